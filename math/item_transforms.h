@@ -1,0 +1,18 @@
+// Item matrices composed from the parameters the host's item service reports.
+#pragma once
+
+#include "host/item_info.h"
+#include "math/mat4.h"
+
+namespace qm {
+
+// The item's own coordinates to its parent's: P * S * R * Rp * T.
+Mat4 itemLocalMatrix(const HostItemInfo* items, HostItem item, double time);
+// The item's pivot rotation alone.
+Mat4 pivotRotationMatrix(const HostItemInfo* items, HostItem item, double time);
+// Local matrices from start up to, not including, stop (or the top); optionally preceded by the
+// start item's pivot rotation.
+Mat4 chainWorldMatrix(const HostItemInfo* items, HostItem start, HostItem stop, double time,
+                      bool withPivotRotation);
+
+}  // namespace qm

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building and testing Quellomark need.
+# Idempotent and non-interactive: packages already present are left alone.
+set -euo pipefail
+
+native=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
+        googletest libgtest-dev libgmock-dev libbenchmark-dev
+        nlohmann-json3-dev libcli11-dev libcairo2-dev libeigen3-dev
+        fonts-dejavu-core file)
+win32=(g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32)
+
+missing() {
+  local p out=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || out+=("$p")
+  done
+  echo "${out[@]:-}"
+}
+
+want=("${native[@]}")
+[ "${QUELLOMARK_NO_WIN32:-0}" = 1 ] || want+=("${win32[@]}")
+todo=$(missing "${want[@]}")
+[ -z "$todo" ] && exit 0
+
+if [ "$(id -u)" != 0 ]; then
+  echo "setup: missing packages: $todo (run this script as root to install them)" >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+if [[ " $todo " == *" wine32 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  dpkg --add-architecture i386
+fi
+apt-get update -qq
+# shellcheck disable=SC2086
+apt-get install -y -qq --no-install-recommends $todo >/dev/null
