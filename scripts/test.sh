@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the native suite, the sanitizer suite, the fuzz targets for a
+# bounded time, and the Win32 suite under wine. Sets up the machine first.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc 2>/dev/null || echo 2)
+
+bash scripts/setup.sh
+
+echo "== native suite"
+cmake --preset ci >/dev/null
+cmake --build --preset ci -j "$jobs"
+ctest --preset ci -j "$jobs"
+
+echo "== sanitizer suite (AddressSanitizer, UndefinedBehaviorSanitizer, LeakSanitizer)"
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --preset asan -j "$jobs"
+
+if [ -f scripts/fuzz.sh ]; then
+    echo "== fuzz targets"
+    bash scripts/fuzz.sh
+fi
+
+if [ -f scripts/test-win32.sh ]; then
+    echo "== Win32 suite under wine"
+    bash scripts/test-win32.sh
+fi
