@@ -17,7 +17,8 @@ struct SolverInstance {
     HostItem rootItem = nullptr;      // the item the handler is applied to
     HostItem controllerItem = nullptr;
     HostItem endItem = nullptr;
-    // The none-terminated list handed to the host by useItems, refreshed on every call.
+    // The none-terminated list handed to the host by useItems, refreshed on every call from
+    // controllerItem and endItem; its last entry is always none.
     std::array<HostItem, 3> usedItems{};
     std::optional<std::string> pendingControllerName;  // stored name, resolved by bindRig
     std::optional<std::string> pendingEndName;

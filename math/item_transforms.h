@@ -7,12 +7,12 @@
 namespace qm {
 
 // The item's own coordinates to its parent's: P * S * R * Rp * T.
-Mat4 itemLocalMatrix(const HostItemInfo* items, HostItem item, double time);
+Mat4 itemLocalMatrix(const HostItemInfo* items, HostItem item, double time) noexcept;
 // The item's pivot rotation alone.
-Mat4 pivotRotationMatrix(const HostItemInfo* items, HostItem item, double time);
+Mat4 pivotRotationMatrix(const HostItemInfo* items, HostItem item, double time) noexcept;
 // Local matrices from start up to, not including, stop (or the top); optionally preceded by the
 // start item's pivot rotation.
 Mat4 chainWorldMatrix(const HostItemInfo* items, HostItem start, HostItem stop, double time,
-                      bool withPivotRotation);
+                      bool withPivotRotation) noexcept;
 
 }  // namespace qm

@@ -21,15 +21,30 @@ struct Mat4 {
     float m[4][4];
 };
 
-Mat4 identity();
-Mat4 setValues(const float values[16]);
-Mat4& scale(Mat4& matrix, double s);
-Mat4 multiply(Mat4 a, Mat4 b);
-double determinant(const Mat4& matrix);
-void invert(Mat4& matrix);
-Vec3d& normalize(Vec3d& v);
-Mat4 fromEuler(double heading, double pitch, double bank);
-EulerAngles toEuler(const Mat4& matrix);
-Mat4 aimFrame(Vec3d aim, Vec3d upHint, Vec3d& newUp);
+Mat4 identity() noexcept;
+// The 16 values row by row.
+Mat4 setValues(const float values[16]) noexcept;
+// Every entry, column 3 included, times s.
+Mat4& scale(Mat4& matrix, double s) noexcept;
+// a * b: a applies first. Works on copies, so the result may replace either operand.
+Mat4 multiply(Mat4 a, Mat4 b) noexcept;
+double determinant(const Mat4& matrix) noexcept;
+// In place; a matrix whose determinant is exactly 0 is left as it is.
+void invert(Mat4& matrix) noexcept;
+// In place to unit length; the zero vector stays zero.
+Vec3d& normalize(Vec3d& v) noexcept;
+// a x b = (a.y*b.z - a.z*b.y, a.z*b.x - a.x*b.z, a.x*b.y - a.y*b.x).
+Vec3d cross(const Vec3d& a, const Vec3d& b) noexcept;
+// All three components are finite numbers.
+bool isFinite(const Vec3d& v) noexcept;
+// Rz(bank) * Rx(pitch) * Ry(heading).
+Mat4 fromEuler(double heading, double pitch, double bank) noexcept;
+// Angles that rebuild rows 0 to 2 with fromEuler; pitch in [-pi/2, pi/2] unless heading and bank
+// both lie within 0.2 of +-pi, where the solution beyond the gimbal is taken.
+EulerAngles toEuler(const Mat4& matrix) noexcept;
+// Rows side, up and the unit aim: +Z onto the aim, +Y perpendicular to it and nearest the up
+// hint. The up row, unrounded, goes to newUp; for an aim along the hint or of zero length the
+// side and up rows and newUp are zero.
+Mat4 aimFrame(Vec3d aim, Vec3d upHint, Vec3d& newUp) noexcept;
 
 }  // namespace qm

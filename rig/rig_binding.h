@@ -5,10 +5,13 @@
 
 namespace qm {
 
-// Fills a missing end item and a missing controller by the default rules.
-void discoverRig(SolverInstance& instance);
+// Fills a missing end item (the bone three generations below rootItem along first children)
+// and, when the end item is set, a missing controller (the item named as the end item followed
+// by "Ctrl", count suffix ignored, below the top ancestor of the selection). Never replaces an
+// item that is set.
+void discoverRig(SolverInstance& instance) noexcept;
 // Resolves stored names, discovers missing items and, while unbound, checks the chain, reads the
 // two rest lengths and binds the solver channels. A bound rig costs no host call.
-void bindRig(SolverInstance& instance);
+void bindRig(SolverInstance& instance) noexcept;
 
 }  // namespace qm

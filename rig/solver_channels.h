@@ -1,20 +1,31 @@
 // The solver's channel group "Quellomark" in the root item's channels and its seven envelopes.
 #pragma once
 
+#include <array>
+
 #include "host/channel_info.h"
 #include "host/envelope_service.h"
 #include "instance/solver_instance.h"
 
 namespace qm {
 
+inline constexpr const char* solverGroupName = "Quellomark";
+// The solver's envelopes in the order they are looked up and created: four outputs of the limb
+// solve, then the animator's three inputs.
+inline constexpr std::array<const char*, 7> solverChannelNames = {
+    "AngleArm1", "AngleArm2", "ZPosArm2", "ZPosArm3", "IKFKBlend", "CtrlRotConst", "Stretch"};
+
 // The group named name below group (depth first, descendants before the subgroup), or none.
-HostChanGroup findChannelGroup(const HostChannelInfo* channels, HostChanGroup group, const char* name);
+// group itself is never compared.
+HostChanGroup findChannelGroup(const HostChannelInfo* channels, HostChanGroup group, const char* name) noexcept;
 // The channel of group (its own channels only) named name, or none; none for a name of none.
-HostChannel findChannel(const HostChannelInfo* channels, HostChanGroup group, const char* name);
+HostChannel findChannel(const HostChannelInfo* channels, HostChanGroup group, const char* name) noexcept;
 // Sets the key at exactly time to value, or creates one there; nothing for envelope none.
-void setOrCreateKey(const HostEnvelopeFuncs* envelopes, HostEnvelope envelope, double time, float value);
+void setOrCreateKey(const HostEnvelopeFuncs* envelopes, HostEnvelope envelope, double time, float value) noexcept;
 // Finds or creates the solver's group below the root item's channel group and records its
 // envelopes in the instance, once per instance. Uses the services kept by the handler's activation.
-void bindSolverChannels(SolverInstance& instance, HostItem rootItem);
+// Binds nothing while the root item has no channel group, while the channels cannot be searched,
+// or when the group is missing and cannot be created; a later call tries again.
+void bindSolverChannels(SolverInstance& instance, HostItem rootItem) noexcept;
 
 }  // namespace qm

@@ -7,6 +7,6 @@ namespace qm {
 
 // Aims the root at the controller, blends with the keyed rotation, solves the limb and hands the
 // rotation back through the access record.
-void HOST_CALL evaluateMotion(HostInstance instance, const HostMotionAccess* access);
+void HOST_CALL evaluateMotion(HostInstance instance, const HostMotionAccess* access) noexcept;
 
 }  // namespace qm

@@ -1,0 +1,74 @@
+// Rotation matrices from heading, pitch and bank, and the angles back from a matrix.
+#include <cmath>
+#include <numbers>
+
+#include "math/euler_flip.h"
+#include "math/mat4.h"
+
+namespace qm {
+
+bool takesOtherEulerSolution(double heading, double bank) noexcept
+{
+    return std::fabs(bank) > eulerFlipBound && std::fabs(heading) > eulerFlipBound;
+}
+
+Mat4 fromEuler(double heading, double pitch, double bank) noexcept
+{
+    const double sh = std::sin(heading);
+    const double ch = std::cos(heading);
+    const double sp = std::sin(pitch);
+    const double cp = std::cos(pitch);
+    const double sb = std::sin(bank);
+    const double cb = std::cos(bank);
+
+    Mat4 r = identity();
+    r.m[0][0] = static_cast<float>(sb * sp * sh + cb * ch);
+    r.m[0][1] = static_cast<float>(sb * cp);
+    r.m[0][2] = static_cast<float>(sb * sp * ch - cb * sh);
+    r.m[1][0] = static_cast<float>(sp * cb * sh - sb * ch);
+    r.m[1][1] = static_cast<float>(cb * cp);
+    r.m[1][2] = static_cast<float>(sp * cb * ch + sb * sh);
+    r.m[2][0] = static_cast<float>(cp * sh);
+    r.m[2][1] = static_cast<float>(-sp);
+    r.m[2][2] = static_cast<float>(cp * ch);
+    return r;
+}
+
+EulerAngles toEuler(const Mat4& matrix) noexcept
+{
+    const auto& m = matrix.m;
+    const double m21 = m[2][1];
+    double sinPitch = -m21;
+    if (m21 > 1.0) {
+        sinPitch = -1.0;
+    } else if (m21 < -1.0) {
+        sinPitch = 1.0;
+    }
+
+    EulerAngles angles;
+    angles.pitch = std::asin(sinPitch);
+    const double c = std::cos(angles.pitch);
+    if (std::fabs(c) < 1e-6) {
+        // Heading and bank turn about the same axis here; heading 0 and the bank that rebuilds
+        // rows 0 and 1: at +pi/2 they are (cos b, 0, sin b), (-sin b, 0, cos b); at -pi/2 they
+        // are (cos b, 0, -sin b), (-sin b, 0, -cos b).
+        angles.heading = 0.0;
+        const double m02 = m[0][2];
+        const double m12 = m[1][2];
+        angles.bank = angles.pitch > 0.0 ? std::atan2(m02, m12) : std::atan2(-m02, -m12);
+        return angles;
+    }
+
+    double k = 1.0 / c;
+    angles.heading = std::atan2(m[2][0] * k, m[2][2] * k);
+    angles.bank = std::atan2(m[0][1] * k, m[1][1] * k);
+    if (takesOtherEulerSolution(angles.heading, angles.bank)) {
+        angles.pitch = std::numbers::pi - angles.pitch;
+        k = 1.0 / std::cos(angles.pitch);
+        angles.heading = std::atan2(m[2][0] * k, m[2][2] * k);
+        angles.bank = std::atan2(m[0][1] * k, m[1][1] * k);
+    }
+    return angles;
+}
+
+}  // namespace qm

@@ -1,0 +1,66 @@
+// Building, scaling and multiplying matrices: double-precision work, one rounding per stored entry.
+#include "math/mat4.h"
+
+namespace qm {
+
+Mat4 identity() noexcept
+{
+    Mat4 result{};
+    for (int i = 0; i < 4; ++i) {
+        result.m[i][i] = 1.0f;
+    }
+    return result;
+}
+
+Mat4 setValues(const float values[16]) noexcept
+{
+    Mat4 result{};
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            result.m[r][c] = values[4 * r + c];
+        }
+    }
+    return result;
+}
+
+Mat4& scale(Mat4& matrix, double s) noexcept
+{
+    for (auto& row : matrix.m) {
+        for (float& entry : row) {
+            entry = static_cast<float>(static_cast<double>(entry) * s);
+        }
+    }
+    return matrix;
+}
+
+Mat4 multiply(Mat4 a, Mat4 b) noexcept
+{
+    Mat4 result{};
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            double sum = 0.0;
+            for (int k = 0; k < 4; ++k) {
+                sum += static_cast<double>(a.m[i][k]) * static_cast<double>(b.m[k][j]);
+            }
+            result.m[i][j] = static_cast<float>(sum);
+        }
+    }
+    return result;
+}
+
+double determinant(const Mat4& matrix) noexcept
+{
+    const auto& m = matrix.m;
+    // Complementary 2x2 minors of rows 0-1 (a) and rows 2-3 (b).
+    auto minorTop = [&m](int j, int k) {
+        return static_cast<double>(m[0][j]) * m[1][k] - static_cast<double>(m[0][k]) * m[1][j];
+    };
+    auto minorBottom = [&m](int j, int k) {
+        return static_cast<double>(m[2][j]) * m[3][k] - static_cast<double>(m[2][k]) * m[3][j];
+    };
+    return minorTop(0, 1) * minorBottom(2, 3) - minorTop(0, 2) * minorBottom(1, 3) +
+           minorTop(0, 3) * minorBottom(1, 2) + minorTop(1, 2) * minorBottom(0, 3) -
+           minorTop(1, 3) * minorBottom(0, 2) + minorTop(2, 3) * minorBottom(0, 1);
+}
+
+}  // namespace qm

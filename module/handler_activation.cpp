@@ -1,0 +1,57 @@
+#include "host/bone_info.h"
+#include "host/channel_info.h"
+#include "host/envelope_service.h"
+#include "host/item_info.h"
+#include "host/module_descriptor.h"
+#include "host/motion_handler.h"
+#include "instance/instance_lifecycle.h"
+#include "instance/item_references.h"
+#include "instance/scene_persistence.h"
+#include "module/host_services.h"
+#include "module/module_entries.h"
+#include "solver/evaluate_motion.h"
+
+namespace qm {
+
+namespace {
+
+constexpr std::int32_t serviceUseCode = 0;
+
+template <class Table>
+const Table* lookUpService(HostGlobalFunc lookup, const char* name) noexcept {
+    return lookup ? static_cast<const Table*>(lookup(name, serviceUseCode)) : nullptr;
+}
+
+}  // namespace
+
+int HOST_CALL activateHandler(std::int32_t version, HostGlobalFunc lookup, void* local,
+                              void* /*serverData*/) noexcept {
+    if (version != HOST_ACTIVATE_VERSION) return 1;
+
+    if (auto* handler = static_cast<HostMotionHandler*>(local)) {
+        if (HostInstanceFuncs* inst = handler->inst) {
+            // inst->priv is the host's own word and stays as the host set it.
+            inst->create = createInstance;
+            inst->destroy = destroyInstance;
+            inst->copy = copyInstance;
+            inst->load = loadInstance;
+            inst->save = saveInstance;
+            inst->describe = describeInstance;
+        }
+        if (HostItemFuncs* item = handler->item) {
+            item->useItems = useItems;
+            item->changeID = changeItemIds;
+        }
+        handler->evaluate = evaluateMotion;
+        handler->flags = motionFlags;
+    }
+
+    hostServices.lookup = lookup;
+    hostServices.items = lookUpService<HostItemInfo>(lookup, HOST_ITEM_INFO_NAME);
+    hostServices.bones = lookUpService<HostBoneInfo>(lookup, HOST_BONE_INFO_NAME);
+    hostServices.channels = lookUpService<HostChannelInfo>(lookup, HOST_CHANNEL_INFO_NAME);
+    hostServices.envelopes = lookUpService<HostEnvelopeFuncs>(lookup, HOST_ENVELOPE_SERVICE_NAME);
+    return 0;
+}
+
+}  // namespace qm

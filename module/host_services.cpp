@@ -1,0 +1,7 @@
+#include "module/host_services.h"
+
+namespace qm {
+
+HostServices hostServices;
+
+}  // namespace qm

@@ -1,0 +1,32 @@
+#include "host/interface_record.h"
+#include "host/module_descriptor.h"
+#include "module/module_entries.h"
+#include "ui/options_panel.h"
+
+namespace qm {
+
+namespace {
+
+HostXPanel interfacePanelOrNone(HostGlobalFunc lookup) noexcept {
+    try {
+        return makeInterfacePanel(lookup);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+int HOST_CALL activateInterface(std::int32_t version, HostGlobalFunc lookup, void* local,
+                                void* /*serverData*/) noexcept {
+    if (version != HOST_ACTIVATE_VERSION) return 1;
+    if (auto* record = static_cast<HostInterface*>(local)) {
+        // record->inst belongs to the host and is left as it is.
+        record->panel = interfacePanelOrNone(lookup);
+        record->options = openOptions;
+        record->command = interfaceCommand;
+    }
+    return 0;
+}
+
+}  // namespace qm

@@ -1,0 +1,31 @@
+#include "rig/item_names.h"
+
+#include "module/service_calls.h"
+
+namespace qm {
+
+std::string itemNameString(const HostItemInfo* items, HostItem item) {
+    const char* name = queryItemName(items, item);
+    return name ? std::string(name) : std::string();
+}
+
+std::string_view countSuffixStripped(std::string_view name) noexcept {
+    const std::size_t open = name.find('(');
+    if (open == std::string_view::npos) return name;
+    if (name.find(')', open + 1) == std::string_view::npos) return name;
+    std::string_view kept = name.substr(0, open);
+    if (!kept.empty() && kept.back() == ' ') kept.remove_suffix(1);
+    return kept;
+}
+
+std::string stripCountSuffix(std::string_view name) { return std::string(countSuffixStripped(name)); }
+
+bool nameMatches(const char* name, std::string_view wanted) noexcept {
+    return name != nullptr && std::string_view(name) == wanted;
+}
+
+bool baseNameMatches(const char* name, std::string_view wanted) noexcept {
+    return name != nullptr && countSuffixStripped(name) == wanted;
+}
+
+}  // namespace qm

@@ -1,0 +1,85 @@
+#include "rig/rig_binding.h"
+
+#include <cmath>
+#include <string>
+
+#include "module/host_services.h"
+#include "module/service_calls.h"
+#include "rig/item_names.h"
+#include "rig/item_search.h"
+#include "rig/solver_channels.h"
+
+namespace qm {
+
+namespace {
+
+constexpr int endBoneGenerations = 2;  // below the root's bone child: grandchild, great-grandchild
+constexpr const char* controllerSuffix = "Ctrl";
+constexpr double shortestBone = 1e-15;
+
+// A length of exactly shortestBone passes; a host answer that is no number never does.
+bool isUsableLength(double length) noexcept {
+    return std::isfinite(length) && std::fabs(length) >= shortestBone;
+}
+
+// Both stored names are resolved together or not at all.
+void resolveStoredNames(SolverInstance& instance) noexcept {
+    if (!instance.pendingControllerName || !instance.pendingEndName || instance.rootItem == nullptr) return;
+    const HostItemInfo* items = hostServices.items;
+    instance.controllerItem = findItemByName(items, nullptr, *instance.pendingControllerName);
+    instance.endItem = findItemByBaseName(items, instance.controllerItem, *instance.pendingEndName);
+    if (instance.endItem == nullptr) {
+        // An end item is part of the root item's chain, not of the controller's hierarchy.
+        instance.endItem = findItemByName(items, instance.rootItem, *instance.pendingEndName);
+    }
+    instance.pendingControllerName.reset();
+    instance.pendingEndName.reset();
+}
+
+HostItem defaultController(HostItem endItem) noexcept {
+    const HostServices& services = hostServices;
+    try {
+        const std::string wanted = itemNameString(services.items, endItem) + controllerSuffix;
+        return findItemByBaseName(services.items, topSelectedAncestor(services.lookup, services.items), wanted);
+    } catch (...) {
+        return nullptr;  // no memory for the wanted name: the controller stays to be found
+    }
+}
+
+}  // namespace
+
+void discoverRig(SolverInstance& instance) noexcept {
+    if (instance.endItem == nullptr) {
+        instance.endItem = findDescendantBone(hostServices.items, instance.rootItem, endBoneGenerations);
+    }
+    if (instance.controllerItem == nullptr && instance.endItem != nullptr) {
+        instance.controllerItem = defaultController(instance.endItem);
+    }
+}
+
+void bindRig(SolverInstance& instance) noexcept {
+    resolveStoredNames(instance);
+    if (instance.endItem == nullptr) discoverRig(instance);
+    if (instance.controllerItem == nullptr) return;
+    if (!instance.boneLengths.empty()) return;
+    if (instance.endItem == nullptr) return;
+
+    const HostServices& services = hostServices;
+    HostItem middleBone = queryParent(services.items, instance.endItem);
+    HostItem upperBone = queryParent(services.items, middleBone);
+    if (queryParent(services.items, upperBone) != instance.rootItem) return;
+
+    const double upperLength = queryRestLength(services.bones, upperBone);
+    const double middleLength = queryRestLength(services.bones, middleBone);
+    if (!isUsableLength(upperLength) || !isUsableLength(middleLength)) return;
+    try {
+        instance.boneLengths.reserve(2);
+    } catch (...) {
+        return;
+    }
+    instance.boneLengths.push_back(upperLength);
+    instance.boneLengths.push_back(middleLength);
+    bindSolverChannels(instance, instance.rootItem);
+}
+
+}  // namespace qm

@@ -1,0 +1,138 @@
+#include "rig/solver_channels.h"
+
+#include <string_view>
+#include <vector>
+
+#include "module/host_services.h"
+#include "module/service_calls.h"
+#include "rig/item_names.h"
+
+namespace qm {
+
+namespace {
+
+enum SolverChannel : std::size_t {
+    angleArm1, angleArm2, zPosArm2, zPosArm3, ikfkBlend, ctrlRotConst, stretch, solverChannelCount
+};
+static_assert(solverChannelCount == solverChannelNames.size());
+
+using SolverEnvelopes = std::array<HostEnvelope, solverChannelCount>;
+
+constexpr double initialKeyTime = 0.0;
+constexpr float initialBlend = 0.0f;
+constexpr float initialStretch = 1.0f;
+
+// Without any of these the host's groups cannot be searched, and a group made anyway could
+// stand beside one that exists.
+bool canSearchChannels(const HostChannelInfo* channels) noexcept {
+    return channels && channels->nextGroup && channels->groupName && channels->nextChannel &&
+           channels->channelName && channels->channelEnvelope;
+}
+
+bool canCreateChannels(const HostEnvelopeFuncs* envelopes) noexcept {
+    return envelopes && envelopes->createGroup && envelopes->create;
+}
+
+SolverEnvelopes envelopesOfGroup(const HostChannelInfo* channels, HostChanGroup group) noexcept {
+    SolverEnvelopes found{};
+    for (std::size_t i = 0; i < solverChannelCount; ++i) {
+        HostChannel channel = findChannel(channels, group, solverChannelNames[i]);
+        found[i] = channel ? queryChannelEnvelope(channels, channel) : nullptr;
+    }
+    return found;
+}
+
+SolverEnvelopes createSolverGroup(const HostEnvelopeFuncs* envelopes, HostChanGroup parent) noexcept {
+    HostChanGroup group = createGroupIn(envelopes, parent, solverGroupName);
+    SolverEnvelopes created{};
+    for (std::size_t i = 0; i < solverChannelCount; ++i) {
+        created[i] = createEnvelopeIn(envelopes, group, solverChannelNames[i], HOST_ENVELOPE_TYPE_NUMBER);
+    }
+    setOrCreateKey(envelopes, created[ikfkBlend], initialKeyTime, initialBlend);
+    setOrCreateKey(envelopes, created[stretch], initialKeyTime, initialStretch);
+    return created;
+}
+
+}  // namespace
+
+HostChanGroup findChannelGroup(const HostChannelInfo* channels, HostChanGroup group, const char* name) noexcept {
+    if (name == nullptr) return nullptr;
+    // Kept on a list rather than on the call stack, in the order a recursion would take:
+    // each subgroup's descendants first, then the subgroup itself.
+    struct Level {
+        HostChanGroup group;
+        HostChanGroup subgroup;  // the subgroup visited last; none before the first
+    };
+    try {
+        std::vector<Level> levels;
+        levels.push_back({group, nullptr});
+        while (!levels.empty()) {
+            Level& level = levels.back();
+            HostChanGroup subgroup = queryNextGroup(channels, level.group, level.subgroup);
+            if (subgroup != nullptr) {
+                level.subgroup = subgroup;
+                levels.push_back({subgroup, nullptr});
+                continue;
+            }
+            const HostChanGroup finished = level.group;
+            levels.pop_back();
+            if (!levels.empty() && nameMatches(queryGroupName(channels, finished), name)) return finished;
+        }
+    } catch (...) {
+        // No memory for a deeper level: the search finds nothing.
+    }
+    return nullptr;
+}
+
+HostChannel findChannel(const HostChannelInfo* channels, HostChanGroup group, const char* name) noexcept {
+    if (name == nullptr) return nullptr;
+    for (HostChannel channel = queryNextChannel(channels, group, nullptr); channel != nullptr;
+         channel = queryNextChannel(channels, group, channel)) {
+        if (nameMatches(queryChannelName(channels, channel), name)) return channel;
+    }
+    return nullptr;
+}
+
+void setOrCreateKey(const HostEnvelopeFuncs* envelopes, HostEnvelope envelope, double time, float value) noexcept {
+    if (envelope == nullptr) return;
+    HostKey key = queryKeyAt(envelopes, envelope, time);
+    const double widened = static_cast<double>(value);
+    if (key == nullptr) {
+        createKeyAt(envelopes, envelope, time, widened);
+    } else {
+        setKeyField(envelopes, envelope, key, HOST_KEY_VALUE, widened);
+    }
+}
+
+void bindSolverChannels(SolverInstance& instance, HostItem rootItem) noexcept {
+    if (!instance.angleEnvelopes.empty()) return;
+    const HostServices& services = hostServices;
+    if (!canSearchChannels(services.channels)) return;
+    // Without a channel group of its own the root item has nowhere to keep the solver's group;
+    // searching from none would reach every top-level group of the scene.
+    HostChanGroup rootGroup = queryItemChannelGroup(services.items, rootItem);
+    if (rootGroup == nullptr) return;
+    try {
+        instance.angleEnvelopes.reserve(3);
+        instance.offsetEnvelopes.reserve(3);
+    } catch (...) {
+        return;
+    }
+
+    SolverEnvelopes bound{};
+    if (HostChanGroup group = findChannelGroup(services.channels, rootGroup, solverGroupName)) {
+        bound = envelopesOfGroup(services.channels, group);
+    } else if (canCreateChannels(services.envelopes)) {
+        bound = createSolverGroup(services.envelopes, rootGroup);
+    } else {
+        return;
+    }
+
+    instance.angleEnvelopes.assign({bound[angleArm1], bound[angleArm2], nullptr});
+    instance.offsetEnvelopes.assign({nullptr, bound[zPosArm2], bound[zPosArm3]});
+    instance.blendEnvelope = bound[ikfkBlend];
+    instance.ctrlRotEnvelope = bound[ctrlRotConst];
+    instance.stretchEnvelope = bound[stretch];
+}
+
+}  // namespace qm

@@ -1,0 +1,66 @@
+// Steps from the aim vector to the root item's heading, pitch and bank.
+#include "solver/aim_rotation.h"
+
+#include <cmath>
+
+#include "math/item_transforms.h"
+
+namespace qm {
+namespace {
+
+bool isFinite(const EulerAngles& e) noexcept
+{
+    return std::isfinite(e.heading) && std::isfinite(e.pitch) && std::isfinite(e.bank);
+}
+
+// aimFrame gives a unit up vector for every aim with a direction away from the up reference,
+// and the zero vector otherwise.
+bool isUnit(const Vec3d& v) noexcept
+{
+    return std::fabs(v.x * v.x + v.y * v.y + v.z * v.z - 1.0) < 1e-6;
+}
+
+HostItem parentOf(const HostItemInfo* items, HostItem item) noexcept
+{
+    return (items != nullptr && items->parent != nullptr) ? items->parent(item) : nullptr;
+}
+
+}  // namespace
+
+Vec3d chooseUpReference(const Vec3d& upHint) noexcept
+{
+    const double dy = 1.0 - upHint.y;
+    const double q = upHint.x * upHint.x + dy * dy + upHint.z * upHint.z;
+    return q < 1e-15 ? Vec3d{0.0, 1.0, 0.0} : upHint;
+}
+
+bool aimRootRotation(const HostItemInfo* items, SolverInstance& instance, const Vec3d& aim, double time,
+                     EulerAngles& rotation) noexcept
+{
+    if (!isFinite(aim)) {
+        return false;
+    }
+    Vec3d newUp{};
+    const Mat4 aimed = aimFrame(aim, chooseUpReference(instance.upHint), newUp);
+    if (!isUnit(newUp)) {
+        return false;
+    }
+    instance.upHint = newUp;
+
+    // The frame the root item's rotation acts in: its pivot rotation, then its parent's world.
+    Mat4 frame = pivotRotationMatrix(items, instance.rootItem, time);
+    const HostItem parent = parentOf(items, instance.rootItem);
+    if (parent != nullptr) {
+        frame = multiply(frame, chainWorldMatrix(items, parent, nullptr, time, false));
+    }
+    invert(frame);
+    const EulerAngles angles = toEuler(multiply(aimed, frame));
+    // A host answering no numbers for the parent chain leaves no rotation to hand back.
+    if (!isFinite(angles)) {
+        return false;
+    }
+    rotation = angles;
+    return true;
+}
+
+}  // namespace qm

@@ -1,0 +1,22 @@
+// The root item's rotation that turns its +Z towards the controller, with the carried twist.
+#pragma once
+
+#include "host/item_info.h"
+#include "instance/solver_instance.h"
+#include "math/mat4.h"
+
+namespace qm {
+
+// Exactly (0, 1, 0) when the carried up vector lies within sqrt(1e-15) of it (squared distance
+// below 1e-15); otherwise the carried up vector itself.
+Vec3d chooseUpReference(const Vec3d& upHint) noexcept;
+
+// The rotation, in the root item's parent space, whose +Z points along aim, twisted by the
+// instance's up vector; the new up vector replaces the carried one. Returns false, leaving
+// rotation and the carried up vector alone, when the aim gives no frame: zero length, along the
+// up reference, or not finite; then there is no direction to aim at, and a zero up vector kept
+// for the next evaluation would leave every later frame zero as well.
+bool aimRootRotation(const HostItemInfo* items, SolverInstance& instance, const Vec3d& aim, double time,
+                     EulerAngles& rotation) noexcept;
+
+}  // namespace qm

@@ -1,0 +1,93 @@
+// The two-bone solve with soft and capped stretching, written as keys at the evaluated time.
+#include <cmath>
+#include <cstddef>
+
+#include "rig/solver_channels.h"
+#include "solver/envelope_value.h"
+#include "solver/two_bone_solve.h"
+
+namespace qm {
+namespace {
+
+struct LimbPose {
+    TriangleAngles angles;
+    double offsets[3] = {0.0, 0.0, 0.0};  // entry 0 has no channel and stays 0
+};
+
+// The controller beyond the chain at scale k: lengthen, capped at maxStretch of the chain.
+LimbPose stretchedPose(const SolverInstance& instance, double s, double k, double d, double excess) noexcept
+{
+    const double len0 = instance.boneLengths[0];
+    const double len1 = instance.boneLengths[1];
+    LimbPose pose;
+    const double most = chainLength(instance, k) * instance.maxStretch;
+    if (most < excess) {
+        // Capped: straight at the controller and short of it; the bones scale by s, not k.
+        pose.offsets[1] = (s - 1.0) * len0 + most / 2.0;
+        pose.offsets[2] = (s - 1.0) * len1 + most / 2.0;
+        return pose;
+    }
+    const double half = excess / 2.0;
+    pose.offsets[1] = (k - 1.0) * len0 + half;
+    pose.offsets[2] = (k - 1.0) * len1 + half;
+    if (chainLength(instance, 0.3) > excess) {
+        // A small excess keeps the limb softly bent.
+        const double b1 = k * len0;
+        const double b2 = k * len1;
+        const double f = softStretchFalloff(d, b1, b2);
+        pose.angles = lawOfCosinesAngles(d - f * instance.autoStretch * d, b1, b2);
+    }
+    return pose;
+}
+
+// The controller within reach (or a distance that is no number): bend, softly when nearly straight.
+LimbPose bentPose(const SolverInstance& instance, double s, double d) noexcept
+{
+    const double len0 = instance.boneLengths[0];
+    const double len1 = instance.boneLengths[1];
+    const double b1 = s * len0;
+    const double b2 = s * len1;
+    LimbPose pose;
+    pose.angles = lawOfCosinesAngles(d, b1, b2);
+    if (pose.angles.a1 < 1.5) {
+        const double shortening = std::fabs(1.5 - pose.angles.a1) < 1e-15
+                                      ? d * instance.autoStretch
+                                      : softStretchFalloff(d, b1, b2) * instance.autoStretch * d;
+        pose.angles = lawOfCosinesAngles(d - shortening, b1, b2);
+    }
+    pose.offsets[1] = (s - 1.0) * len0;
+    pose.offsets[2] = (s - 1.0) * len1;
+    return pose;
+}
+
+void writeKey(const HostEnvelopeFuncs* envelopes, const std::vector<HostEnvelope>& list, std::size_t i,
+              double time, double value) noexcept
+{
+    if (i < list.size() && list[i] != nullptr) {
+        setOrCreateKey(envelopes, list[i], time, static_cast<float>(value));
+    }
+}
+
+}  // namespace
+
+void solveLimb(const HostChannelInfo* channels, const HostEnvelopeFuncs* envelopes,
+               const SolverInstance& instance, double time, Vec3d reach) noexcept
+{
+    if (instance.angleEnvelopes.empty() || instance.boneLengths.size() < 2) {
+        return;
+    }
+    const double s = envelopeValueAt(channels, instance.stretchEnvelope, time);
+    const double d = std::sqrt(reach.x * reach.x + reach.y * reach.y + reach.z * reach.z);
+    const double k = s + instance.autoStretch;
+    const double excess = d - chainLength(instance, k);
+
+    const LimbPose pose = excess > 0.0 ? stretchedPose(instance, s, k, d, excess) : bentPose(instance, s, d);
+
+    const double angles[3] = {pose.angles.a0, pose.angles.a1, pose.angles.a2};
+    for (std::size_t i = 0; i < 3; ++i) {
+        writeKey(envelopes, instance.angleEnvelopes, i, time, angles[i]);
+        writeKey(envelopes, instance.offsetEnvelopes, i, time, pose.offsets[i]);
+    }
+}
+
+}  // namespace qm

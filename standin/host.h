@@ -1,0 +1,146 @@
+// The stand-in host: a scene, the host services that plug-ins call, the service lookup, the
+// plug-in handler instances on items, and the evaluation of the scene at a time.
+//
+// Usage:
+//   standin::Host host;
+//   std::string error;
+//   if (!host.loadPlugin(QM_PLUGIN_PATH, error)) ...;            // or registerServer() for a fake
+//   if (!host.loadSceneFile("examples/demo_arm.json", error)) ...; // creates and loads instances
+//   standin::Scene& scene = host.scene();
+//   standin::ItemId shoulder = scene.findItem("Shoulder");
+//   host.applyHandler(shoulder, "Quellomark", error);             // when the file has none
+//   host.evaluate(1.0);                                           // handlers first, then the rest
+//   standin::Vec3 hand = host.worldPosition(scene.findItem("Hand"), 1.0);
+//   host.saveSceneFile("out.json", error);                       // calls each instance's save
+//
+// The C service tables have no context argument: they answer for the "current" host, which every
+// public Host member makes itself. Only one host can be current at a time; the last one used is.
+// Handles given to plug-ins are tagged ids (standin/handles.h); unknown ones are answered safely.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/host_types.h"
+#include "host/interface_record.h"
+#include "host/module_descriptor.h"
+#include "host/motion_handler.h"
+#include "standin/scene.h"
+#include "standin/scene_types.h"
+#include "standin/transform.h"
+
+namespace standin {
+
+using InstanceId = std::uint32_t;  // 0 is none
+
+// Calls into the five scene service tables since the last reset.
+struct ServiceCallCounts {
+    std::uint64_t total = 0;  // all calls into the scene service tables
+    std::uint64_t itemInfo = 0;
+    std::uint64_t boneInfo = 0;
+    std::uint64_t channelInfo = 0;
+    std::uint64_t envelopes = 0;
+    std::uint64_t interfaceInfo = 0;
+    std::uint64_t lookups = 0;  // calls of the lookup function (not part of total)
+};
+
+struct InstanceInfo {
+    InstanceId id = 0;
+    ItemId item = kNone;
+    std::string className;   // "ItemMotionHandler"
+    std::string serverName;  // e.g. "Quellomark"
+    HostInstance instance = nullptr;  // the plug-in's instance; none while only stored
+    bool live = false;       // false: the server is not loaded, the stored data is kept as read
+};
+
+class Host {
+public:
+    Host();
+    // Destroys every instance (the plug-in's destroy entry), then unloads the plug-in files.
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    Scene& scene();
+    const Scene& scene() const;
+
+    // ---- the current host and the service lookup ----------------------------------------
+    void makeCurrent() const;
+    static Host* current();
+    // The lookup handed to plug-ins: the current host's service of that name for use code 0,
+    // none for other use codes, withdrawn or unknown names.
+    static HostGlobalFunc lookupFunction();
+    // Adds or replaces a service (the table stays owned by the caller and must outlive it).
+    void offerService(const std::string& name, const void* table);
+    void withdrawService(const std::string& name);  // also for the five scene services
+    const void* findService(const std::string& name) const;
+    ServiceCallCounts callCounts() const;
+    void resetCallCounts();
+
+    // ---- plug-ins and servers -----------------------------------------------------------
+    // Opens a plug-in file; its servers become available by class and name.
+    bool loadPlugin(const std::string& path, std::string& error);
+    // Makes a server available without a file (e.g. a fake handler in a test). Activation is
+    // called like a file's, with HOST_ACTIVATE_VERSION, the host's lookup and a host-owned record.
+    bool registerServer(const std::string& className, const std::string& serverName,
+                        HostActivateFunc activate, void* serverData = nullptr);
+    bool hasServer(const std::string& className, const std::string& serverName) const;
+
+    // ---- handler instances --------------------------------------------------------------
+    // Activates the "ItemMotionHandler" server (once) and creates an instance for the item:
+    // selects the item first when asked (as the real host applies a handler to the selection),
+    // calls create and keeps the instance on the item after the ones it has already.
+    InstanceId applyHandler(ItemId item, const std::string& serverName, std::string& error,
+                            bool selectItemFirst = true);
+    bool removeInstance(InstanceId instance);  // calls destroy
+    // A new instance of the same server on target: create, then copy(new, source).
+    InstanceId copyInstance(InstanceId source, ItemId target, std::string& error);
+    std::vector<InstanceId> instances() const;             // in evaluation order
+    std::vector<InstanceId> instancesOn(ItemId item) const;  // in the order applied
+    bool instanceInfo(InstanceId instance, InstanceInfo& out) const;
+    std::string describe(InstanceId instance);              // the describe entry's text
+    std::vector<ItemId> usedItems(InstanceId instance);     // the useItems entry's list
+    // Runs the save entry into out (live instances) or copies the kept data (stored ones).
+    bool saveInstanceData(InstanceId instance, DataStream& out, std::string& error);
+    // Runs the load entry over data (live instances) or replaces the kept data.
+    bool loadInstanceData(InstanceId instance, const DataStream& data, std::string& error);
+    // The "ItemMotionInterface" record of a live instance (activated once, its inst set), or
+    // none with an error when the server is missing or refuses.
+    HostInterface* interfaceFor(InstanceId instance, std::string& error);
+
+    // ---- evaluation ---------------------------------------------------------------------
+    // Evaluates the scene at time: every handler runs (items in hierarchy order, parents before
+    // children and siblings in creation order; on an item, its handlers in the order applied),
+    // and what they write holds for that time; everything asked afterwards at that time
+    // (parameters, world matrices, driven channels) reflects it.
+    void evaluate(double time);
+    bool hasEvaluation() const;
+    double evaluationTime() const;
+    // The parameter as the item service answers it (HOST_PARAM_* codes); zeros when unknown.
+    Vec3 parameter(ItemId item, std::int32_t code, double time);
+    ItemMotion motion(ItemId item, double time);
+    Matrix4 localMatrix(ItemId item, double time);
+    Matrix4 worldMatrix(ItemId item, double time);
+    Vec3 worldPosition(ItemId item, double time);
+
+    // ---- scene files --------------------------------------------------------------------
+    // Replaces the scene (destroying the old instances) only when the whole text is valid;
+    // otherwise error holds one line "<json path>: <problem>" and nothing changes. Instances of
+    // loaded servers are created and given their stored data through the load entry.
+    bool loadSceneText(const std::string& text, std::string& error);
+    bool loadSceneFile(const std::string& path, std::string& error);
+    std::string saveSceneText();
+    bool saveSceneFile(const std::string& path, std::string& error);
+    // Problems of the last load that did not stop it (an instance whose create or load failed).
+    const std::vector<std::string>& loadWarnings() const;
+    void clearScene();  // destroys every instance and empties the scene
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace standin

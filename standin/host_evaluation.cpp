@@ -1,0 +1,208 @@
+// Host: evaluating the scene at a time, with the handlers first.
+#include <algorithm>
+#include <cmath>
+
+#include "host/host_types.h"
+#include "standin/handles.h"
+#include "standin/host.h"
+#include "standin/host_impl.h"
+
+namespace standin {
+
+namespace {
+
+bool paramOfCode(std::int32_t code, Param& param) {
+    switch (code) {
+        case HOST_PARAM_POSITION: param = Param::Position; return true;
+        case HOST_PARAM_ROTATION: param = Param::Rotation; return true;
+        case HOST_PARAM_SCALING: param = Param::Scale; return true;
+        case HOST_PARAM_PIVOT: param = Param::Pivot; return true;
+        case HOST_PARAM_PIVOT_ROTATION: param = Param::PivotRotation; return true;
+        default: return false;
+    }
+}
+
+ItemMotion keyedMotion(const Scene& scene, ItemId item, double time) {
+    ItemMotion m;
+    for (int p = 0; p < kParamCount; ++p) {
+        m[static_cast<Param>(p)] = scene.keyedParam(item, static_cast<Param>(p), time);
+    }
+    return m;
+}
+
+// The record behind the access record of one handler call.
+struct AccessContext {
+    Host::Impl* host = nullptr;
+    ItemId item = kNone;
+    double time = 0.0;
+    ItemMotion* current = nullptr;  // the keyed motion with what earlier handlers wrote
+};
+
+void HOST_CALL accessRead(void* data, std::int32_t code, double time, double out[3]) {
+    auto* ctx = static_cast<AccessContext*>(data);
+    if (ctx == nullptr || out == nullptr) return;
+    Vec3 v;
+    Param param;
+    if (paramOfCode(code, param)) {
+        v = time == ctx->time ? (*ctx->current)[param]
+                              : ctx->host->scene.keyedParam(ctx->item, param, time);
+    } else if (!ctx->host->parameter(ctx->item, code, time, v)) {
+        return;
+    }
+    out[0] = v.x;
+    out[1] = v.y;
+    out[2] = v.z;
+}
+
+void HOST_CALL accessWrite(void* data, std::int32_t code, const double value[3]) {
+    auto* ctx = static_cast<AccessContext*>(data);
+    Param param;
+    if (ctx == nullptr || value == nullptr || !paramOfCode(code, param)) return;
+    (*ctx->current)[param] = {value[0], value[1], value[2]};
+}
+
+}  // namespace
+
+void Host::Impl::resetEvaluation() {
+    evaluated = false;
+    evaluatedMotion.clear();
+    ++evalVersion;
+}
+
+std::vector<InstanceId> Host::Impl::evaluationOrder() const {
+    // Items in hierarchy order: compare the chains of ancestors from the top, so that a parent
+    // comes before its children and siblings keep their creation order.
+    std::vector<std::pair<std::vector<ItemId>, InstanceId>> keyed;
+    std::unordered_map<ItemId, std::vector<ItemId>> chains;
+    for (const auto& [id, rec] : instances) {
+        auto [at, fresh] = chains.try_emplace(rec.item);
+        if (fresh) {
+            for (ItemId up = rec.item; up != kNone; up = scene.parent(up)) at->second.push_back(up);
+            std::reverse(at->second.begin(), at->second.end());
+        }
+        keyed.emplace_back(at->second, id);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<InstanceId> order;
+    order.reserve(keyed.size());
+    for (const auto& entry : keyed) order.push_back(entry.second);
+    return order;
+}
+
+void Host::evaluate(double time) {
+    makeCurrent();
+    Impl& h = *impl_;
+    h.resetEvaluation();
+    h.evaluated = true;
+    h.evalTime = time;
+    const double frame = std::floor(time * h.scene.fps() + 0.5);
+    const auto frameNumber = static_cast<std::int32_t>(std::clamp(frame, -2147483648.0, 2147483647.0));
+    const std::vector<InstanceId> order = h.evaluationOrder();
+    std::size_t i = 0;
+    while (i < order.size()) {
+        const ItemId item = h.instances.at(order[i]).item;
+        // While its handlers run, the item answers with its keyed motion; what they write takes
+        // effect when the last of them is done.
+        ItemMotion current = keyedMotion(h.scene, item, time);
+        for (; i < order.size() && h.instances.count(order[i]) && h.instances.at(order[i]).item == item; ++i) {
+            InstanceRec& rec = h.instances.at(order[i]);
+            if (rec.records == nullptr || rec.records->handler.evaluate == nullptr) continue;
+            AccessContext ctx{&h, item, time, &current};
+            const HostMotionAccess access{&ctx, toHostItem(item), frameNumber, time, accessRead, accessWrite};
+            rec.records->handler.evaluate(rec.instance, &access);
+        }
+        h.evaluatedMotion[item] = current;
+        ++h.evalVersion;
+        // An instance removed by a handler (it may remove items) ends its item's run early.
+        while (i < order.size() && !h.instances.count(order[i])) ++i;
+    }
+}
+
+bool Host::hasEvaluation() const {
+    makeCurrent();
+    return impl_->evaluated;
+}
+
+double Host::evaluationTime() const {
+    makeCurrent();
+    return impl_->evalTime;
+}
+
+ItemMotion Host::Impl::motion(ItemId item, double time) const {
+    if (evaluated && time == evalTime) {
+        const auto found = evaluatedMotion.find(item);
+        if (found != evaluatedMotion.end()) return found->second;
+    }
+    return keyedMotion(scene, item, time);
+}
+
+bool Host::Impl::parameter(ItemId item, std::int32_t code, double time, Vec3& out) {
+    if (!scene.contains(item)) return false;
+    Param param;
+    if (paramOfCode(code, param)) {
+        out = motion(item, time)[param];
+        return true;
+    }
+    if (code != HOST_PARAM_WORLD_POSITION) return false;
+    const Vec3 position = motion(item, time).position;
+    const ItemId parent = scene.parent(item);
+    out = parent == kNone ? position : transformPoint(position, world(parent, time));
+    return true;
+}
+
+Matrix4 Host::Impl::world(ItemId item, double time) {
+    if (!scene.contains(item)) return Matrix4{};
+    if (time != cacheTime || scene.revision() != cacheRevision || evalVersion != cacheEvalVersion) {
+        ++stamp;
+        cacheTime = time;
+        cacheRevision = scene.revision();
+        cacheEvalVersion = evalVersion;
+    }
+    auto cached = [&](ItemId id) { return id < worldStamp.size() && worldStamp[id] == stamp; };
+    // Walk up to the first known ancestor, then come back down: no recursion, so any depth works.
+    std::vector<ItemId> chain;
+    for (ItemId up = item; up != kNone && !cached(up); up = scene.parent(up)) chain.push_back(up);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        const ItemId id = *it;
+        if (id >= worldStamp.size()) {
+            worldStamp.resize(id + 1, 0);
+            worldCache.resize(id + 1);
+        }
+        const ItemId parent = scene.parent(id);
+        const Matrix4 local = standin::localMatrix(motion(id, time));
+        worldCache[id] = parent == kNone ? local : multiply(local, worldCache[parent]);
+        worldStamp[id] = stamp;
+    }
+    return worldCache[item];
+}
+
+Vec3 Host::parameter(ItemId item, std::int32_t code, double time) {
+    makeCurrent();
+    Vec3 out;
+    impl_->parameter(item, code, time, out);
+    return out;
+}
+
+ItemMotion Host::motion(ItemId item, double time) {
+    makeCurrent();
+    if (!impl_->scene.contains(item)) return ItemMotion{};
+    return impl_->motion(item, time);
+}
+
+Matrix4 Host::localMatrix(ItemId item, double time) {
+    makeCurrent();
+    if (!impl_->scene.contains(item)) return Matrix4{};
+    return standin::localMatrix(impl_->motion(item, time));
+}
+
+Matrix4 Host::worldMatrix(ItemId item, double time) {
+    makeCurrent();
+    return impl_->world(item, time);
+}
+
+Vec3 Host::worldPosition(ItemId item, double time) {
+    return parameter(item, HOST_PARAM_WORLD_POSITION, time);
+}
+
+}  // namespace standin

@@ -1,0 +1,262 @@
+// Scene: channel groups and envelopes.
+#include "standin/handles.h"
+#include "standin/scene.h"
+#include "standin/scene_impl.h"
+
+namespace standin {
+
+namespace {
+
+const std::string kEmpty;
+
+}  // namespace
+
+GroupId Scene::Impl::newGroup(GroupId parent, const std::string& name, ItemId owner) {
+    if (groups.size() > kMaxHandleId) return kNone;
+    const auto id = static_cast<GroupId>(groups.size());
+    groups.emplace_back();
+    GroupRec& rec = groups.back();
+    rec.alive = true;
+    rec.name = name;
+    rec.item = owner;
+    rec.parent = parent;
+    // Items' own groups are listed through their items, not in the top-level chain.
+    if (owner == kNone) {
+        GroupId& last = parent != kNone ? groups[parent].lastChild : lastTopGroup;
+        GroupId& first = parent != kNone ? groups[parent].firstChild : firstTopGroup;
+        rec.prev = last;
+        if (last != kNone) groups[last].next = id;
+        else first = id;
+        last = id;
+    }
+    restructured();
+    return id;
+}
+
+EnvelopeId Scene::Impl::newEnvelope(GroupId groupId, const std::string& name, std::int8_t slot,
+                                    double def) {
+    if (envelopes.size() > kMaxHandleId) return kNone;
+    const auto id = static_cast<EnvelopeId>(envelopes.size());
+    envelopes.emplace_back();
+    EnvelopeRec& rec = envelopes.back();
+    rec.alive = true;
+    rec.paramSlot = slot;
+    rec.group = groupId;
+    rec.defaultValue = def;
+    if (slot < 0) {
+        rec.nameIndex = static_cast<std::uint32_t>(envelopeNames.size());
+        envelopeNames.push_back(name);
+    }
+    GroupRec& g = groups[groupId];
+    rec.prev = g.lastEnvelope;
+    if (g.lastEnvelope != kNone) envelopes[g.lastEnvelope].next = id;
+    else g.firstEnvelope = id;
+    g.lastEnvelope = id;
+    restructured();
+    return id;
+}
+
+void Scene::Impl::dropKeys(EnvelopeRec& env) {
+    if (!env.keys) return;
+    for (const auto& [time, entry] : *env.keys) keySlots[entry.id].envelope = kNone;
+    env.keys.reset();
+}
+
+void Scene::Impl::dropEnvelope(EnvelopeId id) {
+    EnvelopeRec& rec = envelopes[id];
+    GroupRec& g = groups[rec.group];
+    if (rec.prev != kNone) envelopes[rec.prev].next = rec.next;
+    else g.firstEnvelope = rec.next;
+    if (rec.next != kNone) envelopes[rec.next].prev = rec.prev;
+    else g.lastEnvelope = rec.prev;
+    dropKeys(rec);
+    if (rec.paramSlot < 0) envelopeNames[rec.nameIndex] = std::string();
+    rec = EnvelopeRec{};
+    restructured();
+}
+
+void Scene::Impl::dropGroup(GroupId id) {
+    // Unlink the group itself, then clear everything below it without recursion.
+    GroupRec& rec = groups[id];
+    if (rec.item == kNone) {
+        GroupId& first = rec.parent != kNone ? groups[rec.parent].firstChild : firstTopGroup;
+        GroupId& last = rec.parent != kNone ? groups[rec.parent].lastChild : lastTopGroup;
+        if (rec.prev != kNone) groups[rec.prev].next = rec.next;
+        else first = rec.next;
+        if (rec.next != kNone) groups[rec.next].prev = rec.prev;
+        else last = rec.prev;
+    }
+    std::vector<GroupId> stack{id};
+    while (!stack.empty()) {
+        const GroupId cur = stack.back();
+        stack.pop_back();
+        for (GroupId c = groups[cur].firstChild; c != kNone; c = groups[c].next) stack.push_back(c);
+        for (EnvelopeId e = groups[cur].firstEnvelope; e != kNone;) {
+            const EnvelopeId next = envelopes[e].next;
+            EnvelopeRec& env = envelopes[e];
+            dropKeys(env);
+            if (env.paramSlot < 0) envelopeNames[env.nameIndex] = std::string();
+            env = EnvelopeRec{};
+            e = next;
+        }
+        groups[cur] = GroupRec{};
+    }
+    restructured();
+}
+
+GroupId Scene::itemGroup(ItemId id) const {
+    const ItemRec* rec = impl_->item(id);
+    return rec ? rec->group : kNone;
+}
+
+ItemId Scene::groupItem(GroupId id) const {
+    const GroupRec* rec = impl_->group(id);
+    return rec ? rec->item : kNone;
+}
+
+GroupId Scene::createGroup(GroupId parent, const std::string& name) {
+    if (parent != kNone && impl_->group(parent) == nullptr) return kNone;
+    return impl_->newGroup(parent, name, kNone);
+}
+
+bool Scene::destroyGroup(GroupId id) {
+    const GroupRec* rec = impl_->group(id);
+    if (rec == nullptr || rec->item != kNone) return false;
+    impl_->dropGroup(id);
+    return true;
+}
+
+bool Scene::containsGroup(GroupId id) const { return impl_->group(id) != nullptr; }
+
+const std::string& Scene::groupName(GroupId id) const {
+    const GroupRec* rec = impl_->group(id);
+    if (rec == nullptr) return kEmpty;
+    return rec->item != kNone ? impl_->items[rec->item].name : rec->name;
+}
+
+GroupId Scene::groupParent(GroupId id) const {
+    const GroupRec* rec = impl_->group(id);
+    return rec ? rec->parent : kNone;
+}
+
+GroupId Scene::nextGroup(GroupId parent, GroupId previous) const {
+    const Impl& s = *impl_;
+    if (parent != kNone) {
+        const GroupRec* p = s.group(parent);
+        if (p == nullptr) return kNone;
+        if (previous == kNone) return p->firstChild;
+        const GroupRec* prev = s.group(previous);
+        return prev && prev->parent == parent && prev->item == kNone ? prev->next : kNone;
+    }
+    // The top level: items' own groups in item order, then the groups made at the top level.
+    if (previous == kNone) {
+        return s.allItems.empty() ? s.firstTopGroup : s.items[*s.allItems.begin()].group;
+    }
+    const GroupRec* prev = s.group(previous);
+    if (prev == nullptr || prev->parent != kNone) return kNone;
+    if (prev->item == kNone) return prev->next;
+    auto at = s.allItems.upper_bound(prev->item);
+    return at == s.allItems.end() ? s.firstTopGroup : s.items[*at].group;
+}
+
+GroupId Scene::findGroup(GroupId parent, const std::string& name) const {
+    for (GroupId g = nextGroup(parent, kNone); g != kNone; g = nextGroup(parent, g)) {
+        if (groupName(g) == name) return g;
+    }
+    return kNone;
+}
+
+EnvelopeId Scene::createEnvelope(GroupId group, const std::string& name) {
+    if (impl_->group(group) == nullptr) return kNone;
+    return impl_->newEnvelope(group, name, -1, 0.0);
+}
+
+bool Scene::destroyEnvelope(EnvelopeId id) {
+    const EnvelopeRec* rec = impl_->envelope(id);
+    if (rec == nullptr || rec->paramSlot >= 0) return false;
+    impl_->dropEnvelope(id);
+    return true;
+}
+
+bool Scene::containsEnvelope(EnvelopeId id) const { return impl_->envelope(id) != nullptr; }
+
+const std::string& Scene::envelopeName(EnvelopeId id) const { return impl_->envelopeNameOf(id); }
+
+GroupId Scene::envelopeGroup(EnvelopeId id) const {
+    const EnvelopeRec* rec = impl_->envelope(id);
+    return rec ? rec->group : kNone;
+}
+
+EnvelopeId Scene::nextEnvelope(GroupId group, EnvelopeId previous) const {
+    const GroupRec* g = impl_->group(group);
+    if (g == nullptr) return kNone;
+    if (previous == kNone) return g->firstEnvelope;
+    const EnvelopeRec* prev = impl_->envelope(previous);
+    return prev && prev->group == group ? prev->next : kNone;
+}
+
+EnvelopeId Scene::findEnvelope(GroupId group, const std::string& name) const {
+    for (EnvelopeId e = nextEnvelope(group, kNone); e != kNone; e = nextEnvelope(group, e)) {
+        if (envelopeName(e) == name) return e;
+    }
+    return kNone;
+}
+
+double Scene::defaultValue(EnvelopeId id) const {
+    const EnvelopeRec* rec = impl_->envelope(id);
+    return rec ? rec->defaultValue : 0.0;
+}
+
+EnvelopeId Scene::resolve(const ChannelPath& path) const { return impl_->resolvePath(path); }
+
+EnvelopeId Scene::Impl::resolvePath(const ChannelPath& path) const {
+    const Scene::Impl& s = *this;
+    auto findItemGroup = [&](const std::string& name) -> GroupId {
+        for (const ItemId id : s.allItems) {
+            if (s.items[id].name == name) return s.items[id].group;
+        }
+        return kNone;
+    };
+    auto findSubgroup = [&](GroupId parent, const std::string& name) -> GroupId {
+        for (GroupId g = s.groups[parent].firstChild; g != kNone; g = s.groups[g].next) {
+            if (s.groups[g].name == name) return g;
+        }
+        return kNone;
+    };
+    GroupId group = kNone;
+    std::size_t next = 0;
+    if (!path.item.empty()) {
+        group = findItemGroup(path.item);
+    } else if (!path.groups.empty()) {
+        // The top level lists the items' own groups first, then the groups made there.
+        group = findItemGroup(path.groups[0]);
+        for (GroupId g = s.firstTopGroup; group == kNone && g != kNone; g = s.groups[g].next) {
+            if (s.groups[g].name == path.groups[0]) group = g;
+        }
+        next = 1;
+    }
+    for (; group != kNone && next < path.groups.size(); ++next) group = findSubgroup(group, path.groups[next]);
+    if (group == kNone) return kNone;
+    for (EnvelopeId e = s.groups[group].firstEnvelope; e != kNone; e = s.envelopes[e].next) {
+        if (envelopeNameOf(e) == path.channel) return e;
+    }
+    return kNone;
+}
+
+const std::string& Scene::Impl::envelopeNameOf(EnvelopeId id) const {
+    static const std::string names[kChannelsPerItem] = {
+        channelName(Param::Position, 0), channelName(Param::Position, 1),
+        channelName(Param::Position, 2), channelName(Param::Rotation, 0),
+        channelName(Param::Rotation, 1), channelName(Param::Rotation, 2),
+        channelName(Param::Scale, 0), channelName(Param::Scale, 1),
+        channelName(Param::Scale, 2), channelName(Param::Pivot, 0),
+        channelName(Param::Pivot, 1), channelName(Param::Pivot, 2),
+        channelName(Param::PivotRotation, 0), channelName(Param::PivotRotation, 1),
+        channelName(Param::PivotRotation, 2)};
+    const EnvelopeRec* rec = envelope(id);
+    if (rec == nullptr) return kEmpty;
+    if (rec->paramSlot >= 0) return names[rec->paramSlot];
+    return envelopeNames[rec->nameIndex];
+}
+
+}  // namespace standin

@@ -1,0 +1,566 @@
+// Reading scene files. A file is untrusted: every value is checked, and the first problem ends
+// the reading with one line naming the JSON path of the bad value.
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "standin/scene_file.h"
+#include "host/motion_handler.h"
+#include "standin/scene_file_json.h"
+
+namespace standin {
+
+using scenefile::Json;
+
+namespace {
+
+struct FileError {
+    std::string path;
+    std::string message;
+};
+
+[[noreturn]] void fail(const std::string& path, const std::string& message) {
+    throw FileError{path, message};
+}
+
+std::string at(const std::string& base, const std::string& segment) {
+    return base + "/" + scenefile::pointerSegment(segment);
+}
+
+std::string at(const std::string& base, std::size_t index) { return base + "/" + std::to_string(index); }
+
+std::string quoted(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text.substr(0, 80)) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (static_cast<unsigned char>(c) < 0x20) out += '?';
+        else out += c;
+    }
+    if (text.size() > 80) out += "...";
+    return out + "\"";
+}
+
+const char* typeName(const Json& j) {
+    switch (j.type()) {
+        case Json::value_t::null: return "null";
+        case Json::value_t::object: return "an object";
+        case Json::value_t::array: return "an array";
+        case Json::value_t::string: return "a text";
+        case Json::value_t::boolean: return "a boolean";
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned:
+        case Json::value_t::number_float: return "a number";
+        default: return "an unknown value";
+    }
+}
+
+[[noreturn]] void wrongType(const Json& j, const std::string& path, const char* expected) {
+    fail(path, std::string("expected ") + expected + ", found " + typeName(j));
+}
+
+// An object whose fields are all among `allowed`.
+const Json& object(const Json& j, const std::string& path, std::initializer_list<const char*> allowed) {
+    if (!j.is_object()) wrongType(j, path, "an object");
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        const bool known = std::any_of(allowed.begin(), allowed.end(),
+                                       [&](const char* name) { return it.key() == name; });
+        if (!known) fail(at(path, it.key()), "unknown field");
+    }
+    return j;
+}
+
+const Json* optionalField(const Json& obj, const char* name) {
+    const auto it = obj.find(name);
+    return it == obj.end() ? nullptr : &*it;
+}
+
+const Json& requiredField(const Json& obj, const std::string& path, const char* name) {
+    const Json* f = optionalField(obj, name);
+    if (f == nullptr) fail(at(path, name), "missing");
+    return *f;
+}
+
+const Json& array(const Json& j, const std::string& path) {
+    if (!j.is_array()) wrongType(j, path, "an array");
+    return j;
+}
+
+std::string text(const Json& j, const std::string& path, std::size_t maxBytes) {
+    if (!j.is_string()) wrongType(j, path, "a text");
+    const auto& s = j.get_ref<const std::string&>();
+    if (s.size() > maxBytes) fail(path, "longer than " + std::to_string(maxBytes) + " bytes");
+    if (s.find('\0') != std::string::npos) fail(path, "holds a NUL character");
+    return s;
+}
+
+std::string name(const Json& j, const std::string& path) { return text(j, path, scenefile::kMaxNameBytes); }
+
+double finiteNumber(const Json& j, const std::string& path) {
+    if (!j.is_number()) wrongType(j, path, "a number");
+    const double v = j.get<double>();
+    if (!std::isfinite(v)) fail(path, "not a finite number");
+    return v;
+}
+
+// A number, or one of the texts "NaN", "Infinity", "-Infinity".
+double anyNumber(const Json& j, const std::string& path) {
+    if (j.is_string()) {
+        const auto& s = j.get_ref<const std::string&>();
+        if (s == scenefile::kNaN) return std::numeric_limits<double>::quiet_NaN();
+        if (s == scenefile::kInfinity) return std::numeric_limits<double>::infinity();
+        if (s == scenefile::kMinusInfinity) return -std::numeric_limits<double>::infinity();
+        fail(path, "expected a number or \"NaN\", \"Infinity\", \"-Infinity\", found " + quoted(s));
+    }
+    return finiteNumber(j, path);
+}
+
+std::int64_t integer(const Json& j, const std::string& path, std::int64_t lo, std::int64_t hi) {
+    if (!j.is_number_integer()) {
+        if (j.is_number_float()) fail(path, "expected a whole number");
+        wrongType(j, path, "a whole number");
+    }
+    if (j.is_number_unsigned() && j.get<std::uint64_t>() > static_cast<std::uint64_t>(hi)) {
+        fail(path, "out of range " + std::to_string(lo) + ".." + std::to_string(hi));
+    }
+    const auto v = j.get<std::int64_t>();
+    if (v < lo || v > hi) fail(path, "out of range " + std::to_string(lo) + ".." + std::to_string(hi));
+    return v;
+}
+
+KeyData readKey(const Json& j, const std::string& path) {
+    object(j, path, {"time", "value", "shape", "tension", "continuity", "bias"});
+    KeyData k;
+    k.time = finiteNumber(requiredField(j, path, "time"), at(path, "time"));
+    k.value = anyNumber(requiredField(j, path, "value"), at(path, "value"));
+    if (const Json* s = optionalField(j, "shape")) {
+        const std::string shape = text(*s, at(path, "shape"), 64);
+        const auto found = scenefile::shapeOfName(shape);
+        if (!found) fail(at(path, "shape"), "unknown shape " + quoted(shape) + " (tcb, linear, stepped)");
+        k.shape = *found;
+    }
+    const std::pair<const char*, double*> weights[] = {
+        {"tension", &k.tension}, {"continuity", &k.continuity}, {"bias", &k.bias}};
+    for (const auto& [field, target] : weights) {
+        if (const Json* w = optionalField(j, field)) {
+            *target = finiteNumber(*w, at(path, field));
+            if (*target < -1.0 || *target > 1.0) fail(at(path, field), "out of range -1..1");
+        }
+    }
+    return k;
+}
+
+std::vector<KeyData> readKeys(const Json& j, const std::string& path) {
+    array(j, path);
+    std::vector<KeyData> keys;
+    keys.reserve(j.size());
+    for (std::size_t i = 0; i < j.size(); ++i) {
+        KeyData k = readKey(j[i], at(path, i));
+        if (!keys.empty() && !(k.time > keys.back().time)) {
+            fail(at(at(path, i), "time"), "keys must come in increasing time order");
+        }
+        keys.push_back(k);
+    }
+    return keys;
+}
+
+DataStream readStream(const Json& j, const std::string& path) {
+    array(j, path);
+    DataStream data;
+    for (std::size_t i = 0; i < j.size(); ++i) {
+        const std::string vp = at(path, i);
+        object(j[i], vp, {"text", "float", "envelope"});
+        if (j[i].size() != 1) fail(vp, "expected exactly one of \"text\", \"float\", \"envelope\"");
+        if (const Json* t = optionalField(j[i], "text")) {
+            data.push_back(StreamValue::makeText(text(*t, at(vp, "text"), scenefile::kMaxTextBytes)));
+        } else if (const Json* f = optionalField(j[i], "float")) {
+            const double v = anyNumber(*f, at(vp, "float"));
+            if (std::isfinite(v) && std::fabs(v) > std::numeric_limits<float>::max()) {
+                fail(at(vp, "float"), "out of single-precision range");
+            }
+            data.push_back(StreamValue::makeFloat(static_cast<float>(v)));
+        } else {
+            data.push_back(StreamValue::makeEnvelope(readKeys(j[i]["envelope"], at(vp, "envelope"))));
+        }
+    }
+    return data;
+}
+
+// Remembers the path of the value being parsed, refuses duplicate fields and deep nesting.
+class ParseWatcher {
+public:
+    bool operator()(int /*depth*/, Json::parse_event_t event, Json& parsed) {
+        switch (event) {
+            case Json::parse_event_t::object_start:
+            case Json::parse_event_t::array_start:
+                elementStarts();
+                if (frames_.size() >= scenefile::kMaxNesting) {
+                    fail(path(), "nested deeper than " + std::to_string(scenefile::kMaxNesting) + " levels");
+                }
+                frames_.push_back(Frame{event == Json::parse_event_t::object_start, {}, {}, 0});
+                break;
+            case Json::parse_event_t::key: {
+                Frame& f = frames_.back();
+                f.key = parsed.get<std::string>();
+                if (!f.keys.insert(f.key).second) fail(path(), "duplicate field");
+                break;
+            }
+            case Json::parse_event_t::value: elementStarts(); break;
+            case Json::parse_event_t::object_end:
+            case Json::parse_event_t::array_end: frames_.pop_back(); break;
+        }
+        return true;
+    }
+
+    std::string path() const {
+        std::string p;
+        for (const Frame& f : frames_) {
+            if (f.object) p = at(p, f.key);
+            else if (f.count > 0) p = at(p, f.count - 1);
+        }
+        return p;
+    }
+
+private:
+    struct Frame {
+        bool object;
+        std::set<std::string> keys;
+        std::string key;
+        std::size_t count;
+    };
+    void elementStarts() {
+        if (!frames_.empty() && !frames_.back().object) ++frames_.back().count;
+    }
+    std::vector<Frame> frames_;
+};
+
+class Reader {
+public:
+    explicit Reader(const Json& doc) : doc_(doc) {}
+
+    void read(SceneDocument& out) {
+        object(doc_, "", {"format", "version", "fps", "frames", "items", "groups", "selection"});
+        const Json& format = requiredField(doc_, "", "format");
+        if (text(format, "/format", 64) != scenefile::kFormatName) {
+            fail("/format", std::string("expected \"") + scenefile::kFormatName + "\"");
+        }
+        integer(requiredField(doc_, "", "version"), "/version", scenefile::kFormatVersion,
+                scenefile::kFormatVersion);
+        if (const Json* fps = optionalField(doc_, "fps")) {
+            const double v = finiteNumber(*fps, "/fps");
+            if (v <= 0.0 || v > scenefile::kMaxFps) fail("/fps", "out of range (0, 10000]");
+            scene_.setFps(v);
+        }
+        if (const Json* frames = optionalField(doc_, "frames")) readFrames(*frames);
+        if (const Json* items = optionalField(doc_, "items")) readItems(*items);
+        if (const Json* groups = optionalField(doc_, "groups")) {
+            array(*groups, "/groups");
+            for (std::size_t i = 0; i < groups->size(); ++i) readGroup((*groups)[i], at("/groups", i), kNone);
+        }
+        if (const Json* selection = optionalField(doc_, "selection")) readSelection(*selection);
+        out.scene = std::move(scene_);
+        out.instances = std::move(instances_);
+    }
+
+private:
+    void readFrames(const Json& j) {
+        object(j, "/frames", {"first", "last"});
+        const auto first = integer(requiredField(j, "/frames", "first"), "/frames/first",
+                                   -scenefile::kMaxFrame, scenefile::kMaxFrame);
+        const auto last = integer(requiredField(j, "/frames", "last"), "/frames/last",
+                                  -scenefile::kMaxFrame, scenefile::kMaxFrame);
+        if (last < first) fail("/frames/last", "comes before the first frame");
+        scene_.setFrameRange(static_cast<std::int32_t>(first), static_cast<std::int32_t>(last));
+    }
+
+    // An item given by its unique name or by its index in /items.
+    std::size_t itemRef(const Json& j, const std::string& path) const {
+        if (j.is_number_integer()) {
+            if (ids_.empty()) fail(path, "there are no items");
+            return static_cast<std::size_t>(
+                integer(j, path, 0, static_cast<std::int64_t>(ids_.size()) - 1));
+        }
+        if (!j.is_string()) wrongType(j, path, "an item name or index");
+        const auto& wanted = j.get_ref<const std::string&>();
+        const auto range = byName_.equal_range(wanted);
+        if (range.first == range.second) fail(path, "no item named " + quoted(wanted));
+        if (std::next(range.first) != range.second) {
+            fail(path, std::to_string(std::distance(range.first, range.second)) + " items are named " +
+                           quoted(wanted) + "; refer to one by its index");
+        }
+        return range.first->second;
+    }
+
+    void readItems(const Json& items) {
+        array(items, "/items");
+        if (items.size() > scenefile::kMaxItems) {
+            fail("/items", "more than " + std::to_string(scenefile::kMaxItems) + " items");
+        }
+        // First the items themselves, so that later fields can refer to any of them.
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const std::string p = at("/items", i);
+            object(items[i], p, {"kind", "name", "parent", "owner", "restLength", "motion", "drivers",
+                                 "envelopes", "groups", "handlers"});
+            byName_.emplace(name(requiredField(items[i], p, "name"), at(p, "name")), i);
+            kinds_.push_back(readKind(requiredField(items[i], p, "kind"), at(p, "kind")));
+            ids_.push_back(kNone);
+        }
+        for (std::size_t i = 0; i < items.size(); ++i) createItem(items[i], i);
+        readParents(items);
+        for (std::size_t i = 0; i < items.size(); ++i) readItemChannels(items[i], i);
+    }
+
+    static ItemKind readKind(const Json& j, const std::string& path) {
+        const std::string k = text(j, path, 64);
+        for (const ItemKind kind : {ItemKind::Object, ItemKind::Light, ItemKind::Camera, ItemKind::Bone}) {
+            if (k == kindName(kind)) return kind;
+        }
+        fail(path, "unknown kind " + quoted(k) + " (object, light, camera, bone)");
+    }
+
+    void createItem(const Json& j, std::size_t i) {
+        const std::string p = at("/items", i);
+        const std::string itemName = j["name"].get<std::string>();
+        if (kinds_[i] != ItemKind::Bone) {
+            if (j.contains("owner")) fail(at(p, "owner"), "only bones have an owner");
+            if (j.contains("restLength")) fail(at(p, "restLength"), "only bones have a rest length");
+            ids_[i] = scene_.createItem(kinds_[i], itemName);
+        } else {
+            const std::size_t owner = itemRef(requiredField(j, p, "owner"), at(p, "owner"));
+            if (kinds_[owner] != ItemKind::Object) fail(at(p, "owner"), "the owner of a bone must be an object");
+            if (owner >= i) fail(at(p, "owner"), "the owner must come before its bones in /items");
+            const double length = finiteNumber(requiredField(j, p, "restLength"), at(p, "restLength"));
+            if (length < 0.0) fail(at(p, "restLength"), "negative rest length");
+            ids_[i] = scene_.createBone(ids_[owner], itemName, kNone, length);
+        }
+        if (ids_[i] == kNone) fail(p, "the scene cannot hold another item");
+    }
+
+    void readParents(const Json& items) {
+        const std::size_t n = items.size();
+        constexpr std::size_t kTop = std::numeric_limits<std::size_t>::max();
+        std::vector<std::size_t> parent(n, kTop);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::string p = at("/items", i);
+            const Json* pj = optionalField(items[i], "parent");
+            if (pj != nullptr && !pj->is_null()) parent[i] = itemRef(*pj, at(p, "parent"));
+            if (kinds_[i] != ItemKind::Bone) continue;
+            const std::size_t owner = itemRef(items[i]["owner"], at(p, "owner"));
+            if (parent[i] == kTop) {
+                parent[i] = owner;
+            } else if (parent[i] != owner &&
+                       (kinds_[parent[i]] != ItemKind::Bone ||
+                        itemRef(items[parent[i]]["owner"], "") != owner)) {
+                fail(at(p, "parent"), "a bone's parent must be its owner or another bone of its owner");
+            }
+        }
+        // Depths without recursion; a walk that meets itself is a loop of parents.
+        std::vector<std::size_t> depth(n, kTop);
+        constexpr std::size_t kWalking = kTop - 1;
+        for (std::size_t i = 0; i < n; ++i) {
+            std::vector<std::size_t> walk;
+            std::size_t cur = i;
+            while (cur != kTop && depth[cur] == kTop) {
+                depth[cur] = kWalking;
+                walk.push_back(cur);
+                cur = parent[cur];
+            }
+            if (cur != kTop && depth[cur] == kWalking) {
+                fail(at(at("/items", walk.back()), "parent"),
+                     "parent links loop back to " + quoted(items[cur]["name"].get<std::string>()));
+            }
+            std::size_t d = cur == kTop ? 0 : depth[cur] + 1;
+            for (auto it = walk.rbegin(); it != walk.rend(); ++it) depth[*it] = d++;
+        }
+        // Deepest first, so that each new parent's own chain is still short when it is checked.
+        std::vector<std::size_t> order(n);
+        for (std::size_t i = 0; i < n; ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return depth[a] > depth[b]; });
+        for (const std::size_t i : order) {
+            if (parent[i] == kTop) continue;
+            if (!scene_.setParent(ids_[i], ids_[parent[i]])) fail(at(at("/items", i), "parent"), "refused");
+        }
+    }
+
+    void readItemChannels(const Json& j, std::size_t i) {
+        const std::string p = at("/items", i);
+        const ItemId id = ids_[i];
+        if (const Json* motion = optionalField(j, "motion")) {
+            if (!motion->is_object()) wrongType(*motion, at(p, "motion"), "an object");
+            for (auto it = motion->begin(); it != motion->end(); ++it) {
+                const std::string cp = at(at(p, "motion"), it.key());
+                Param param;
+                int component;
+                if (!parseChannelName(it.key(), param, component)) fail(cp, "no such parameter channel");
+                scene_.setKeys(scene_.paramEnvelope(id, param, component), readKeys(it.value(), cp));
+            }
+        }
+        if (const Json* drivers = optionalField(j, "drivers")) {
+            if (!drivers->is_object()) wrongType(*drivers, at(p, "drivers"), "an object");
+            for (auto it = drivers->begin(); it != drivers->end(); ++it) {
+                const std::string dp = at(at(p, "drivers"), it.key());
+                Param param;
+                int component;
+                if (!parseChannelName(it.key(), param, component)) fail(dp, "no such parameter channel");
+                scene_.setDriver(id, param, component, readDriver(it.value(), dp));
+            }
+        }
+        readGroupContents(j, p, scene_.itemGroup(id));
+        if (const Json* handlers = optionalField(j, "handlers")) {
+            array(*handlers, at(p, "handlers"));
+            for (std::size_t h = 0; h < handlers->size(); ++h) {
+                const std::string hp = at(at(p, "handlers"), h);
+                const Json& hj = object((*handlers)[h], hp, {"class", "server", "data"});
+                StoredInstance inst;
+                inst.item = id;
+                inst.className = text(requiredField(hj, hp, "class"), at(hp, "class"), 256);
+                if (inst.className != HOST_MOTION_HANDLER_CLASS) {
+                    fail(at(hp, "class"), std::string("expected \"") + HOST_MOTION_HANDLER_CLASS + "\"");
+                }
+                inst.serverName = name(requiredField(hj, hp, "server"), at(hp, "server"));
+                if (inst.serverName.empty()) fail(at(hp, "server"), "empty server name");
+                if (const Json* data = optionalField(hj, "data")) inst.data = readStream(*data, at(hp, "data"));
+                instances_.push_back(std::move(inst));
+            }
+        }
+    }
+
+    static Driver readDriver(const Json& j, const std::string& path) {
+        object(j, path, {"item", "groups", "channel", "offset", "factor"});
+        Driver d;
+        if (const Json* item = optionalField(j, "item")) d.source.item = name(*item, at(path, "item"));
+        if (const Json* groups = optionalField(j, "groups")) {
+            array(*groups, at(path, "groups"));
+            for (std::size_t g = 0; g < groups->size(); ++g) {
+                d.source.groups.push_back(name((*groups)[g], at(at(path, "groups"), g)));
+            }
+        }
+        d.source.channel = name(requiredField(j, path, "channel"), at(path, "channel"));
+        if (d.source.item.empty() && d.source.groups.empty()) {
+            fail(path, "a driver needs an \"item\" or at least one of \"groups\"");
+        }
+        if (const Json* o = optionalField(j, "offset")) d.offset = finiteNumber(*o, at(path, "offset"));
+        if (const Json* f = optionalField(j, "factor")) d.factor = finiteNumber(*f, at(path, "factor"));
+        return d;
+    }
+
+    // The "envelopes" and "groups" of an item or a group.
+    void readGroupContents(const Json& j, const std::string& path, GroupId group) {
+        if (const Json* envelopes = optionalField(j, "envelopes")) {
+            array(*envelopes, at(path, "envelopes"));
+            for (std::size_t e = 0; e < envelopes->size(); ++e) {
+                const std::string ep = at(at(path, "envelopes"), e);
+                const Json& ej = object((*envelopes)[e], ep, {"name", "keys"});
+                const EnvelopeId env = scene_.createEnvelope(group, name(requiredField(ej, ep, "name"), at(ep, "name")));
+                if (env == kNone) fail(ep, "the scene cannot hold another envelope");
+                if (const Json* keys = optionalField(ej, "keys")) scene_.setKeys(env, readKeys(*keys, at(ep, "keys")));
+            }
+        }
+        if (const Json* groups = optionalField(j, "groups")) {
+            array(*groups, at(path, "groups"));
+            for (std::size_t g = 0; g < groups->size(); ++g) readGroup((*groups)[g], at(at(path, "groups"), g), group);
+        }
+    }
+
+    // Nesting is bounded by the parser's depth limit, so this recursion stays shallow.
+    void readGroup(const Json& j, const std::string& path, GroupId parent) {
+        object(j, path, {"name", "envelopes", "groups"});
+        const GroupId g = scene_.createGroup(parent, name(requiredField(j, path, "name"), at(path, "name")));
+        if (g == kNone) fail(path, "the scene cannot hold another group");
+        readGroupContents(j, path, g);
+    }
+
+    void readSelection(const Json& j) {
+        array(j, "/selection");
+        std::vector<ItemId> chosen;
+        std::set<std::size_t> seen;
+        for (std::size_t i = 0; i < j.size(); ++i) {
+            const std::size_t item = itemRef(j[i], at("/selection", i));
+            if (!seen.insert(item).second) fail(at("/selection", i), "selected twice");
+            chosen.push_back(ids_[item]);
+        }
+        scene_.setSelection(chosen);
+    }
+
+    const Json& doc_;
+    Scene scene_;
+    std::vector<StoredInstance> instances_;
+    std::multimap<std::string, std::size_t> byName_;
+    std::vector<ItemKind> kinds_;
+    std::vector<ItemId> ids_;
+};
+
+// nlohmann's messages start with "[json.exception.parse_error.101] parse error at line ...".
+std::string parserMessage(const char* what) {
+    std::string m = what;
+    const auto close = m.find("] ");
+    if (m.rfind("[json.exception.", 0) == 0 && close != std::string::npos) m = m.substr(close + 2);
+    std::replace(m.begin(), m.end(), '\n', ' ');
+    return m;
+}
+
+}  // namespace
+
+bool parseScene(const std::string& text, SceneDocument& out, std::string& error) {
+    if (text.size() > kMaxSceneFileBytes) {
+        error = "(file): larger than " + std::to_string(kMaxSceneFileBytes) + " bytes";
+        return false;
+    }
+    ParseWatcher watcher;
+    try {
+        Json doc;
+        try {
+            doc = Json::parse(text, std::ref(watcher));
+        } catch (const nlohmann::json::exception& e) {
+            const std::string p = watcher.path();
+            error = (p.empty() ? std::string("(document)") : p) + ": " + parserMessage(e.what());
+            return false;
+        }
+        SceneDocument result;
+        Reader(doc).read(result);
+        out = std::move(result);
+        return true;
+    } catch (const FileError& e) {
+        error = (e.path.empty() ? std::string("(document)") : e.path) + ": " + e.message;
+    } catch (const nlohmann::json::exception& e) {
+        error = "(document): " + parserMessage(e.what());
+    } catch (const std::bad_alloc&) {
+        error = "(document): out of memory";
+    }
+    return false;
+}
+
+bool readTextFile(const std::string& path, std::string& text, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot open: " + std::strerror(errno);
+        return false;
+    }
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < 0) {
+        error = path + ": cannot read";
+        return false;
+    }
+    if (static_cast<std::uint64_t>(size) > kMaxSceneFileBytes) {
+        error = path + ": larger than " + std::to_string(kMaxSceneFileBytes) + " bytes";
+        return false;
+    }
+    in.seekg(0, std::ios::beg);
+    std::string content(static_cast<std::size_t>(size), '\0');
+    in.read(content.data(), size);
+    if (!in) {
+        error = path + ": cannot read";
+        return false;
+    }
+    text = std::move(content);
+    return true;
+}
+
+}  // namespace standin

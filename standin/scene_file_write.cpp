@@ -1,0 +1,209 @@
+// Writing scene files.
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <map>
+
+#include "standin/scene_file.h"
+#include "standin/scene_file_json.h"
+
+namespace standin {
+
+using scenefile::Json;
+
+namespace {
+
+bool isPlusZero(double v) { return v == 0.0 && !std::signbit(v); }
+
+Json keyJson(const KeyData& k) {
+    Json j = Json::object();
+    j["time"] = k.time;
+    j["value"] = scenefile::encodeNumber(k.value);
+    if (k.shape != KeyShape::Tcb) j["shape"] = scenefile::shapeName(k.shape);
+    if (!isPlusZero(k.tension)) j["tension"] = k.tension;
+    if (!isPlusZero(k.continuity)) j["continuity"] = k.continuity;
+    if (!isPlusZero(k.bias)) j["bias"] = k.bias;
+    return j;
+}
+
+Json keysJson(const std::vector<KeyData>& keys) {
+    Json j = Json::array();
+    for (const KeyData& k : keys) j.push_back(keyJson(k));
+    return j;
+}
+
+// The shortest decimal that reads back as the same single-precision value.
+Json floatJson(float f) {
+    if (!std::isfinite(f)) return scenefile::encodeNumber(f);
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, f);
+    *result.ptr = '\0';
+    const double shortest = std::strtod(buffer, nullptr);
+    if (static_cast<float>(shortest) == f && std::signbit(shortest) == std::signbit(f)) return shortest;
+    return static_cast<double>(f);
+}
+
+Json streamJson(const DataStream& data) {
+    Json j = Json::array();
+    for (const StreamValue& v : data) {
+        Json entry = Json::object();
+        switch (v.kind) {
+            case StreamValue::Kind::Text: entry["text"] = v.text; break;
+            case StreamValue::Kind::Float: entry["float"] = floatJson(v.number); break;
+            case StreamValue::Kind::Envelope: entry["envelope"] = keysJson(v.keys); break;
+        }
+        j.push_back(std::move(entry));
+    }
+    return j;
+}
+
+class Writer {
+public:
+    explicit Writer(const Scene& scene) : scene_(scene) {
+        std::size_t index = 0;
+        for (const ItemId id : scene.items()) {
+            index_[id] = index++;
+            ++nameCount_[scene.name(id)];
+        }
+    }
+
+    // An item by its name when that is unique, else by its index in the file.
+    Json itemRef(ItemId id) const {
+        if (nameCount_.at(scene_.name(id)) == 1) return scene_.name(id);
+        return index_.at(id);
+    }
+
+    Json envelopeJson(EnvelopeId e) const {
+        Json j = Json::object();
+        j["name"] = scene_.envelopeName(e);
+        j["keys"] = keysJson(scene_.keys(e));
+        return j;
+    }
+
+    // A group's subgroups and envelopes, leaving out an item's own parameter channels. Groups
+    // nest only as deep as a file may hold them, so the recursion stays shallow.
+    void fillGroup(Json& j, GroupId g, ItemId item) const {
+        Json envelopes = Json::array();
+        for (EnvelopeId e = scene_.nextEnvelope(g, kNone); e != kNone; e = scene_.nextEnvelope(g, e)) {
+            if (item != kNone && isParamEnvelope(item, e)) continue;
+            envelopes.push_back(envelopeJson(e));
+        }
+        Json groups = Json::array();
+        for (GroupId sub = scene_.nextGroup(g, kNone); sub != kNone; sub = scene_.nextGroup(g, sub)) {
+            Json child = Json::object();
+            child["name"] = scene_.groupName(sub);
+            fillGroup(child, sub, kNone);
+            groups.push_back(std::move(child));
+        }
+        if (!envelopes.empty() || item == kNone) j["envelopes"] = std::move(envelopes);
+        if (!groups.empty() || item == kNone) j["groups"] = std::move(groups);
+    }
+
+    bool isParamEnvelope(ItemId item, EnvelopeId e) const {
+        const EnvelopeId first = scene_.paramEnvelope(item, Param::Position, 0);
+        return e >= first && e < first + kChannelsPerItem;
+    }
+
+    Json itemJson(ItemId id, const std::vector<const StoredInstance*>& handlers) const {
+        Json j = Json::object();
+        j["kind"] = kindName(scene_.kind(id));
+        j["name"] = scene_.name(id);
+        if (scene_.parent(id) != kNone) j["parent"] = itemRef(scene_.parent(id));
+        if (scene_.kind(id) == ItemKind::Bone) {
+            j["owner"] = itemRef(scene_.owner(id));
+            j["restLength"] = scene_.restLength(id);
+        }
+        Json motion = Json::object();
+        Json drivers = Json::object();
+        for (int p = 0; p < kParamCount; ++p) {
+            for (int c = 0; c < 3; ++c) {
+                const auto param = static_cast<Param>(p);
+                const EnvelopeId e = scene_.paramEnvelope(id, param, c);
+                if (scene_.keyCount(e) > 0) motion[channelName(param, c)] = keysJson(scene_.keys(e));
+                if (const Driver* d = scene_.driver(id, param, c)) {
+                    Json dj = Json::object();
+                    if (!d->source.item.empty()) dj["item"] = d->source.item;
+                    dj["groups"] = d->source.groups;
+                    dj["channel"] = d->source.channel;
+                    dj["offset"] = d->offset;
+                    dj["factor"] = d->factor;
+                    drivers[channelName(param, c)] = std::move(dj);
+                }
+            }
+        }
+        if (!motion.empty()) j["motion"] = std::move(motion);
+        if (!drivers.empty()) j["drivers"] = std::move(drivers);
+        fillGroup(j, scene_.itemGroup(id), id);
+        if (!handlers.empty()) {
+            Json list = Json::array();
+            for (const StoredInstance* inst : handlers) {
+                Json h = Json::object();
+                h["class"] = inst->className;
+                h["server"] = inst->serverName;
+                h["data"] = streamJson(inst->data);
+                list.push_back(std::move(h));
+            }
+            j["handlers"] = std::move(list);
+        }
+        return j;
+    }
+
+private:
+    const Scene& scene_;
+    std::map<ItemId, std::size_t> index_;
+    std::map<std::string, std::size_t> nameCount_;
+};
+
+}  // namespace
+
+std::string writeScene(const Scene& scene, const std::vector<StoredInstance>& instances) {
+    const Writer writer(scene);
+    std::map<ItemId, std::vector<const StoredInstance*>> byItem;
+    for (const StoredInstance& inst : instances) {
+        if (scene.contains(inst.item)) byItem[inst.item].push_back(&inst);
+    }
+    Json doc = Json::object();
+    doc["format"] = scenefile::kFormatName;
+    doc["version"] = scenefile::kFormatVersion;
+    doc["fps"] = scene.fps();
+    doc["frames"] = Json{{"first", scene.firstFrame()}, {"last", scene.lastFrame()}};
+    Json items = Json::array();
+    for (const ItemId id : scene.items()) {
+        const auto found = byItem.find(id);
+        items.push_back(writer.itemJson(id, found == byItem.end() ? std::vector<const StoredInstance*>{}
+                                                                  : found->second));
+    }
+    doc["items"] = std::move(items);
+    Json groups = Json::array();
+    for (GroupId g = scene.nextGroup(kNone, kNone); g != kNone; g = scene.nextGroup(kNone, g)) {
+        if (scene.groupItem(g) != kNone) continue;
+        Json gj = Json::object();
+        gj["name"] = scene.groupName(g);
+        writer.fillGroup(gj, g, kNone);
+        groups.push_back(std::move(gj));
+    }
+    if (!groups.empty()) doc["groups"] = std::move(groups);
+    Json selection = Json::array();
+    for (const ItemId id : scene.selection()) selection.push_back(writer.itemRef(id));
+    doc["selection"] = std::move(selection);
+    // Texts that are no valid UTF-8 cannot be written as JSON; their bad bytes become U+FFFD.
+    return doc.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+bool writeTextFile(const std::string& path, const std::string& text, std::string& error) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        error = path + ": cannot open for writing: " + std::strerror(errno);
+        return false;
+    }
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    if (!out) {
+        error = path + ": write failed";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace standin

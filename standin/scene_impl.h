@@ -1,0 +1,142 @@
+// The inside of Scene: flat tables indexed by id. Shared by the scene's own source files only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "standin/scene.h"
+
+namespace standin {
+
+struct KeyEntry {
+    KeyId id = kNone;
+    double value = 0.0;
+    KeyShape shape = KeyShape::Tcb;
+    double tension = 0.0;
+    double continuity = 0.0;
+    double bias = 0.0;
+};
+using KeyMap = std::map<double, KeyEntry>;
+
+struct ItemRec {
+    bool alive = false;
+    ItemKind kind = ItemKind::Object;
+    std::string name;
+    ItemId parent = kNone;
+    ItemId owner = kNone;  // bones only
+    double restLength = 0.0;
+    std::set<ItemId> children;
+    std::set<ItemId> bones;  // objects only
+    GroupId group = kNone;
+    EnvelopeId firstEnvelope = kNone;  // the 15 parameter envelopes follow one another
+    std::uint16_t drivenMask = 0;      // bit i: parameter channel i has a driver
+};
+
+struct GroupRec {
+    bool alive = false;
+    std::string name;  // unused for an item's own group, which takes the item's name
+    ItemId item = kNone;
+    GroupId parent = kNone;
+    GroupId firstChild = kNone, lastChild = kNone, prev = kNone, next = kNone;
+    EnvelopeId firstEnvelope = kNone, lastEnvelope = kNone;
+};
+
+struct EnvelopeRec {
+    bool alive = false;
+    std::int8_t paramSlot = -1;  // 0..14 for an item's parameter channel
+    GroupId group = kNone;
+    EnvelopeId prev = kNone, next = kNone;
+    std::uint32_t nameIndex = 0;  // into Scene::Impl::envelopeNames for other envelopes
+    double defaultValue = 0.0;
+    std::unique_ptr<KeyMap> keys;  // none while the envelope has no keys
+};
+
+struct KeySlot {
+    EnvelopeId envelope = kNone;  // none once the key is gone
+    KeyMap::iterator it;
+};
+
+struct DriverRec {
+    Driver driver;
+    mutable EnvelopeId cached = kNone;
+    mutable std::uint64_t cachedAt = 0;  // structure version of the cached answer; 0: none yet
+};
+
+struct Scene::Impl {
+    double fps = 30.0;
+    std::int32_t firstFrame = 0;
+    std::int32_t lastFrame = 60;
+
+    std::vector<ItemRec> items{1};
+    std::vector<GroupRec> groups{1};
+    std::vector<EnvelopeRec> envelopes{1};
+    std::vector<std::string> envelopeNames{1};
+    std::vector<KeySlot> keySlots{1};
+
+    std::set<ItemId> allItems;
+    std::set<ItemId> topItems;
+    std::set<ItemId> itemsOfKind[4];
+    GroupId firstTopGroup = kNone, lastTopGroup = kNone;  // top-level groups of no item
+
+    std::unordered_map<std::uint64_t, DriverRec> drivers;
+    std::vector<ItemId> selection;
+
+    std::uint64_t revision = 1;
+    std::uint64_t structure = 1;  // grows when names or the set of items, groups, envelopes change
+    std::function<void(const std::vector<ItemId>&)> removalObserver;
+
+    const ItemRec* item(ItemId id) const {
+        return id != kNone && id < items.size() && items[id].alive ? &items[id] : nullptr;
+    }
+    ItemRec* item(ItemId id) {
+        return id != kNone && id < items.size() && items[id].alive ? &items[id] : nullptr;
+    }
+    const GroupRec* group(GroupId id) const {
+        return id != kNone && id < groups.size() && groups[id].alive ? &groups[id] : nullptr;
+    }
+    GroupRec* group(GroupId id) {
+        return id != kNone && id < groups.size() && groups[id].alive ? &groups[id] : nullptr;
+    }
+    const EnvelopeRec* envelope(EnvelopeId id) const {
+        return id != kNone && id < envelopes.size() && envelopes[id].alive ? &envelopes[id] : nullptr;
+    }
+    EnvelopeRec* envelope(EnvelopeId id) {
+        return id != kNone && id < envelopes.size() && envelopes[id].alive ? &envelopes[id] : nullptr;
+    }
+    // The key's entry when it belongs to the envelope, else none.
+    KeyEntry* key(EnvelopeId env, KeyId id) const {
+        if (id == kNone || id >= keySlots.size() || env == kNone) return nullptr;
+        const KeySlot& slot = keySlots[id];
+        if (slot.envelope != env || envelope(env) == nullptr) return nullptr;
+        return &slot.it->second;
+    }
+
+    void changed() { ++revision; }
+    void restructured() {
+        ++revision;
+        ++structure;
+    }
+
+    GroupId newGroup(GroupId parent, const std::string& name, ItemId owner);
+    EnvelopeId newEnvelope(GroupId group, const std::string& name, std::int8_t slot, double def);
+    void dropEnvelope(EnvelopeId id);
+    void dropGroup(GroupId id);  // with everything inside
+    void dropKeys(EnvelopeRec& env);
+    double value(EnvelopeId id, double time) const;
+    double channelValue(const ItemRec& rec, int slot, double time) const;
+    EnvelopeId driverSource(const DriverRec& rec) const;
+    EnvelopeId resolvePath(const ChannelPath& path) const;
+    const std::string& envelopeNameOf(EnvelopeId id) const;
+};
+
+inline std::uint64_t driverKey(ItemId item, int slot) {
+    return (static_cast<std::uint64_t>(item) << 4) | static_cast<std::uint64_t>(slot);
+}
+
+}  // namespace standin

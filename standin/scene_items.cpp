@@ -1,0 +1,318 @@
+// Scene: timing, items, hierarchy, parameters and selection.
+#include <algorithm>
+#include <cmath>
+
+#include "standin/handles.h"
+#include "standin/scene.h"
+#include "standin/scene_impl.h"
+
+namespace standin {
+
+namespace {
+
+const std::string kEmpty;
+
+bool validComponent(Param param, int component) {
+    const int p = static_cast<int>(param);
+    return p >= 0 && p < kParamCount && component >= 0 && component <= 2;
+}
+
+}  // namespace
+
+Scene::Scene() : impl_(std::make_unique<Impl>()) {}
+Scene::~Scene() = default;
+Scene::Scene(Scene&&) noexcept = default;
+Scene& Scene::operator=(Scene&&) noexcept = default;
+
+double Scene::fps() const { return impl_->fps; }
+
+bool Scene::setFps(double fps) {
+    if (!std::isfinite(fps) || fps <= 0.0) return false;
+    impl_->fps = fps;
+    impl_->changed();
+    return true;
+}
+
+std::int32_t Scene::firstFrame() const { return impl_->firstFrame; }
+std::int32_t Scene::lastFrame() const { return impl_->lastFrame; }
+
+bool Scene::setFrameRange(std::int32_t first, std::int32_t last) {
+    if (first > last) return false;
+    impl_->firstFrame = first;
+    impl_->lastFrame = last;
+    impl_->changed();
+    return true;
+}
+
+ItemId Scene::createItem(ItemKind kind, const std::string& name, ItemId parent) {
+    Impl& s = *impl_;
+    if (kind != ItemKind::Object && kind != ItemKind::Light && kind != ItemKind::Camera) return kNone;
+    if (parent != kNone && s.item(parent) == nullptr) return kNone;
+    if (s.items.size() > kMaxHandleId) return kNone;
+    const auto id = static_cast<ItemId>(s.items.size());
+    s.items.emplace_back();
+    ItemRec& rec = s.items.back();
+    rec.alive = true;
+    rec.kind = kind;
+    rec.name = name;
+    rec.group = s.newGroup(kNone, std::string(), id);
+    for (int slot = 0; slot < kChannelsPerItem; ++slot) {
+        const bool isScale = slot / 3 == static_cast<int>(Param::Scale);
+        const EnvelopeId env = s.newEnvelope(rec.group, std::string(),
+                                             static_cast<std::int8_t>(slot), isScale ? 1.0 : 0.0);
+        if (slot == 0) s.items[id].firstEnvelope = env;
+    }
+    s.allItems.insert(id);
+    s.itemsOfKind[static_cast<int>(kind)].insert(id);
+    s.topItems.insert(id);
+    s.restructured();
+    if (parent != kNone) setParent(id, parent);
+    return id;
+}
+
+ItemId Scene::createBone(ItemId owner, const std::string& name, ItemId parent, double restLength) {
+    Impl& s = *impl_;
+    const ItemRec* ownerRec = s.item(owner);
+    if (ownerRec == nullptr || ownerRec->kind != ItemKind::Object) return kNone;
+    if (!std::isfinite(restLength) || restLength < 0.0) return kNone;
+    if (parent == kNone) parent = owner;
+    const ItemRec* parentRec = s.item(parent);
+    if (parentRec == nullptr) return kNone;
+    if (parent != owner && (parentRec->kind != ItemKind::Bone || parentRec->owner != owner)) return kNone;
+    const ItemId id = createItem(ItemKind::Object, name, kNone);
+    if (id == kNone) return kNone;
+    ItemRec& rec = s.items[id];
+    s.itemsOfKind[static_cast<int>(ItemKind::Object)].erase(id);
+    rec.kind = ItemKind::Bone;
+    rec.owner = owner;
+    rec.restLength = restLength;
+    s.itemsOfKind[static_cast<int>(ItemKind::Bone)].insert(id);
+    s.items[owner].bones.insert(id);
+    setParent(id, parent);
+    return id;
+}
+
+bool Scene::removeItem(ItemId id) {
+    Impl& s = *impl_;
+    if (s.item(id) == nullptr) return false;
+    // Depth-first without recursion: the hierarchy may be thousands of levels deep.
+    std::vector<ItemId> removed;
+    std::vector<ItemId> stack{id};
+    while (!stack.empty()) {
+        const ItemId cur = stack.back();
+        stack.pop_back();
+        removed.push_back(cur);
+        const ItemRec& rec = s.items[cur];
+        for (auto it = rec.children.rbegin(); it != rec.children.rend(); ++it) stack.push_back(*it);
+    }
+    const ItemId top = s.items[id].parent;
+    if (top != kNone) s.items[top].children.erase(id);
+    else s.topItems.erase(id);
+    for (const ItemId cur : removed) {
+        ItemRec& rec = s.items[cur];
+        if (rec.kind == ItemKind::Bone) {
+            if (ItemRec* o = s.item(rec.owner)) o->bones.erase(cur);
+        }
+        s.itemsOfKind[static_cast<int>(rec.kind)].erase(cur);
+        s.allItems.erase(cur);
+        for (int slot = 0; slot < kChannelsPerItem; ++slot) {
+            if (rec.drivenMask & (1u << slot)) s.drivers.erase(driverKey(cur, slot));
+        }
+        s.dropGroup(rec.group);
+        rec = ItemRec{};
+    }
+    std::erase_if(s.selection, [&](ItemId sel) { return s.item(sel) == nullptr; });
+    s.restructured();
+    if (s.removalObserver) s.removalObserver(removed);
+    return true;
+}
+
+bool Scene::setParent(ItemId id, ItemId parent) {
+    Impl& s = *impl_;
+    ItemRec* rec = s.item(id);
+    if (rec == nullptr) return false;
+    if (parent != kNone) {
+        const ItemRec* p = s.item(parent);
+        if (p == nullptr) return false;
+        if (rec->kind == ItemKind::Bone && parent != rec->owner &&
+            (p->kind != ItemKind::Bone || p->owner != rec->owner)) {
+            return false;
+        }
+        for (ItemId up = parent; up != kNone; up = s.items[up].parent) {
+            if (up == id) return false;
+        }
+    } else if (rec->kind == ItemKind::Bone) {
+        return false;
+    }
+    if (rec->parent == parent) return true;
+    if (rec->parent != kNone) s.items[rec->parent].children.erase(id);
+    else s.topItems.erase(id);
+    rec->parent = parent;
+    if (parent != kNone) s.items[parent].children.insert(id);
+    else s.topItems.insert(id);
+    s.restructured();
+    return true;
+}
+
+bool Scene::rename(ItemId id, const std::string& name) {
+    ItemRec* rec = impl_->item(id);
+    if (rec == nullptr) return false;
+    rec->name = name;
+    impl_->restructured();
+    return true;
+}
+
+bool Scene::setRestLength(ItemId bone, double length) {
+    ItemRec* rec = impl_->item(bone);
+    if (rec == nullptr || rec->kind != ItemKind::Bone || !std::isfinite(length) || length < 0.0) {
+        return false;
+    }
+    rec->restLength = length;
+    impl_->changed();
+    return true;
+}
+
+bool Scene::contains(ItemId id) const { return impl_->item(id) != nullptr; }
+std::size_t Scene::itemCount() const { return impl_->allItems.size(); }
+
+std::vector<ItemId> Scene::items() const {
+    return {impl_->allItems.begin(), impl_->allItems.end()};
+}
+
+ItemKind Scene::kind(ItemId id) const {
+    const ItemRec* rec = impl_->item(id);
+    return rec ? rec->kind : ItemKind::Object;
+}
+
+const std::string& Scene::name(ItemId id) const {
+    const ItemRec* rec = impl_->item(id);
+    return rec ? rec->name : kEmpty;
+}
+
+ItemId Scene::parent(ItemId id) const {
+    const ItemRec* rec = impl_->item(id);
+    return rec ? rec->parent : kNone;
+}
+
+ItemId Scene::owner(ItemId id) const {
+    const ItemRec* rec = impl_->item(id);
+    return rec ? rec->owner : kNone;
+}
+
+double Scene::restLength(ItemId id) const {
+    const ItemRec* rec = impl_->item(id);
+    return rec ? rec->restLength : 0.0;
+}
+
+ItemId Scene::firstChild(ItemId parent) const {
+    if (parent == kNone) return impl_->topItems.empty() ? kNone : *impl_->topItems.begin();
+    const ItemRec* rec = impl_->item(parent);
+    return rec && !rec->children.empty() ? *rec->children.begin() : kNone;
+}
+
+ItemId Scene::nextChild(ItemId parent, ItemId previous) const {
+    const std::set<ItemId>* list = nullptr;
+    if (parent == kNone) {
+        list = &impl_->topItems;
+    } else if (const ItemRec* rec = impl_->item(parent)) {
+        list = &rec->children;
+    }
+    if (list == nullptr) return kNone;
+    if (previous == kNone) return list->empty() ? kNone : *list->begin();
+    // Only a previous item that really is in the list continues it.
+    auto at = list->find(previous);
+    if (at == list->end() || ++at == list->end()) return kNone;
+    return *at;
+}
+
+std::vector<ItemId> Scene::children(ItemId parent) const {
+    if (parent == kNone) return {impl_->topItems.begin(), impl_->topItems.end()};
+    const ItemRec* rec = impl_->item(parent);
+    if (rec == nullptr) return {};
+    return {rec->children.begin(), rec->children.end()};
+}
+
+ItemId Scene::firstOfKind(ItemKind kind) const {
+    const int k = static_cast<int>(kind);
+    if (k < 0 || k > 3) return kNone;
+    const auto& list = impl_->itemsOfKind[k];
+    return list.empty() ? kNone : *list.begin();
+}
+
+ItemId Scene::nextOfKind(ItemId id) const {
+    const ItemRec* rec = impl_->item(id);
+    if (rec == nullptr) return kNone;
+    const std::set<ItemId>* list = &impl_->itemsOfKind[static_cast<int>(rec->kind)];
+    if (rec->kind == ItemKind::Bone) {
+        const ItemRec* ownerRec = impl_->item(rec->owner);
+        if (ownerRec == nullptr) return kNone;
+        list = &ownerRec->bones;
+    }
+    auto at = list->upper_bound(id);
+    return at == list->end() ? kNone : *at;
+}
+
+ItemId Scene::firstBone(ItemId object) const {
+    const ItemRec* rec = impl_->item(object);
+    return rec && !rec->bones.empty() ? *rec->bones.begin() : kNone;
+}
+
+ItemId Scene::findItem(const std::string& name) const {
+    for (const ItemId id : impl_->allItems) {
+        if (impl_->items[id].name == name) return id;
+    }
+    return kNone;
+}
+
+std::size_t Scene::depth(ItemId id) const {
+    std::size_t d = 0;
+    if (impl_->item(id) == nullptr) return 0;
+    for (ItemId up = impl_->items[id].parent; up != kNone; up = impl_->items[up].parent) ++d;
+    return d;
+}
+
+EnvelopeId Scene::paramEnvelope(ItemId id, Param param, int component) const {
+    const ItemRec* rec = impl_->item(id);
+    if (rec == nullptr || !validComponent(param, component)) return kNone;
+    return rec->firstEnvelope + static_cast<EnvelopeId>(static_cast<int>(param) * 3 + component);
+}
+
+Vec3 Scene::keyedParam(ItemId id, Param param, double time) const {
+    const ItemRec* rec = impl_->item(id);
+    if (rec == nullptr || !validComponent(param, 0)) return {};
+    Vec3 out;
+    for (int c = 0; c < 3; ++c) out[c] = impl_->channelValue(*rec, static_cast<int>(param) * 3 + c, time);
+    return out;
+}
+
+bool Scene::setParam(ItemId id, Param param, const Vec3& value, double time) {
+    if (impl_->item(id) == nullptr || !validComponent(param, 0) || !std::isfinite(time)) return false;
+    for (int c = 0; c < 3; ++c) createKey(paramEnvelope(id, param, c), time, value[c]);
+    return true;
+}
+
+const std::vector<ItemId>& Scene::selection() const { return impl_->selection; }
+
+void Scene::setSelection(const std::vector<ItemId>& items) {
+    std::vector<ItemId> chosen;
+    for (const ItemId id : items) {
+        if (impl_->item(id) != nullptr && std::find(chosen.begin(), chosen.end(), id) == chosen.end()) {
+            chosen.push_back(id);
+        }
+    }
+    impl_->selection = std::move(chosen);
+    impl_->changed();
+}
+
+void Scene::clearSelection() {
+    impl_->selection.clear();
+    impl_->changed();
+}
+
+std::uint64_t Scene::revision() const { return impl_->revision; }
+
+void Scene::setRemovalObserver(std::function<void(const std::vector<ItemId>&)> observer) {
+    impl_->removalObserver = std::move(observer);
+}
+
+}  // namespace standin

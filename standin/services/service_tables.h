@@ -1,0 +1,33 @@
+// The C tables of the stand-in host's scene services. Their entries answer for the current host
+// and count every call in its ServiceCallCounts.
+#pragma once
+
+#include <cstdint>
+
+#include "host/bone_info.h"
+#include "host/channel_info.h"
+#include "host/envelope_service.h"
+#include "host/interface_info.h"
+#include "host/item_info.h"
+#include "standin/host.h"
+#include "standin/host_impl.h"
+
+namespace standin {
+
+extern const HostItemInfo kItemInfoTable;
+extern const HostBoneInfo kBoneInfoTable;
+extern const HostChannelInfo kChannelInfoTable;
+extern const HostEnvelopeFuncs kEnvelopeTable;
+extern const HostInterfaceInfo kInterfaceInfoTable;
+
+// Counts one call of the service whose counter is `field` and returns the current host, or none.
+inline Host::Impl* countedHost(std::uint64_t ServiceCallCounts::*field) {
+    Host::Impl* host = currentHostImpl();
+    if (host != nullptr) {
+        ++host->counts.total;
+        ++(host->counts.*field);
+    }
+    return host;
+}
+
+}  // namespace standin

@@ -1,0 +1,233 @@
+// Item matrices from host parameters against an independent composition in Eigen.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "eigen_reference.h"
+#include "fake_item_table.h"
+#include "math/item_transforms.h"
+
+namespace qm::test {
+namespace {
+
+struct ItemParams {
+    Eigen::Vector3d position, rotation, scale, pivot, pivotRotation;
+};
+
+ItemParams randomParams(RandomSource& random)
+{
+    ItemParams p;
+    p.position = random.vector(-10.0, 10.0);
+    p.rotation = random.vector(-pi, pi);
+    p.scale = random.vector(0.2, 3.0);
+    p.pivot = random.vector(-3.0, 3.0);
+    p.pivotRotation = random.vector(-pi, pi);
+    return p;
+}
+
+void store(FakeItemScene& scene, HostItem item, const ItemParams& p)
+{
+    scene.set(item, HOST_PARAM_POSITION, p.position.x(), p.position.y(), p.position.z());
+    scene.set(item, HOST_PARAM_ROTATION, p.rotation.x(), p.rotation.y(), p.rotation.z());
+    scene.set(item, HOST_PARAM_SCALING, p.scale.x(), p.scale.y(), p.scale.z());
+    scene.set(item, HOST_PARAM_PIVOT, p.pivot.x(), p.pivot.y(), p.pivot.z());
+    scene.set(item, HOST_PARAM_PIVOT_ROTATION, p.pivotRotation.x(), p.pivotRotation.y(),
+              p.pivotRotation.z());
+}
+
+// Column-vector form: x -> position + Rp * R * S * (x - pivot).
+Eigen::Matrix4d referenceLocal(const ItemParams& p)
+{
+    const auto& r = p.rotation;
+    const auto& rp = p.pivotRotation;
+    Eigen::Matrix4d column = Eigen::Matrix4d::Identity();
+    const Eigen::Matrix3d linear =
+        hostRotation(rp.x(), rp.y(), rp.z()) * hostRotation(r.x(), r.y(), r.z()) * p.scale.asDiagonal();
+    column.topLeftCorner<3, 3>() = linear;
+    column.topRightCorner<3, 1>() = p.position - linear * p.pivot;
+    return column;
+}
+
+Eigen::Matrix4d referencePivotRotation(const ItemParams& p)
+{
+    Eigen::Matrix4d column = Eigen::Matrix4d::Identity();
+    column.topLeftCorner<3, 3>() =
+        hostRotation(p.pivotRotation.x(), p.pivotRotation.y(), p.pivotRotation.z());
+    return column;
+}
+
+Eigen::Vector3d transformPoint(const Mat4& m, const Eigen::Vector3d& p)
+{
+    const Eigen::RowVector4d moved = Eigen::RowVector4d(p.x(), p.y(), p.z(), 1.0) * asEigen(m);
+    return moved.head<3>().transpose();
+}
+
+TEST(ItemLocalMatrix, RandomParametersMatchEigenAndCarryThePivotOntoThePosition)
+{
+    RandomSource random(41);
+    for (int i = 0; i < randomCases; ++i) {
+        FakeItemScene scene;
+        const HostItem item = scene.add();
+        const ItemParams p = randomParams(random);
+        store(scene, item, p);
+        const Mat4 local = itemLocalMatrix(scene.table(), item, 0.5);
+        ASSERT_LE(maxDifference(local, referenceLocal(p).transpose()), 1e-5) << "case " << i;
+        ASSERT_LE((transformPoint(local, p.pivot) - p.position).norm(), 2e-5) << "case " << i;
+    }
+}
+
+TEST(ItemLocalMatrix, AsksForTheParametersInOrder)
+{
+    FakeItemScene scene;
+    const HostItem item = scene.add();
+    itemLocalMatrix(scene.table(), item, 0.0);
+    const std::vector<int32_t> expected = {HOST_PARAM_ROTATION, HOST_PARAM_POSITION, HOST_PARAM_SCALING,
+                                           HOST_PARAM_PIVOT, HOST_PARAM_PIVOT_ROTATION};
+    EXPECT_EQ(scene.queriedCodes, expected);
+}
+
+struct LocalCase {
+    const char* what;
+    ItemParams params;
+    std::vector<std::pair<Eigen::Vector3d, Eigen::Vector3d>> pointImages;
+};
+
+TEST(ItemLocalMatrix, HandWorkedPoints)
+{
+    const Eigen::Vector3d zero = Eigen::Vector3d::Zero();
+    const Eigen::Vector3d ones = Eigen::Vector3d::Ones();
+    const Eigen::Vector3d x = Eigen::Vector3d::UnitX();
+    const Eigen::Vector3d y = Eigen::Vector3d::UnitY();
+    const Eigen::Vector3d z = Eigen::Vector3d::UnitZ();
+    const Eigen::Vector3d quarterHeading(pi / 2, 0, 0);
+    const LocalCase cases[] = {
+        {"defaults", {zero, zero, ones, zero, zero}, {{x, x}, {y, y}, {z, z}, {zero, zero}}},
+        {"position (1, 2, 3)", {{1, 2, 3}, zero, ones, zero, zero}, {{zero, {1, 2, 3}}, {x, {2, 2, 3}}}},
+        {"pivot (0, 1, 0)", {zero, zero, ones, y, zero}, {{zero, -y}, {y, zero}}},
+        {"scale 2 about pivot (0, 1, 0)", {zero, zero, 2 * ones, y, zero}, {{2 * y, 2 * y}, {y, zero}}},
+        {"heading pi/2", {zero, quarterHeading, ones, zero, zero}, {{z, x}}},
+        {"pivot heading pi/2", {zero, zero, ones, zero, quarterHeading}, {{z, x}}},
+        {"both headings pi/2", {zero, quarterHeading, ones, zero, quarterHeading}, {{z, -z}}},
+    };
+    for (const auto& c : cases) {
+        FakeItemScene scene;
+        const HostItem item = scene.add();
+        store(scene, item, c.params);
+        const Mat4 local = itemLocalMatrix(scene.table(), item, 0.0);
+        for (const auto& [point, image] : c.pointImages) {
+            EXPECT_LE((transformPoint(local, point) - image).norm(), 1e-6) << c.what;
+        }
+        EXPECT_EQ(local.m[0][3], 0.0f) << c.what;
+        EXPECT_EQ(local.m[3][3], 1.0f) << c.what;
+    }
+}
+
+TEST(PivotRotationMatrix, IsThePivotRotationAlone)
+{
+    RandomSource random(42);
+    for (int i = 0; i < 1000; ++i) {
+        FakeItemScene scene;
+        const HostItem item = scene.add();
+        const ItemParams p = randomParams(random);
+        store(scene, item, p);
+        const Mat4 pivot = pivotRotationMatrix(scene.table(), item, 0.0);
+        ASSERT_LE(maxDifference(pivot, referencePivotRotation(p).transpose()), 1e-6) << "case " << i;
+    }
+}
+
+// A chain of items, each the parent of the next; the last is the start of the walk.
+struct RandomChain {
+    std::vector<HostItem> items;  // top first
+    std::vector<ItemParams> params;
+};
+
+RandomChain buildChain(FakeItemScene& scene, RandomSource& random, int depth)
+{
+    RandomChain chain;
+    HostItem parent = nullptr;
+    for (int level = 0; level < depth; ++level) {
+        parent = scene.add(parent);
+        chain.items.push_back(parent);
+        chain.params.push_back(randomParams(random));
+        store(scene, parent, chain.params.back());
+    }
+    return chain;
+}
+
+// Column-vector world transform of the item at index from, up to (not including) index stop.
+Eigen::Matrix4d referenceChain(const RandomChain& chain, int from, int stop)
+{
+    Eigen::Matrix4d world = Eigen::Matrix4d::Identity();
+    for (int level = from; level > stop; --level) {
+        world = referenceLocal(chain.params[level]) * world;
+    }
+    return world;
+}
+
+TEST(ChainWorldMatrix, RandomHierarchiesMatchEigen)
+{
+    RandomSource random(43);
+    for (int i = 0; i < randomCases; ++i) {
+        FakeItemScene scene;
+        const int depth = random.integer(1, 5);
+        RandomChain chain = buildChain(scene, random, depth);
+        const int start = depth - 1;
+        const HostItem startItem = chain.items[start];
+        // A stop item that is an ancestor, the start itself, none, or an item outside the chain.
+        const int stopChoice = random.integer(-2, start);
+        HostItem stopItem = nullptr;
+        int stopLevel = -1;
+        if (stopChoice >= 0) {
+            stopItem = chain.items[stopChoice];
+            stopLevel = stopChoice;
+        } else if (stopChoice == -2) {
+            stopItem = scene.add();
+        }
+        const bool withPivot = random.integer(0, 1) == 1;
+        Eigen::Matrix4d expected = referenceChain(chain, start, stopLevel);
+        if (withPivot) {
+            expected = expected * referencePivotRotation(chain.params[start]);
+        }
+        const Mat4 world = chainWorldMatrix(scene.table(), startItem, stopItem, 0.0, withPivot);
+        const double tolerance = 2e-6 * (1.0 + expected.cwiseAbs().maxCoeff()) * depth;
+        ASSERT_LE(maxDifference(world, expected.transpose()), tolerance) << "case " << i;
+    }
+}
+
+TEST(ChainWorldMatrix, TwoLevelsAndTheTrivialWalks)
+{
+    RandomSource random(44);
+    FakeItemScene scene;
+    const RandomChain chain = buildChain(scene, random, 2);
+    const HostItem top = chain.items[0];
+    const HostItem child = chain.items[1];
+    const auto* items = scene.table();
+
+    EXPECT_EQ(maxDifference(chainWorldMatrix(items, top, nullptr, 0.0, false),
+                            itemLocalMatrix(items, top, 0.0)),
+              0.0);
+    EXPECT_EQ(maxDifference(chainWorldMatrix(items, child, child, 0.0, false), identity()), 0.0);
+    EXPECT_EQ(maxDifference(chainWorldMatrix(items, nullptr, nullptr, 0.0, false), identity()), 0.0);
+
+    const Mat4 lc = itemLocalMatrix(items, child, 0.0);
+    const Mat4 lp = itemLocalMatrix(items, top, 0.0);
+    const Mat4 rp = pivotRotationMatrix(items, child, 0.0);
+    EXPECT_EQ(maxDifference(chainWorldMatrix(items, child, nullptr, 0.0, false), multiply(lc, lp)), 0.0);
+    EXPECT_EQ(maxDifference(chainWorldMatrix(items, child, nullptr, 0.0, true),
+                            multiply(rp, multiply(lc, lp))),
+              0.0);
+}
+
+TEST(ItemTransforms, WithoutAnItemServiceNothingIsFilledAndThereAreNoParents)
+{
+    const HostItem someItem = reinterpret_cast<HostItem>(static_cast<uintptr_t>(0x40));
+    // Every parameter reads as zeros, the scale included.
+    const float flat[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    EXPECT_EQ(maxDifference(itemLocalMatrix(nullptr, someItem, 0.0), setValues(flat)), 0.0);
+    EXPECT_EQ(maxDifference(pivotRotationMatrix(nullptr, someItem, 0.0), identity()), 0.0);
+    EXPECT_EQ(maxDifference(chainWorldMatrix(nullptr, someItem, nullptr, 0.0, true), setValues(flat)), 0.0);
+}
+
+}  // namespace
+}  // namespace qm::test

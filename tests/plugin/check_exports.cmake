@@ -1,0 +1,15 @@
+# Fails unless the dynamic symbol table of PLUGIN defines exactly one symbol, _mod_descrip.
+execute_process(COMMAND "${NM}" -D --defined-only "${PLUGIN}"
+    OUTPUT_VARIABLE symbols RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${NM} failed on ${PLUGIN}")
+endif()
+string(REGEX MATCHALL "[^\n]+" lines "${symbols}")
+set(names "")
+foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^.* " "" name "${line}")
+    list(APPEND names "${name}")
+endforeach()
+if(NOT names STREQUAL "_mod_descrip")
+    message(FATAL_ERROR "exported: ${names}")
+endif()

@@ -1,0 +1,162 @@
+// The instance's block through the stand-in host's save and load states, and reloaded scenes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "arm_scene.h"
+
+namespace {
+
+using plugin_test::Arm;
+using standin::DataStream;
+using standin::ItemId;
+using standin::KeyData;
+using standin::StreamValue;
+
+DataStream storedBlock(const std::string& controller, const std::string& end, float autoStretch = 0.001f,
+                       float maxStretch = 0.4f, std::vector<KeyData> stretchKeys = {}) {
+    return {StreamValue::makeText(controller), StreamValue::makeText(end), StreamValue::makeFloat(autoStretch),
+            StreamValue::makeFloat(maxStretch), StreamValue::makeEnvelope({}), StreamValue::makeEnvelope({}),
+            StreamValue::makeEnvelope(std::move(stretchKeys))};
+}
+
+class LoadedScenePersistence : public plugin_test::PluginHost {
+protected:
+    DataStream save(standin::InstanceId id) {
+        DataStream out;
+        std::string error;
+        EXPECT_TRUE(host.saveInstanceData(id, out, error)) << error;
+        return out;
+    }
+    void load(standin::InstanceId id, const DataStream& data) {
+        std::string error;
+        EXPECT_TRUE(host.loadInstanceData(id, data, error)) << error;
+    }
+};
+
+TEST_F(LoadedScenePersistence, TheBlockHoldsTheNamesTheFloatsAndTheThreeInputEnvelopes) {
+    const Arm arm = buildArm();
+    const standin::InstanceId id = apply(arm.shoulder);
+    const DataStream block = save(id);
+    const DataStream expected = {StreamValue::makeText("HandCtrl"),
+                                 StreamValue::makeText("Hand"),
+                                 StreamValue::makeFloat(0.001f),
+                                 StreamValue::makeFloat(0.4f),
+                                 StreamValue::makeEnvelope({KeyData{0.0, 0.0}}),
+                                 StreamValue::makeEnvelope({}),
+                                 StreamValue::makeEnvelope({KeyData{0.0, 1.0}})};
+    ASSERT_EQ(block.size(), expected.size());
+    for (std::size_t i = 0; i < block.size(); ++i) {
+        EXPECT_EQ(block[i].kind, expected[i].kind) << i;
+        EXPECT_EQ(block[i].text, expected[i].text) << i;
+        EXPECT_EQ(block[i].number, expected[i].number) << i;
+        ASSERT_EQ(block[i].keys.size(), expected[i].keys.size()) << i;
+        for (std::size_t k = 0; k < block[i].keys.size(); ++k) {
+            EXPECT_EQ(block[i].keys[k].time, expected[i].keys[k].time);
+            EXPECT_EQ(block[i].keys[k].value, expected[i].keys[k].value);
+        }
+    }
+}
+
+TEST_F(LoadedScenePersistence, StretchValuesComeBackInSinglePrecisionAndNamesAsStoredNames) {
+    const Arm arm = buildArm();
+    const DataStream block = save(apply(arm.shoulder));
+    const ItemId other = scene().createItem(standin::ItemKind::Object, "Other");
+    const standin::InstanceId loaded = apply(other);
+    load(loaded, block);
+    const qm::SolverInstance& solver = record(loaded);
+    EXPECT_EQ(solver.maxStretch, 0.4000000059604645);
+    EXPECT_EQ(solver.autoStretch, 0.0010000000474974513);
+    EXPECT_EQ(solver.pendingControllerName, "HandCtrl");
+    EXPECT_EQ(solver.pendingEndName, "Hand");
+    EXPECT_EQ(solver.controllerItem, nullptr);
+    EXPECT_EQ(solver.endItem, nullptr);
+}
+
+TEST_F(LoadedScenePersistence, LoadingIntoAnExistingGroupCreatesNoSecondGroup) {
+    const Arm arm = buildArm();
+    apply(arm.shoulder);
+    const standin::InstanceId second = apply(arm.shoulder);
+    load(second, storedBlock("HandCtrl", "Hand", 0.25f, 0.5f, {KeyData{0.0, 0.75}, KeyData{2.0, 1.5}}));
+    const std::vector<standin::GroupId> groups = solverGroups(arm.shoulder);
+    ASSERT_EQ(groups.size(), 1u);
+    const std::vector<KeyData> keys = scene().keys(scene().findEnvelope(groups[0], "Stretch"));
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0].value, 0.75);
+    EXPECT_EQ(keys[1].time, 2.0);
+    EXPECT_EQ(scene().keyCount(scene().findEnvelope(groups[0], "IKFKBlend")), 0u);  // the stored empty one
+}
+
+TEST_F(LoadedScenePersistence, LoadingBindsTheChannelsOfARigThatCannotBindYet) {
+    const Arm arm = buildArm("Hand", "NoSuchCtrl");
+    const standin::InstanceId id = apply(arm.shoulder);
+    ASSERT_TRUE(solverGroups(arm.shoulder).empty());
+    load(id, storedBlock("", "", 0.5f, 0.5f, {KeyData{1.0, 0.5}}));
+    ASSERT_EQ(solverGroups(arm.shoulder).size(), 1u);
+    EXPECT_EQ(scene().keys(scene().findEnvelope(solverGroups(arm.shoulder)[0], "Stretch")).size(), 1u);
+    EXPECT_TRUE(record(id).boneLengths.empty());
+    EXPECT_FALSE(record(id).pendingControllerName || record(id).pendingEndName);
+}
+
+TEST_F(LoadedScenePersistence, AReloadedSceneResolvesTheStoredNamesAtTheFirstEvaluation) {
+    const Arm arm = buildArm();
+    apply(arm.shoulder);
+    const std::string text = host.saveSceneText();
+    std::string error;
+    ASSERT_TRUE(host.loadSceneText(text, error)) << error;
+    const ItemId shoulder = scene().findItem("Shoulder");
+    ASSERT_EQ(host.instancesOn(shoulder).size(), 1u);
+    const standin::InstanceId id = host.instancesOn(shoulder)[0];
+    EXPECT_EQ(record(id).pendingControllerName, "HandCtrl");
+    host.evaluate(0.0);
+    EXPECT_EQ(host.usedItems(id), (std::vector<ItemId>{scene().findItem("HandCtrl"), scene().findItem("Hand")}));
+    EXPECT_FALSE(record(id).pendingControllerName);
+    EXPECT_EQ(solverGroups(shoulder).size(), 1u);
+}
+
+// The animator picked a second hand bone; it must survive a reload.
+class LoadedStoredEndItem : public LoadedScenePersistence {
+protected:
+    void SetUp() override {
+        LoadedScenePersistence::SetUp();
+        arm = buildArm();
+        pickedHand = scene().createBone(arm.shoulder, "Hand (2)", arm.forearm, 1.0);
+        armCtrl = scene().createItem(standin::ItemKind::Object, "ArmCtrl");
+        id = apply(arm.shoulder);
+        ASSERT_EQ(host.usedItems(id), (std::vector<ItemId>{arm.handCtrl, arm.hand}));
+    }
+    Arm arm;
+    ItemId pickedHand = standin::kNone;
+    ItemId armCtrl = standin::kNone;
+    standin::InstanceId id = 0;
+};
+
+TEST_F(LoadedStoredEndItem, IsFoundInTheRootsHierarchyWhenItIsNotBelowTheController) {
+    load(id, storedBlock("ArmCtrl", "Hand (2)"));
+    host.evaluate(0.0);
+    EXPECT_EQ(host.usedItems(id), (std::vector<ItemId>{armCtrl, pickedHand}));
+    EXPECT_EQ(record(id).boneLengths, (std::vector<double>{3.0, 2.5}));
+}
+
+TEST_F(LoadedStoredEndItem, BelowTheControllerWinsByItsBaseName) {
+    const ItemId marker = scene().createItem(standin::ItemKind::Object, "Hand (2) (5)", armCtrl);
+    load(id, storedBlock("ArmCtrl", "Hand"));
+    host.evaluate(0.0);
+    EXPECT_EQ(host.usedItems(id), (std::vector<ItemId>{armCtrl, marker}));
+}
+
+TEST_F(LoadedStoredEndItem, NotFoundAnywhereFallsBackToTheDefaultEndBone) {
+    load(id, storedBlock("ArmCtrl", "Gone"));
+    host.evaluate(0.0);
+    EXPECT_EQ(host.usedItems(id), (std::vector<ItemId>{armCtrl, arm.hand}));
+}
+
+TEST_F(LoadedStoredEndItem, AStoredControllerThatIsGoneLeavesNoController) {
+    load(id, storedBlock("GoneCtrl", "Hand (2)"));
+    host.evaluate(0.0);
+    EXPECT_EQ(host.usedItems(id), std::vector<ItemId>{});
+    EXPECT_EQ(standin::fromHostItem(record(id).endItem), pickedHand);
+}
+
+}  // namespace

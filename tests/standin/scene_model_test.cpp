@@ -1,0 +1,194 @@
+// Items, hierarchy, removal and the selection of the scene model.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "standin/scene.h"
+
+namespace {
+
+using standin::ItemId;
+using standin::ItemKind;
+using standin::kNone;
+using standin::Scene;
+
+std::vector<ItemId> walkChildren(const Scene& s, ItemId parent) {
+    std::vector<ItemId> out;
+    for (ItemId c = s.firstChild(parent); c != kNone; c = s.nextChild(parent, c)) out.push_back(c);
+    return out;
+}
+
+TEST(SceneItems, CreationOrderListsChildrenTopItemsAndKinds) {
+    Scene s;
+    const ItemId a = s.createItem(ItemKind::Object, "A");
+    const ItemId light = s.createItem(ItemKind::Light, "L");
+    const ItemId b = s.createItem(ItemKind::Object, "B");
+    const ItemId c = s.createItem(ItemKind::Camera, "C", a);
+    const ItemId d = s.createItem(ItemKind::Object, "D", a);
+    // Moving an earlier item under A puts it before the later child: lists follow creation order.
+    ASSERT_TRUE(s.setParent(b, a));
+    EXPECT_EQ(walkChildren(s, a), (std::vector<ItemId>{b, c, d}));
+    EXPECT_EQ(walkChildren(s, kNone), (std::vector<ItemId>{a, light}));
+    EXPECT_EQ(s.firstOfKind(ItemKind::Object), a);
+    EXPECT_EQ(s.nextOfKind(a), b);
+    EXPECT_EQ(s.nextOfKind(b), d);
+    EXPECT_EQ(s.nextOfKind(d), kNone);
+    EXPECT_EQ(s.firstOfKind(ItemKind::Light), light);
+    EXPECT_EQ(s.depth(c), 1u);
+    EXPECT_EQ(s.findItem("D"), d);
+    EXPECT_EQ(s.findItem("nobody"), kNone);
+}
+
+TEST(SceneItems, BonesBelongToTheirObject) {
+    Scene s;
+    const ItemId obj = s.createItem(ItemKind::Object, "Obj");
+    const ItemId other = s.createItem(ItemKind::Object, "Other");
+    const ItemId b1 = s.createBone(obj, "B1", kNone, 2.0);
+    const ItemId b2 = s.createBone(obj, "B2", b1, 1.5);
+    const ItemId foreign = s.createBone(other, "F");
+    EXPECT_EQ(s.parent(b1), obj);
+    EXPECT_EQ(s.owner(b2), obj);
+    EXPECT_DOUBLE_EQ(s.restLength(b2), 1.5);
+    EXPECT_EQ(s.firstBone(obj), b1);
+    EXPECT_EQ(s.nextOfKind(b1), b2);
+    EXPECT_EQ(s.nextOfKind(b2), kNone);  // the next bone of the same object only
+    EXPECT_EQ(s.firstBone(other), foreign);
+    // A bone's parent is its object or one of the object's bones.
+    EXPECT_FALSE(s.setParent(b2, other));
+    EXPECT_FALSE(s.setParent(b2, foreign));
+    EXPECT_FALSE(s.setParent(b2, kNone));
+    EXPECT_EQ(s.createBone(b1, "BoneOfBone"), kNone);
+    EXPECT_EQ(s.createBone(obj, "Bad", foreign), kNone);
+    EXPECT_EQ(s.createBone(obj, "Negative", kNone, -1.0), kNone);
+    EXPECT_EQ(s.createItem(ItemKind::Bone, "NotThisWay"), kNone);
+    EXPECT_FALSE(s.setRestLength(obj, 1.0));
+}
+
+TEST(SceneItems, ReparentingRefusesCycles) {
+    Scene s;
+    const ItemId a = s.createItem(ItemKind::Object, "A");
+    const ItemId b = s.createItem(ItemKind::Object, "B", a);
+    const ItemId c = s.createItem(ItemKind::Object, "C", b);
+    EXPECT_FALSE(s.setParent(a, c));
+    EXPECT_FALSE(s.setParent(a, a));
+    EXPECT_TRUE(s.setParent(c, kNone));
+    EXPECT_TRUE(s.setParent(a, c));
+    EXPECT_EQ(s.parent(a), c);
+    EXPECT_EQ(walkChildren(s, kNone), (std::vector<ItemId>{c}));
+}
+
+TEST(SceneItems, RemovalTakesDescendantsAndTellsTheObserver) {
+    Scene s;
+    const ItemId a = s.createItem(ItemKind::Object, "A");
+    const ItemId b = s.createItem(ItemKind::Object, "B", a);
+    const ItemId bone = s.createBone(b, "Bone");
+    const ItemId keep = s.createItem(ItemKind::Object, "Keep");
+    s.setSelection({bone, keep, a});
+    std::vector<ItemId> heard;
+    s.setRemovalObserver([&](const std::vector<ItemId>& removed) { heard = removed; });
+    const standin::GroupId boneGroup = s.itemGroup(bone);
+    ASSERT_TRUE(s.removeItem(b));
+    EXPECT_EQ(heard, (std::vector<ItemId>{b, bone}));
+    EXPECT_FALSE(s.contains(b));
+    EXPECT_FALSE(s.contains(bone));
+    EXPECT_FALSE(s.containsGroup(boneGroup));
+    EXPECT_EQ(s.firstChild(a), kNone);
+    EXPECT_EQ(s.selection(), (std::vector<ItemId>{keep, a}));
+    EXPECT_EQ(s.itemCount(), 2u);
+    // Ids are not reused, so the old handle stays unknown.
+    const ItemId fresh = s.createItem(ItemKind::Object, "Fresh");
+    EXPECT_NE(fresh, b);
+    EXPECT_NE(fresh, bone);
+    EXPECT_FALSE(s.removeItem(b));
+}
+
+TEST(SceneItems, UnknownIdsAreAnsweredWithDefaults) {
+    Scene s;
+    const ItemId a = s.createItem(ItemKind::Light, "A");
+    for (const ItemId bad : {kNone, ItemId{9999}, ItemId{0x0FFFFFFF}}) {
+        EXPECT_FALSE(s.contains(bad));
+        EXPECT_EQ(s.name(bad), "");
+        EXPECT_EQ(s.parent(bad), kNone);
+        EXPECT_EQ(s.firstChild(bad == kNone ? ItemId{12345} : bad), kNone);
+        EXPECT_EQ(s.nextChild(a, bad), kNone);
+        EXPECT_EQ(s.nextOfKind(bad), kNone);
+        EXPECT_EQ(s.itemGroup(bad), kNone);
+        EXPECT_EQ(s.paramEnvelope(bad, standin::Param::Position, 0), kNone);
+        EXPECT_FALSE(s.setParent(bad, kNone));
+        EXPECT_FALSE(s.rename(bad, "x"));
+        EXPECT_EQ(s.restLength(bad), 0.0);
+        EXPECT_EQ(s.keyedParam(bad, standin::Param::Scale, 0.0), (standin::Vec3{}));
+    }
+    EXPECT_EQ(s.createItem(ItemKind::Object, "child of nobody", 777), kNone);
+    s.setSelection({kNone, 4242, a, a});
+    EXPECT_EQ(s.selection(), (std::vector<ItemId>{a}));
+}
+
+TEST(SceneItems, DeepHierarchyBuildsWalksAndRemovesWithoutRecursion) {
+    Scene s;
+    constexpr int kDepth = 10000;
+    ItemId parent = s.createItem(ItemKind::Object, "Root");
+    const ItemId root = parent;
+    for (int i = 1; i < kDepth; ++i) parent = s.createItem(ItemKind::Object, "N", parent);
+    EXPECT_EQ(s.depth(parent), static_cast<std::size_t>(kDepth - 1));
+    EXPECT_FALSE(s.setParent(root, parent));  // the cycle check walks the whole chain
+    ASSERT_TRUE(s.removeItem(root));
+    EXPECT_EQ(s.itemCount(), 0u);
+}
+
+TEST(SceneItems, HundredThousandItems) {
+    Scene s;
+    const ItemId top = s.createItem(ItemKind::Object, "Top");
+    for (int i = 0; i < 100000; ++i) s.createItem(ItemKind::Object, "Item", top);
+    EXPECT_EQ(s.itemCount(), 100001u);
+    std::size_t count = 0;
+    for (ItemId c = s.firstChild(top); c != kNone; c = s.nextChild(top, c)) ++count;
+    EXPECT_EQ(count, 100000u);
+}
+
+TEST(SceneItems, ItemChannelsAreNamedLikeTheHost) {
+    Scene s;
+    const ItemId a = s.createItem(ItemKind::Object, "Arm");
+    const standin::GroupId g = s.itemGroup(a);
+    EXPECT_EQ(s.groupName(g), "Arm");
+    EXPECT_EQ(s.groupItem(g), a);
+    std::vector<std::string> names;
+    for (auto e = s.nextEnvelope(g, kNone); e != kNone; e = s.nextEnvelope(g, e)) names.push_back(s.envelopeName(e));
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "Position.X", "Position.Y", "Position.Z", "Rotation.H", "Rotation.P",
+                         "Rotation.B", "Scale.X", "Scale.Y", "Scale.Z", "Pivot.X", "Pivot.Y",
+                         "Pivot.Z", "PivotRotation.H", "PivotRotation.P", "PivotRotation.B"}));
+    EXPECT_EQ(s.keyedParam(a, standin::Param::Scale, 3.0), (standin::Vec3{1, 1, 1}));
+    // Renaming the item renames its group; the parameter envelopes and own group stay.
+    s.rename(a, "Leg");
+    EXPECT_EQ(s.groupName(g), "Leg");
+    EXPECT_FALSE(s.destroyEnvelope(s.paramEnvelope(a, standin::Param::Position, 0)));
+    EXPECT_FALSE(s.destroyGroup(g));
+}
+
+TEST(SceneChannels, GroupsNestAndTheTopLevelListsItemGroupsFirst) {
+    Scene s;
+    const standin::GroupId loose = s.createGroup(kNone, "Loose");
+    const ItemId a = s.createItem(ItemKind::Object, "A");
+    const standin::GroupId sub = s.createGroup(s.itemGroup(a), "Sub");
+    const standin::GroupId inner = s.createGroup(sub, "Inner");
+    const standin::EnvelopeId env = s.createEnvelope(inner, "E");
+    std::vector<standin::GroupId> top;
+    for (auto g = s.nextGroup(kNone, kNone); g != kNone; g = s.nextGroup(kNone, g)) top.push_back(g);
+    EXPECT_EQ(top, (std::vector<standin::GroupId>{s.itemGroup(a), loose}));
+    EXPECT_EQ(s.nextGroup(s.itemGroup(a), kNone), sub);
+    EXPECT_EQ(s.nextGroup(sub, kNone), inner);
+    EXPECT_EQ(s.nextGroup(sub, inner), kNone);
+    EXPECT_EQ(s.nextGroup(sub, loose), kNone);  // a previous group of another parent ends the walk
+    EXPECT_EQ(s.resolve({"A", {"Sub", "Inner"}, "E"}), env);
+    EXPECT_EQ(s.resolve({"", {"A", "Sub", "Inner"}, "E"}), env);
+    EXPECT_EQ(s.resolve({"A", {"Sub"}, "E"}), kNone);
+    EXPECT_EQ(s.resolve({"A", {}, "Position.Y"}), s.paramEnvelope(a, standin::Param::Position, 1));
+    ASSERT_TRUE(s.destroyGroup(sub));
+    EXPECT_FALSE(s.containsGroup(inner));
+    EXPECT_FALSE(s.containsEnvelope(env));
+    EXPECT_EQ(s.createEnvelope(kNone, "Nowhere"), kNone);
+    EXPECT_EQ(s.createGroup(sub, "InDeadGroup"), kNone);
+}
+
+}  // namespace

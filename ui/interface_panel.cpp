@@ -1,0 +1,35 @@
+// The interface server's empty XPanel and its command entry.
+#include "host/xpanel.h"
+#include "ui/options_panel.h"
+
+namespace qm {
+
+namespace {
+
+// Only the terminating all-zero entry: the panel's control list and its data description.
+constexpr HostXPanelEntry emptyEntryList[] = {{0, nullptr, nullptr}};
+
+}  // namespace
+
+HostXPanel makeInterfacePanel(HostGlobalFunc lookup) {
+    if (lookup == nullptr) return nullptr;
+    const auto* xpanels = static_cast<const HostXPanelFuncs*>(lookup(HOST_XPANEL_NAME, 0));
+    if (xpanels == nullptr || xpanels->create == nullptr) return nullptr;
+    HostXPanel panel = xpanels->create(HOST_XPANEL_FORM, emptyEntryList);
+    if (panel != nullptr && xpanels->describe != nullptr) {
+        xpanels->describe(panel, emptyEntryList, interfacePanelGet, interfacePanelSet);
+    }
+    return panel;
+}
+
+void* HOST_CALL interfacePanelGet(void* /*instance*/, std::uint32_t /*id*/) { return nullptr; }
+
+std::int32_t HOST_CALL interfacePanelSet(void* /*instance*/, std::uint32_t /*id*/, void* /*value*/) {
+    return 1;
+}
+
+HostError HOST_CALL interfaceCommand(HostInstance /*instance*/, const char* /*command*/) {
+    return "Unknown Command";
+}
+
+}  // namespace qm
