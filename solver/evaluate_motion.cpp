@@ -67,7 +67,7 @@ void HOST_CALL evaluateMotion(HostInstance handle, const HostMotionAccess* acces
             rotation.pitch = (1.0 - w) * rotation.pitch + w * keyed[1];
             rotation.bank = keyed[2];
         }
-        // A reach that is no number would only key numbers that are none.
+        // A reach that is not finite would only key values that are not numbers.
         if (instance->boneLengths.size() >= 2 && isFinite(aim)) {
             solveLimb(services.channels, services.envelopes, *instance, t, aim);
         }

@@ -35,7 +35,7 @@ LimbPose stretchedPose(const SolverInstance& instance, double s, double k, doubl
         const double b1 = k * len0;
         const double b2 = k * len1;
         const double f = softStretchFalloff(d, b1, b2);
-        pose.angles = lawOfCosinesAngles(d - f * instance.autoStretch * d, b1, b2);
+        pose.angles = lawOfCosinesAngles(d - f * instance.autoStretch * d, b1 + half, b2 + half);
     }
     return pose;
 }
