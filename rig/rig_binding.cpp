@@ -13,7 +13,7 @@ namespace qm {
 
 namespace {
 
-constexpr int endBoneGenerations = 2;  // below the root's bone child: grandchild, great-grandchild
+constexpr int endBoneGenerations = 2;  // after the root's first bone child: three generations down
 constexpr const char* controllerSuffix = "Ctrl";
 constexpr double shortestBone = 1e-15;
 

@@ -112,6 +112,15 @@ TEST_F(LoadedRigBinding, AnEndItemOutsideTheChainLeavesTheRigUnbound) {
     EXPECT_TRUE(record(id).boneLengths.empty());
 }
 
+TEST_F(LoadedRigBinding, AControllerTenThousandLevelsDownIsFound) {
+    const Arm arm = buildArm("Hand", "Decoy");
+    ItemId parent = arm.arm;
+    for (int level = 0; level < 10000; ++level) parent = scene().createItem(standin::ItemKind::Object, "Level", parent);
+    const ItemId deep = scene().createItem(standin::ItemKind::Object, "HandCtrl (3)", parent);
+    const standin::InstanceId id = apply(arm.shoulder);
+    EXPECT_EQ(host.usedItems(id), (std::vector<ItemId>{deep, arm.hand}));
+}
+
 struct LengthCase {
     double upper;
     double middle;
