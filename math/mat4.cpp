@@ -1,7 +1,12 @@
 // Building, scaling and multiplying matrices: double-precision work, one rounding per stored entry.
 #include "math/mat4.h"
 
+#include <limits>
+
 namespace qm {
+
+// Narrowing a double beyond the float range is only defined to give an infinity on IEEE floats.
+static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<double>::is_iec559);
 
 Mat4 identity() noexcept
 {

@@ -25,7 +25,8 @@ void setOrCreateKey(const HostEnvelopeFuncs* envelopes, HostEnvelope envelope, d
 // Finds or creates the solver's group below the root item's channel group and records its
 // envelopes in the instance, once per instance. Uses the services kept by the handler's activation.
 // Binds nothing while the root item has no channel group, while the channels cannot be searched,
-// or when the group is missing and cannot be created; a later call tries again.
+// or when the group is missing and cannot be created. bindRig binds the channels only once, as it
+// fills the rest lengths, so after such a failure only the next load of the instance tries again.
 void bindSolverChannels(SolverInstance& instance, HostItem rootItem) noexcept;
 
 }  // namespace qm

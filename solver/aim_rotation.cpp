@@ -45,13 +45,16 @@ bool aimRootRotation(const HostItemInfo* items, SolverInstance& instance, const 
     if (!isUnit(newUp)) {
         return false;
     }
-    instance.upHint = newUp;
 
     // The frame the root item's rotation acts in: its pivot rotation, then its parent's world.
-    Mat4 frame = pivotRotationMatrix(items, instance.rootItem, time);
+    // The host is asked in the pipeline's order: parent, the parent's chain, the pivot rotation.
     const HostItem parent = parentOf(items, instance.rootItem);
+    Mat4 frame;
     if (parent != nullptr) {
-        frame = multiply(frame, chainWorldMatrix(items, parent, nullptr, time, false));
+        const Mat4 parentWorld = chainWorldMatrix(items, parent, nullptr, time, false);
+        frame = multiply(pivotRotationMatrix(items, instance.rootItem, time), parentWorld);
+    } else {
+        frame = pivotRotationMatrix(items, instance.rootItem, time);
     }
     invert(frame);
     const EulerAngles angles = toEuler(multiply(aimed, frame));
@@ -59,6 +62,7 @@ bool aimRootRotation(const HostItemInfo* items, SolverInstance& instance, const 
     if (!isFinite(angles)) {
         return false;
     }
+    instance.upHint = newUp;
     rotation = angles;
     return true;
 }

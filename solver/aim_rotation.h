@@ -14,8 +14,8 @@ Vec3d chooseUpReference(const Vec3d& upHint) noexcept;
 // The rotation, in the root item's parent space, whose +Z points along aim, twisted by the
 // instance's up vector; the new up vector replaces the carried one. Returns false, leaving
 // rotation and the carried up vector alone, when the aim gives no frame: zero length, along the
-// up reference, or not finite; then there is no direction to aim at, and a zero up vector kept
-// for the next evaluation would leave every later frame zero as well.
+// up reference, or not finite, or a parent chain without numbers; then there is no direction to
+// aim at, and a zero up vector kept for the next evaluation would leave every later frame zero.
 bool aimRootRotation(const HostItemInfo* items, SolverInstance& instance, const Vec3d& aim, double time,
                      EulerAngles& rotation) noexcept;
 
