@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -55,8 +56,15 @@ std::string lastSystemError() {
     const DWORD length = FormatMessageA(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, code, 0, reinterpret_cast<LPSTR>(&buffer), 0, nullptr);
-    std::string text = length > 0 && buffer ? std::string(buffer, length)
-                                            : "system error " + std::to_string(code);
+    std::string text = "error " + std::to_string(code);
+    if (length > 0 && buffer) {
+        std::string message(buffer, length);
+        // Some messages name their file as an insert, which is not filled in here.
+        for (std::size_t at = message.find("%1"); at != std::string::npos; at = message.find("%1")) {
+            message.replace(at, 2, "this file");
+        }
+        text += ": " + message;
+    }
     if (buffer) LocalFree(buffer);
     return oneLine(text);
 }
@@ -195,18 +203,55 @@ std::string checkDescriptor(const HostModuleDescriptor& descriptor) {
     return {};
 }
 
+// The opened file with its checked descriptor; closes the file when it goes.
+struct LoadedModule {
+    LibraryHandle handle = nullptr;
+    const HostModuleDescriptor* descriptor = nullptr;
+    std::vector<ServerEntry> servers;
+
+    LoadedModule() = default;
+    LoadedModule(const LoadedModule&) = delete;
+    LoadedModule& operator=(const LoadedModule&) = delete;
+    ~LoadedModule() {
+        if (handle) closeLibrary(handle);
+    }
+};
+
+// Opens the file and checks its descriptor; returns an empty text, or why the file is refused.
+std::string loadModule(const std::string& path, LoadedModule& module) {
+    if (path.empty()) return "no file named";
+    std::error_code ec;
+    const std::filesystem::path given(path);
+    const std::filesystem::file_status status = std::filesystem::status(given, ec);
+    if (status.type() == std::filesystem::file_type::not_found) return "no such file";
+    if (ec) return "cannot read the file (" + oneLine(ec.message()) + ")";
+    if (!std::filesystem::is_regular_file(status)) return "not a regular file";
+    // An absolute path: the system's library search paths must not pick a different file.
+    const std::filesystem::path file = std::filesystem::absolute(given, ec);
+    if (ec) return "cannot resolve the path (" + oneLine(ec.message()) + ")";
+
+    std::string reason;
+    module.handle = openLibrary(file, reason);
+    if (!module.handle) return "not a loadable library (" + reason + ")";
+
+    module.descriptor =
+        static_cast<const HostModuleDescriptor*>(findSymbol(module.handle, HOST_MODULE_SYMBOL));
+    if (!module.descriptor) return "no " HOST_MODULE_SYMBOL " symbol";
+
+    reason = checkDescriptor(*module.descriptor);
+    if (!reason.empty()) return reason;
+    return readServers(module.descriptor->serverDefs, module.servers);
+}
+
 }  // namespace
 
 struct PluginFile::Impl {
     std::string path;
-    LibraryHandle handle = nullptr;
-    const HostModuleDescriptor* descriptor = nullptr;
+    LoadedModule module;
     std::int32_t startupResult = 0;
-    bool started = false;
-    std::vector<ServerEntry> servers;
 
     const ServerEntry* find(const std::string& className, const std::string& name) const {
-        for (const ServerEntry& server : servers) {
+        for (const ServerEntry& server : module.servers) {
             if (server.info.className == className && server.info.name == name) return &server;
         }
         return nullptr;
@@ -215,59 +260,40 @@ struct PluginFile::Impl {
 
 std::unique_ptr<PluginFile> PluginFile::open(const std::string& path, std::string& error) {
     error.clear();
-    const auto fail = [&](const std::string& reason) {
+    auto impl = std::make_unique<Impl>();
+    impl->path = path;
+    std::string reason;
+    try {
+        reason = loadModule(path, impl->module);
+    } catch (const std::exception& failure) {
+        // A path the system cannot represent, or no memory: a refusal like any other.
+        reason = failure.what();
+    }
+    if (!reason.empty()) {
         error = oneLine("cannot load plug-in \"" + path + "\": " + reason);
         return nullptr;
-    };
-    if (path.empty()) return fail("no file named");
-
-    std::error_code ec;
-    const std::filesystem::path given(path);
-    const std::filesystem::file_status status = std::filesystem::status(given, ec);
-    if (!std::filesystem::exists(status)) return fail("no such file");
-    if (!std::filesystem::is_regular_file(status)) return fail("not a regular file");
-    // An absolute path: the system's library search paths must not pick a different file.
-    std::filesystem::path file = std::filesystem::absolute(given, ec);
-    if (ec) return fail("cannot resolve the path (" + oneLine(ec.message()) + ")");
-
+    }
+    impl->startupResult = impl->module.descriptor->startup();
     std::unique_ptr<PluginFile> plugin(new PluginFile());
-    plugin->impl_ = std::make_unique<Impl>();
-    Impl& impl = *plugin->impl_;
-    impl.path = path;
-
-    std::string reason;
-    impl.handle = openLibrary(file, reason);
-    if (!impl.handle) return fail("not a loadable library (" + reason + ")");
-
-    impl.descriptor = static_cast<const HostModuleDescriptor*>(
-        findSymbol(impl.handle, HOST_MODULE_SYMBOL));
-    if (!impl.descriptor) return fail("no " HOST_MODULE_SYMBOL " symbol");
-
-    reason = checkDescriptor(*impl.descriptor);
-    if (reason.empty()) reason = readServers(impl.descriptor->serverDefs, impl.servers);
-    if (!reason.empty()) return fail(reason);
-
-    impl.startupResult = impl.descriptor->startup();
-    impl.started = true;
+    plugin->impl_ = std::move(impl);
     return plugin;
 }
 
 PluginFile::~PluginFile() {
-    if (!impl_) return;
-    if (impl_->started) impl_->descriptor->shutdown();
-    if (impl_->handle) closeLibrary(impl_->handle);
+    // Only an opened file has an Impl, and its startup has been called.
+    if (impl_) impl_->module.descriptor->shutdown();
 }
 
 const std::string& PluginFile::path() const { return impl_->path; }
 
-const HostModuleDescriptor& PluginFile::descriptor() const { return *impl_->descriptor; }
+const HostModuleDescriptor& PluginFile::descriptor() const { return *impl_->module.descriptor; }
 
 std::int32_t PluginFile::startupResult() const { return impl_->startupResult; }
 
 std::vector<ServerInfo> PluginFile::servers() const {
     std::vector<ServerInfo> list;
-    list.reserve(impl_->servers.size());
-    for (const ServerEntry& server : impl_->servers) list.push_back(server.info);
+    list.reserve(impl_->module.servers.size());
+    for (const ServerEntry& server : impl_->module.servers) list.push_back(server.info);
     return list;
 }
 

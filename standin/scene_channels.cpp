@@ -17,7 +17,7 @@ GroupId Scene::Impl::newGroup(GroupId parent, const std::string& name, ItemId ow
     groups.emplace_back();
     GroupRec& rec = groups.back();
     rec.alive = true;
-    rec.name = name;
+    rec.name = cleanName(name);
     rec.item = owner;
     rec.parent = parent;
     // Items' own groups are listed through their items, not in the top-level chain.
@@ -45,7 +45,7 @@ EnvelopeId Scene::Impl::newEnvelope(GroupId groupId, const std::string& name, st
     rec.defaultValue = def;
     if (slot < 0) {
         rec.nameIndex = static_cast<std::uint32_t>(envelopeNames.size());
-        envelopeNames.push_back(name);
+        envelopeNames.push_back(cleanName(name));
     }
     GroupRec& g = groups[groupId];
     rec.prev = g.lastEnvelope;

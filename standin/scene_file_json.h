@@ -19,11 +19,11 @@ inline constexpr int kFormatVersion = 1;
 
 // Limits of what a file may hold.
 inline constexpr std::size_t kMaxItems = 1000000;
-inline constexpr std::size_t kMaxNameBytes = 4096;
-inline constexpr std::size_t kMaxTextBytes = 65536;
+using standin::kMaxNameBytes;
+inline constexpr std::size_t kMaxTextBytes = 1024 * 1024;
 inline constexpr std::size_t kMaxNesting = 64;
-inline constexpr double kMaxFps = 10000.0;
-inline constexpr std::int64_t kMaxFrame = 100000000;
+using standin::kMaxFps;
+using standin::kMaxFrame;
 
 // NaN and the infinities travel as these texts, where a value may be one of them.
 inline constexpr const char* kNaN = "NaN";

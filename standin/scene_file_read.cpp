@@ -7,6 +7,7 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -191,39 +192,51 @@ DataStream readStream(const Json& j, const std::string& path) {
     return data;
 }
 
-// Remembers the path of the value being parsed, refuses duplicate fields and deep nesting.
+// A first pass over the text that builds nothing: it finds syntax errors, duplicate fields and
+// deep nesting, and knows the path of the value it is at when it stops.
 class ParseWatcher {
 public:
-    bool operator()(int /*depth*/, Json::parse_event_t event, Json& parsed) {
-        switch (event) {
-            case Json::parse_event_t::object_start:
-            case Json::parse_event_t::array_start:
-                elementStarts();
-                if (frames_.size() >= scenefile::kMaxNesting) {
-                    fail(path(), "nested deeper than " + std::to_string(scenefile::kMaxNesting) + " levels");
-                }
-                frames_.push_back(Frame{event == Json::parse_event_t::object_start, {}, {}, 0});
-                break;
-            case Json::parse_event_t::key: {
-                Frame& f = frames_.back();
-                f.key = parsed.get<std::string>();
-                if (!f.keys.insert(f.key).second) fail(path(), "duplicate field");
-                break;
-            }
-            case Json::parse_event_t::value: elementStarts(); break;
-            case Json::parse_event_t::object_end:
-            case Json::parse_event_t::array_end: frames_.pop_back(); break;
-        }
+    using number_integer_t = Json::number_integer_t;
+    using number_unsigned_t = Json::number_unsigned_t;
+    using number_float_t = Json::number_float_t;
+    using string_t = Json::string_t;
+    using binary_t = Json::binary_t;
+
+    bool null() { return scalar(); }
+    bool boolean(bool) { return scalar(); }
+    bool number_integer(number_integer_t) { return scalar(); }
+    bool number_unsigned(number_unsigned_t) { return scalar(); }
+    bool number_float(number_float_t, const string_t&) { return scalar(); }
+    bool string(string_t&) { return scalar(); }
+    bool binary(binary_t&) { return scalar(); }
+    bool start_object(std::size_t) { return open(true); }
+    bool start_array(std::size_t) { return open(false); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+    bool key(string_t& key) {
+        Frame& f = frames_.back();
+        f.key = key;
+        f.inValue = true;
+        if (!f.keys.insert(key).second) return stop(path(), "duplicate field");
         return true;
     }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+        return stop(path(), parserMessage(e.what()));
+    }
 
-    std::string path() const {
-        std::string p;
-        for (const Frame& f : frames_) {
-            if (f.object) p = at(p, f.key);
-            else if (f.count > 0) p = at(p, f.count - 1);
+    const std::optional<FileError>& error() const { return error_; }
+
+    static std::string parserMessage(const char* what) {
+        // nlohmann's messages start with "[json.exception.parse_error.101] parse error at ...".
+        std::string m = what;
+        const auto close = m.find("] ");
+        if (m.rfind("[json.exception.", 0) == 0 && close != std::string::npos) m = m.substr(close + 2);
+        // The parser quotes what it last read, which may hold any bytes; keep the line printable.
+        for (char& c : m) {
+            const auto u = static_cast<unsigned char>(c);
+            if (u < 0x20 || u > 0x7e) c = '?';
         }
-        return p;
+        return m;
     }
 
 private:
@@ -231,12 +244,54 @@ private:
         bool object;
         std::set<std::string> keys;
         std::string key;
+        bool inValue;  // between a key (or an array element's start) and the end of its value
         std::size_t count;
     };
-    void elementStarts() {
-        if (!frames_.empty() && !frames_.back().object) ++frames_.back().count;
+
+    bool scalar() {
+        elementStarts();
+        valueEnds();
+        return true;
     }
+    bool open(bool object) {
+        elementStarts();
+        if (frames_.size() >= scenefile::kMaxNesting) {
+            return stop(path(), "nested deeper than " + std::to_string(scenefile::kMaxNesting) + " levels");
+        }
+        frames_.push_back(Frame{object, {}, {}, false, 0});
+        return true;
+    }
+    bool close() {
+        frames_.pop_back();
+        valueEnds();
+        return true;
+    }
+    void elementStarts() {
+        if (!frames_.empty() && !frames_.back().object) {
+            ++frames_.back().count;
+            frames_.back().inValue = true;
+        }
+    }
+    void valueEnds() {
+        if (!frames_.empty()) frames_.back().inValue = false;
+    }
+    bool stop(const std::string& where, const std::string& message) {
+        if (!error_) error_ = FileError{where, message};
+        return false;
+    }
+    // A problem between two values is placed at the object or array that holds them.
+    std::string path() const {
+        std::string p;
+        for (const Frame& f : frames_) {
+            if (f.object && f.inValue) p = at(p, f.key);
+            else if (!f.object && f.inValue) p = at(p, f.count - 1);
+            else break;
+        }
+        return p;
+    }
+
     std::vector<Frame> frames_;
+    std::optional<FileError> error_;
 };
 
 class Reader {
@@ -408,7 +463,7 @@ private:
                 Param param;
                 int component;
                 if (!parseChannelName(it.key(), param, component)) fail(dp, "no such parameter channel");
-                scene_.setDriver(id, param, component, readDriver(it.value(), dp));
+                if (!scene_.setDriver(id, param, component, readDriver(it.value(), dp))) fail(dp, "refused");
             }
         }
         readGroupContents(j, p, scene_.itemGroup(id));
@@ -442,6 +497,7 @@ private:
             }
         }
         d.source.channel = name(requiredField(j, path, "channel"), at(path, "channel"));
+        if (d.source.channel.empty()) fail(at(path, "channel"), "empty channel name");
         if (d.source.item.empty() && d.source.groups.empty()) {
             fail(path, "a driver needs an \"item\" or at least one of \"groups\"");
         }
@@ -496,32 +552,21 @@ private:
     std::vector<ItemId> ids_;
 };
 
-// nlohmann's messages start with "[json.exception.parse_error.101] parse error at line ...".
-std::string parserMessage(const char* what) {
-    std::string m = what;
-    const auto close = m.find("] ");
-    if (m.rfind("[json.exception.", 0) == 0 && close != std::string::npos) m = m.substr(close + 2);
-    std::replace(m.begin(), m.end(), '\n', ' ');
-    return m;
-}
-
 }  // namespace
 
 bool parseScene(const std::string& text, SceneDocument& out, std::string& error) {
     if (text.size() > kMaxSceneFileBytes) {
-        error = "(file): larger than " + std::to_string(kMaxSceneFileBytes) + " bytes";
+        error = "(document): larger than " + std::to_string(kMaxSceneFileBytes) + " bytes";
         return false;
     }
-    ParseWatcher watcher;
     try {
-        Json doc;
-        try {
-            doc = Json::parse(text, std::ref(watcher));
-        } catch (const nlohmann::json::exception& e) {
-            const std::string p = watcher.path();
-            error = (p.empty() ? std::string("(document)") : p) + ": " + parserMessage(e.what());
+        ParseWatcher watcher;
+        Json::sax_parse(text, &watcher);
+        if (const auto& e = watcher.error()) {
+            error = (e->path.empty() ? std::string("(document)") : e->path) + ": " + e->message;
             return false;
         }
+        const Json doc = Json::parse(text);
         SceneDocument result;
         Reader(doc).read(result);
         out = std::move(result);
@@ -529,7 +574,7 @@ bool parseScene(const std::string& text, SceneDocument& out, std::string& error)
     } catch (const FileError& e) {
         error = (e.path.empty() ? std::string("(document)") : e.path) + ": " + e.message;
     } catch (const nlohmann::json::exception& e) {
-        error = "(document): " + parserMessage(e.what());
+        error = "(document): " + ParseWatcher::parserMessage(e.what());
     } catch (const std::bad_alloc&) {
         error = "(document): out of memory";
     }

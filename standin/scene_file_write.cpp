@@ -1,4 +1,5 @@
 // Writing scene files.
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>

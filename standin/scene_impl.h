@@ -1,6 +1,7 @@
 // The inside of Scene: flat tables indexed by id. Shared by the scene's own source files only.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -134,6 +135,13 @@ struct Scene::Impl {
     EnvelopeId resolvePath(const ChannelPath& path) const;
     const std::string& envelopeNameOf(EnvelopeId id) const;
 };
+
+// Names are C texts to the plug-in: they end at a NUL, and a file holds at most kMaxNameBytes.
+inline std::string cleanName(const std::string& name) {
+    return name.substr(0, std::min(name.find('\0'), kMaxNameBytes));
+}
+
+inline bool validWeight(double w) { return w >= -1.0 && w <= 1.0; }
 
 inline std::uint64_t driverKey(ItemId item, int slot) {
     return (static_cast<std::uint64_t>(item) << 4) | static_cast<std::uint64_t>(slot);

@@ -27,7 +27,7 @@ Scene& Scene::operator=(Scene&&) noexcept = default;
 double Scene::fps() const { return impl_->fps; }
 
 bool Scene::setFps(double fps) {
-    if (!std::isfinite(fps) || fps <= 0.0) return false;
+    if (!std::isfinite(fps) || fps <= 0.0 || fps > kMaxFps) return false;
     impl_->fps = fps;
     impl_->changed();
     return true;
@@ -37,7 +37,7 @@ std::int32_t Scene::firstFrame() const { return impl_->firstFrame; }
 std::int32_t Scene::lastFrame() const { return impl_->lastFrame; }
 
 bool Scene::setFrameRange(std::int32_t first, std::int32_t last) {
-    if (first > last) return false;
+    if (first > last || first < -kMaxFrame || last > kMaxFrame) return false;
     impl_->firstFrame = first;
     impl_->lastFrame = last;
     impl_->changed();
@@ -54,7 +54,7 @@ ItemId Scene::createItem(ItemKind kind, const std::string& name, ItemId parent) 
     ItemRec& rec = s.items.back();
     rec.alive = true;
     rec.kind = kind;
-    rec.name = name;
+    rec.name = cleanName(name);
     rec.group = s.newGroup(kNone, std::string(), id);
     for (int slot = 0; slot < kChannelsPerItem; ++slot) {
         const bool isScale = slot / 3 == static_cast<int>(Param::Scale);
@@ -157,7 +157,7 @@ bool Scene::setParent(ItemId id, ItemId parent) {
 bool Scene::rename(ItemId id, const std::string& name) {
     ItemRec* rec = impl_->item(id);
     if (rec == nullptr) return false;
-    rec->name = name;
+    rec->name = cleanName(name);
     impl_->restructured();
     return true;
 }

@@ -19,6 +19,11 @@ bool validShape(KeyShape shape) {
     return shape == KeyShape::Tcb || shape == KeyShape::Linear || shape == KeyShape::Stepped;
 }
 
+bool validKey(const KeyData& k) {
+    return std::isfinite(k.time) && validShape(k.shape) && validWeight(k.tension) &&
+           validWeight(k.continuity) && validWeight(k.bias);
+}
+
 }  // namespace
 
 double Scene::Impl::value(EnvelopeId id, double time) const {
@@ -95,7 +100,7 @@ KeyId Scene::createKey(EnvelopeId id, double time, double value) {
 KeyId Scene::createKey(EnvelopeId id, const KeyData& key) {
     Impl& s = *impl_;
     EnvelopeRec* env = s.envelope(id);
-    if (env == nullptr || !std::isfinite(key.time) || !validShape(key.shape)) return kNone;
+    if (env == nullptr || !validKey(key)) return kNone;
     if (!env->keys) env->keys = std::make_unique<KeyMap>();
     auto [it, inserted] = env->keys->try_emplace(key.time);
     if (inserted) {
@@ -127,7 +132,10 @@ bool Scene::setKeyValue(EnvelopeId envelope, KeyId key, double value) {
 bool Scene::setKeyShape(EnvelopeId envelope, KeyId key, KeyShape shape, double tension,
                         double continuity, double bias) {
     KeyEntry* e = impl_->key(envelope, key);
-    if (e == nullptr || !validShape(shape)) return false;
+    if (e == nullptr || !validShape(shape) || !validWeight(tension) || !validWeight(continuity) ||
+        !validWeight(bias)) {
+        return false;
+    }
     e->shape = shape;
     e->tension = tension;
     e->continuity = continuity;
@@ -179,7 +187,7 @@ bool Scene::setKeys(EnvelopeId envelope, const std::vector<KeyData>& keys) {
     EnvelopeRec* env = impl_->envelope(envelope);
     if (env == nullptr) return false;
     for (const KeyData& k : keys) {
-        if (!std::isfinite(k.time) || !validShape(k.shape)) return false;
+        if (!validKey(k)) return false;
     }
     impl_->dropKeys(*env);
     for (const KeyData& k : keys) createKey(envelope, k);
@@ -195,10 +203,17 @@ bool Scene::setDriver(ItemId id, Param param, int component, const Driver& drive
     ItemRec* rec = impl_->item(id);
     const int p = static_cast<int>(param);
     if (rec == nullptr || p < 0 || p >= kParamCount || component < 0 || component > 2) return false;
+    if (!std::isfinite(driver.offset) || !std::isfinite(driver.factor)) return false;
+    Driver clean = driver;
+    clean.source.item = cleanName(driver.source.item);
+    clean.source.channel = cleanName(driver.source.channel);
+    for (std::string& g : clean.source.groups) g = cleanName(g);
+    // A path needs somewhere to start: an item, or a top-level group.
+    if (clean.source.channel.empty() || (clean.source.item.empty() && clean.source.groups.empty())) return false;
     const int slot = p * 3 + component;
     DriverRec& d = impl_->drivers[driverKey(id, slot)];
     d = DriverRec{};
-    d.driver = driver;
+    d.driver = std::move(clean);
     rec->drivenMask = static_cast<std::uint16_t>(rec->drivenMask | (1u << slot));
     impl_->changed();
     return true;

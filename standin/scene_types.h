@@ -14,6 +14,11 @@ using EnvelopeId = std::uint32_t;  // every envelope is also its own channel
 using KeyId = std::uint32_t;
 inline constexpr std::uint32_t kNone = 0;
 
+// What a scene holds, so that every scene can be saved and read back.
+inline constexpr double kMaxFps = 10000.0;
+inline constexpr std::int32_t kMaxFrame = 100000000;
+inline constexpr std::size_t kMaxNameBytes = 65536;  // longer names are cut, as at a NUL
+
 enum class ItemKind : std::int32_t { Object = 0, Light = 1, Camera = 2, Bone = 3 };
 
 // The animated parameters of every item, each with three components (x, y, z or h, p, b).

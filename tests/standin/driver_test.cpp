@@ -10,7 +10,7 @@ using standin::ItemKind;
 using standin::kNone;
 using standin::Param;
 
-class DriverTest : public testing::Test {
+class StandinDriverTest : public testing::Test {
 protected:
     standin::Scene scene;
     standin::ItemId root = scene.createItem(ItemKind::Object, "Root");
@@ -18,7 +18,7 @@ protected:
     Driver driver{{"Root", {"Quellomark"}, "AngleArm1"}, 0.25, 2.0};
 };
 
-TEST_F(DriverTest, FollowsAnEnvelopeThatAppearsLater) {
+TEST_F(StandinDriverTest, FollowsAnEnvelopeThatAppearsLater) {
     scene.setParam(bone, Param::Rotation, {0.0, 9.0, 0.0});
     ASSERT_TRUE(scene.setDriver(bone, Param::Rotation, 1, driver));
     // Nothing of that path exists yet: the driver counts its source as 0.
@@ -36,7 +36,7 @@ TEST_F(DriverTest, FollowsAnEnvelopeThatAppearsLater) {
     EXPECT_DOUBLE_EQ(scene.keyedParam(bone, Param::Rotation, 2.0).y, 0.25 - 2.0);
 }
 
-TEST_F(DriverTest, ResolvesAgainWhenTheSourceGoesAway) {
+TEST_F(StandinDriverTest, ResolvesAgainWhenTheSourceGoesAway) {
     scene.setDriver(bone, Param::Position, 2, driver);
     const standin::GroupId g = scene.createGroup(scene.itemGroup(root), "Quellomark");
     const standin::EnvelopeId first = scene.createEnvelope(g, "AngleArm1");
@@ -57,7 +57,7 @@ TEST_F(DriverTest, ResolvesAgainWhenTheSourceGoesAway) {
     EXPECT_EQ(scene.driverSource(bone, Param::Position, 2), second);
 }
 
-TEST_F(DriverTest, TopLevelPathsAndClearing) {
+TEST_F(StandinDriverTest, TopLevelPathsAndClearing) {
     const standin::GroupId controls = scene.createGroup(kNone, "Controls");
     const standin::EnvelopeId env = scene.createEnvelope(controls, "Speed");
     scene.createKey(env, 0.0, 4.0);

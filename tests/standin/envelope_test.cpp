@@ -18,7 +18,7 @@ using standin::KeyId;
 using standin::KeyShape;
 using standin::kNone;
 
-class EnvelopeTest : public testing::Test {
+class StandinEnvelopeTest : public testing::Test {
 protected:
     EnvelopeId fresh(const std::vector<KeyData>& keys = {}) {
         const EnvelopeId e = scene.createEnvelope(group, "E");
@@ -41,7 +41,7 @@ struct CurveCase {
     double expected;  // worked by hand from the Hermite basis and the key slopes
 };
 
-TEST_F(EnvelopeTest, EvaluatesHandWorkedCurves) {
+TEST_F(StandinEnvelopeTest, EvaluatesHandWorkedCurves) {
     const std::vector<CurveCase> cases = {
         {"linear inside", {key(0, 0), key(2, 4, KeyShape::Linear)}, 0.5, 1.0},
         {"linear late", {key(0, 0), key(2, 4, KeyShape::Linear)}, 1.5, 3.0},
@@ -70,7 +70,7 @@ TEST_F(EnvelopeTest, EvaluatesHandWorkedCurves) {
     }
 }
 
-TEST_F(EnvelopeTest, DefaultsWithoutKeys) {
+TEST_F(StandinEnvelopeTest, DefaultsWithoutKeys) {
     EXPECT_EQ(scene.envelopeValue(fresh(), 3.0), 0.0);
     const standin::ItemId item = scene.createItem(standin::ItemKind::Object, "I");
     EXPECT_EQ(scene.envelopeValue(scene.paramEnvelope(item, standin::Param::Scale, 2), 1.0), 1.0);
@@ -78,7 +78,7 @@ TEST_F(EnvelopeTest, DefaultsWithoutKeys) {
     EXPECT_EQ(scene.envelopeValue(12345, 1.0), 0.0);
 }
 
-TEST_F(EnvelopeTest, FindCreateSetAndDestroyKeys) {
+TEST_F(StandinEnvelopeTest, FindCreateSetAndDestroyKeys) {
     const EnvelopeId e = fresh();
     const KeyId k2 = scene.createKey(e, 2.0, 20.0);
     const KeyId k1 = scene.createKey(e, 1.0, 10.0);
@@ -118,7 +118,7 @@ TEST_F(EnvelopeTest, FindCreateSetAndDestroyKeys) {
     EXPECT_EQ(scene.findKey(e, 0.0), kNone);
 }
 
-TEST_F(EnvelopeTest, ManyKeysInAnyOrder) {
+TEST_F(StandinEnvelopeTest, ManyKeysInAnyOrder) {
     constexpr int kCount = 100000;
     std::vector<int> order(kCount);
     std::iota(order.begin(), order.end(), 0);

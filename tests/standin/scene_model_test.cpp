@@ -1,6 +1,8 @@
 // Items, hierarchy, removal and the selection of the scene model.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "standin/scene.h"
@@ -18,7 +20,7 @@ std::vector<ItemId> walkChildren(const Scene& s, ItemId parent) {
     return out;
 }
 
-TEST(SceneItems, CreationOrderListsChildrenTopItemsAndKinds) {
+TEST(StandinSceneItems, CreationOrderListsChildrenTopItemsAndKinds) {
     Scene s;
     const ItemId a = s.createItem(ItemKind::Object, "A");
     const ItemId light = s.createItem(ItemKind::Light, "L");
@@ -39,7 +41,7 @@ TEST(SceneItems, CreationOrderListsChildrenTopItemsAndKinds) {
     EXPECT_EQ(s.findItem("nobody"), kNone);
 }
 
-TEST(SceneItems, BonesBelongToTheirObject) {
+TEST(StandinSceneItems, BonesBelongToTheirObject) {
     Scene s;
     const ItemId obj = s.createItem(ItemKind::Object, "Obj");
     const ItemId other = s.createItem(ItemKind::Object, "Other");
@@ -64,7 +66,7 @@ TEST(SceneItems, BonesBelongToTheirObject) {
     EXPECT_FALSE(s.setRestLength(obj, 1.0));
 }
 
-TEST(SceneItems, ReparentingRefusesCycles) {
+TEST(StandinSceneItems, ReparentingRefusesCycles) {
     Scene s;
     const ItemId a = s.createItem(ItemKind::Object, "A");
     const ItemId b = s.createItem(ItemKind::Object, "B", a);
@@ -77,7 +79,7 @@ TEST(SceneItems, ReparentingRefusesCycles) {
     EXPECT_EQ(walkChildren(s, kNone), (std::vector<ItemId>{c}));
 }
 
-TEST(SceneItems, RemovalTakesDescendantsAndTellsTheObserver) {
+TEST(StandinSceneItems, RemovalTakesDescendantsAndTellsTheObserver) {
     Scene s;
     const ItemId a = s.createItem(ItemKind::Object, "A");
     const ItemId b = s.createItem(ItemKind::Object, "B", a);
@@ -102,7 +104,7 @@ TEST(SceneItems, RemovalTakesDescendantsAndTellsTheObserver) {
     EXPECT_FALSE(s.removeItem(b));
 }
 
-TEST(SceneItems, UnknownIdsAreAnsweredWithDefaults) {
+TEST(StandinSceneItems, UnknownIdsAreAnsweredWithDefaults) {
     Scene s;
     const ItemId a = s.createItem(ItemKind::Light, "A");
     for (const ItemId bad : {kNone, ItemId{9999}, ItemId{0x0FFFFFFF}}) {
@@ -124,7 +126,7 @@ TEST(SceneItems, UnknownIdsAreAnsweredWithDefaults) {
     EXPECT_EQ(s.selection(), (std::vector<ItemId>{a}));
 }
 
-TEST(SceneItems, DeepHierarchyBuildsWalksAndRemovesWithoutRecursion) {
+TEST(StandinSceneItems, DeepHierarchyBuildsWalksAndRemovesWithoutRecursion) {
     Scene s;
     constexpr int kDepth = 10000;
     ItemId parent = s.createItem(ItemKind::Object, "Root");
@@ -136,7 +138,7 @@ TEST(SceneItems, DeepHierarchyBuildsWalksAndRemovesWithoutRecursion) {
     EXPECT_EQ(s.itemCount(), 0u);
 }
 
-TEST(SceneItems, HundredThousandItems) {
+TEST(StandinSceneItems, HundredThousandItems) {
     Scene s;
     const ItemId top = s.createItem(ItemKind::Object, "Top");
     for (int i = 0; i < 100000; ++i) s.createItem(ItemKind::Object, "Item", top);
@@ -146,7 +148,7 @@ TEST(SceneItems, HundredThousandItems) {
     EXPECT_EQ(count, 100000u);
 }
 
-TEST(SceneItems, ItemChannelsAreNamedLikeTheHost) {
+TEST(StandinSceneItems, ItemChannelsAreNamedLikeTheHost) {
     Scene s;
     const ItemId a = s.createItem(ItemKind::Object, "Arm");
     const standin::GroupId g = s.itemGroup(a);
@@ -166,7 +168,7 @@ TEST(SceneItems, ItemChannelsAreNamedLikeTheHost) {
     EXPECT_FALSE(s.destroyGroup(g));
 }
 
-TEST(SceneChannels, GroupsNestAndTheTopLevelListsItemGroupsFirst) {
+TEST(StandinSceneChannels, GroupsNestAndTheTopLevelListsItemGroupsFirst) {
     Scene s;
     const standin::GroupId loose = s.createGroup(kNone, "Loose");
     const ItemId a = s.createItem(ItemKind::Object, "A");
@@ -189,6 +191,32 @@ TEST(SceneChannels, GroupsNestAndTheTopLevelListsItemGroupsFirst) {
     EXPECT_FALSE(s.containsEnvelope(env));
     EXPECT_EQ(s.createEnvelope(kNone, "Nowhere"), kNone);
     EXPECT_EQ(s.createGroup(sub, "InDeadGroup"), kNone);
+}
+
+}  // namespace
+
+namespace {
+
+// The scene refuses what a scene file could not hold, so every scene saves and reads back.
+TEST(StandinSceneLimits, RefusesWhatAFileCannotHold) {
+    Scene s;
+    const ItemId a = s.createItem(ItemKind::Object, std::string("Cut\0Here", 8));
+    EXPECT_EQ(s.name(a), "Cut");
+    EXPECT_EQ(s.name(s.createItem(ItemKind::Object, std::string(70000, 'n'))).size(), standin::kMaxNameBytes);
+    EXPECT_FALSE(s.setFps(0.0));
+    EXPECT_FALSE(s.setFps(1e6));
+    EXPECT_FALSE(s.setFrameRange(0, 2000000000));
+    const standin::EnvelopeId e = s.paramEnvelope(a, standin::Param::Position, 0);
+    EXPECT_EQ(s.createKey(e, {0.0, 1.0, standin::KeyShape::Tcb, 1.5}), kNone);
+    EXPECT_EQ(s.createKey(e, {0.0, 1.0, static_cast<standin::KeyShape>(7)}), kNone);
+    const standin::KeyId k = s.createKey(e, 0.0, 1.0);
+    EXPECT_FALSE(s.setKeyShape(e, k, standin::KeyShape::Tcb, 0.0, -2.0));
+    EXPECT_FALSE(s.setKeys(e, {{0.0, 1.0, standin::KeyShape::Tcb, 0.0, 0.0, 9.0}}));
+    EXPECT_EQ(s.keyCount(e), 1u);  // a refused setKeys changes nothing
+    const standin::Driver bad{{"A", {}, "X"}, std::numeric_limits<double>::infinity(), 1.0};
+    EXPECT_FALSE(s.setDriver(a, standin::Param::Rotation, 0, bad));
+    EXPECT_FALSE(s.setDriver(a, standin::Param::Rotation, 0, {{"", {}, "X"}, 0.0, 1.0}));
+    EXPECT_FALSE(s.setDriver(a, standin::Param::Rotation, 0, {{"A", {}, ""}, 0.0, 1.0}));
 }
 
 }  // namespace

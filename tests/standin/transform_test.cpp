@@ -37,7 +37,7 @@ struct PointCase {
     Vec3 expected;
 };
 
-TEST(Transform, HandWorkedPoints) {
+TEST(StandinTransform, HandWorkedPoints) {
     ItemMotion scaledAboutPivot;
     scaledAboutPivot.scale = {2, 2, 2};
     scaledAboutPivot.pivot = {0, 1, 0};
@@ -64,7 +64,7 @@ TEST(Transform, HandWorkedPoints) {
     }
 }
 
-TEST(Transform, PivotLandsOnThePosition) {
+TEST(StandinTransform, PivotLandsOnThePosition) {
     std::mt19937 rng(11);
     std::uniform_real_distribution<double> u(-3, 3);
     for (int i = 0; i < 50; ++i) {
@@ -97,7 +97,7 @@ Eigen::Affine3d eigenLocal(const ItemMotion& m) {
     return a;
 }
 
-TEST(Transform, RandomHierarchiesAgreeWithEigen) {
+TEST(StandinTransform, RandomHierarchiesAgreeWithEigen) {
     std::mt19937 rng(5);
     std::uniform_real_distribution<double> u(-2, 2);
     std::uniform_real_distribution<double> s(0.3, 2);
@@ -144,7 +144,7 @@ TEST(Transform, RandomHierarchiesAgreeWithEigen) {
     }
 }
 
-TEST(Transform, DeepChainWorldMatrixWithoutRecursion) {
+TEST(StandinTransform, DeepChainWorldMatrixWithoutRecursion) {
     standin::Host host;
     standin::Scene& scene = host.scene();
     standin::ItemId parent = standin::kNone;
