@@ -56,8 +56,13 @@ HostError HOST_CALL saveInstance(HostInstance instance, const HostSaveState* sta
         state->writeFloats == nullptr) {
         return nullptr;
     }
-    state->writeText(state->data, nameOrEmpty(solver->controllerItem));
-    state->writeText(state->data, nameOrEmpty(solver->endItem));
+    // Names loaded but not yet resolved (no evaluation since the load) are what the instance
+    // refers to: writing the current items instead would lose the animator's choice.
+    const bool namesPending = solver->pendingControllerName && solver->pendingEndName;
+    state->writeText(state->data, namesPending ? solver->pendingControllerName->c_str()
+                                               : nameOrEmpty(solver->controllerItem));
+    state->writeText(state->data, namesPending ? solver->pendingEndName->c_str()
+                                               : nameOrEmpty(solver->endItem));
     writeFloat(*state, solver->autoStretch);
     writeFloat(*state, solver->maxStretch);
     saveEnvelope(hostServices.envelopes, solver->blendEnvelope, state);

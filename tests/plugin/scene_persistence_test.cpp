@@ -115,6 +115,22 @@ TEST_F(LoadedScenePersistence, AReloadedSceneResolvesTheStoredNamesAtTheFirstEva
     EXPECT_EQ(solverGroups(shoulder).size(), 1u);
 }
 
+TEST_F(LoadedScenePersistence, SavingBeforeTheFirstEvaluationKeepsTheStoredNames) {
+    const Arm arm = buildArm();
+    const ItemId otherCtrl = scene().createItem(standin::ItemKind::Object, "OtherCtrl");
+    ASSERT_NE(otherCtrl, standin::kNone);
+    const standin::InstanceId id = apply(arm.shoulder);
+    // The default discovery bound HandCtrl at creation; the stored block names another controller.
+    load(id, storedBlock("OtherCtrl", "Hand"));
+    const DataStream saved = save(id);
+    ASSERT_GE(saved.size(), 2u);
+    EXPECT_EQ(saved[0].text, "OtherCtrl");
+    EXPECT_EQ(saved[1].text, "Hand");
+    host.evaluate(0.0);
+    EXPECT_EQ(host.usedItems(id), (std::vector<ItemId>{otherCtrl, arm.hand}));
+    EXPECT_EQ(save(id)[0].text, "OtherCtrl");
+}
+
 // The animator picked a second hand bone; it must survive a reload.
 class LoadedStoredEndItem : public LoadedScenePersistence {
 protected:
