@@ -20,6 +20,24 @@ bool isUnit(const Vec3d& v) noexcept
     return std::fabs(v.x * v.x + v.y * v.y + v.z * v.z - 1.0) < 1e-6;
 }
 
+// A parent chain that scales leaves its scale in the root's local matrix, and the angles read from
+// a scaled matrix no longer turn +Z onto the aim. Rows that are unit length up to single-precision
+// rounding are left exactly as they are.
+void removeParentScale(Mat4& local) noexcept
+{
+    for (int r = 0; r < 3; ++r) {
+        float* row = local.m[r];
+        const double length = std::sqrt(static_cast<double>(row[0]) * row[0] +
+                                        static_cast<double>(row[1]) * row[1] +
+                                        static_cast<double>(row[2]) * row[2]);
+        if (length > 0.0 && std::fabs(length - 1.0) > 1e-5) {
+            for (int c = 0; c < 3; ++c) {
+                row[c] = static_cast<float>(row[c] / length);
+            }
+        }
+    }
+}
+
 HostItem parentOf(const HostItemInfo* items, HostItem item) noexcept
 {
     return (items != nullptr && items->parent != nullptr) ? items->parent(item) : nullptr;
@@ -57,7 +75,9 @@ bool aimRootRotation(const HostItemInfo* items, SolverInstance& instance, const 
         frame = pivotRotationMatrix(items, instance.rootItem, time);
     }
     invert(frame);
-    const EulerAngles angles = toEuler(multiply(aimed, frame));
+    Mat4 local = multiply(aimed, frame);
+    removeParentScale(local);
+    const EulerAngles angles = toEuler(local);
     // A host answering no numbers for the parent chain leaves no rotation to hand back.
     if (!isFinite(angles)) {
         return false;

@@ -1,0 +1,99 @@
+// The demonstration arm, evaluated frame by frame through the loaded plug-in file: the solver
+// keys its outputs at every frame, and the hand that the host's rig moves with them reaches the
+// controller wherever the limb can.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "arm_rig.h"
+#include "limb_reach.h"
+#include "standin/host.h"
+
+namespace geometry_test {
+namespace {
+
+using standin::ItemId;
+using standin::kNone;
+
+class DemoArm : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(loadSolverPlugin(host, error)) << error;
+        ASSERT_TRUE(host.loadSceneFile(std::string(QM_SOURCE_DIR) + "/examples/demo_arm.json", error))
+            << error;
+        shoulder = scene().findItem("Shoulder");
+        hand = scene().findItem("Hand");
+        controller = scene().findItem("HandCtrl");
+        ASSERT_NE(shoulder, kNone);
+        ASSERT_NE(hand, kNone);
+        ASSERT_NE(controller, kNone);
+        const auto instances = host.instancesOn(shoulder);
+        ASSERT_EQ(instances.size(), 1u);
+        solver = instances.front();
+        ASSERT_NE(solverRecord(host, solver), nullptr);
+    }
+
+    standin::Scene& scene() { return host.scene(); }
+
+    // Rest lengths as the host's bones carry them, the stretch settings as the instance holds them.
+    LimbSettings limbAt(double time) {
+        const qm::SolverInstance* record = solverRecord(host, solver);
+        const ItemId forearm = scene().parent(hand);
+        LimbSettings limb;
+        limb.upperLength = scene().restLength(scene().parent(forearm));
+        limb.lowerLength = scene().restLength(forearm);
+        limb.stretch = scene().envelopeValue(solverEnvelope(scene(), shoulder, "Stretch"), time);
+        limb.autoStretch = record->autoStretch;
+        limb.maxStretch = record->maxStretch;
+        return limb;
+    }
+
+    standin::Host host;
+    ItemId shoulder = kNone;
+    ItemId hand = kNone;
+    ItemId controller = kNone;
+    standin::InstanceId solver = 0;
+};
+
+TEST_F(DemoArm, KeysEachOutputEnvelopeOncePerFrame) {
+    const std::vector<double> times = frameTimes(scene());
+    for (const double t : times) host.evaluate(t);
+
+    for (const std::string& channel : kOutputChannels) {
+        SCOPED_TRACE(channel);
+        const standin::EnvelopeId envelope = solverEnvelope(scene(), shoulder, channel);
+        ASSERT_NE(envelope, kNone) << "no envelope in the solver's group under Shoulder";
+        std::vector<double> keyTimes;
+        for (const standin::KeyData& key : scene().keys(envelope)) keyTimes.push_back(key.time);
+        EXPECT_EQ(keyTimes, times);
+    }
+}
+
+TEST_F(DemoArm, HandReachesTheControllerUntilTheCapAndFallsShortBeyondIt) {
+    enum Stretch { Bent, Stretched, Capped };
+    std::map<Stretch, int> frames;
+    for (const double t : frameTimes(scene())) {
+        host.evaluate(t);
+        const LimbSettings limb = limbAt(t);
+        const standin::Vec3 root = host.worldPosition(shoulder, t);
+        const standin::Vec3 target = host.worldPosition(controller, t);
+        const double d = distance(root, target);
+        const Reach reach = classify(limb, d);
+        if (reach == Reach::Undecided) continue;
+        EXPECT_TRUE(handLandsAsTheLimbAllows(limb, reach, root, target, host.worldPosition(hand, t)))
+            << "at time " << t;
+        if (reach == Reach::Capped) ++frames[Capped];
+        else if (d > limb.stretch * restChainLength(limb)) ++frames[Stretched];
+        else ++frames[Bent];
+    }
+    // The demonstration's controller path runs inside reach, through full extension and past the cap.
+    EXPECT_GT(frames[Bent], 0);
+    EXPECT_GT(frames[Stretched], 0);
+    EXPECT_GT(frames[Capped], 0);
+}
+
+}  // namespace
+}  // namespace geometry_test
