@@ -1,6 +1,8 @@
 #include "standin/panels/panel_script.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 namespace standin {
@@ -10,9 +12,9 @@ namespace {
 constexpr std::size_t kMaxIndexDigits = 9;  // keeps every index far from overflow
 constexpr std::size_t kQuotedLength = 40;
 
-// The text quoted for an error message: cut short, with bytes that would break the line shown
-// as \xNN.
-std::string quoted(std::string_view text) {
+}  // namespace
+
+std::string quotedText(std::string_view text) {
     std::string out = "\"";
     for (std::size_t i = 0; i < text.size() && i < kQuotedLength; ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
@@ -27,6 +29,27 @@ std::string quoted(std::string_view text) {
     if (text.size() > kQuotedLength) out += "...";
     return out + "\"";
 }
+
+bool readTypedNumber(std::string_view text, double& out) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return false;
+    text = text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    if (text.front() == '+') {
+        text.remove_prefix(1);
+        // Only one sign, and none after blanks.
+        if (text.empty() || text.front() == '-' || text.front() == ' ' || text.front() == '\t') {
+            return false;
+        }
+    }
+    double value = 0.0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return false;
+    if (!std::isfinite(value)) return false;
+    out = value;
+    return true;
+}
+
+namespace {
 
 bool readIndex(std::string_view digits, std::size_t& out) {
     if (digits.empty() || digits.size() > kMaxIndexDigits) return false;
@@ -52,7 +75,7 @@ bool readAddress(std::string_view text, ControlAddress& out, std::string& error)
     }
     const bool allDigits = text.find_first_not_of("0123456789") == std::string_view::npos;
     if (allDigits) {
-        error = "control index " + quoted(text) + " is too large";
+        error = "control index " + quotedText(text) + " is too large";
         return false;
     }
     // A trailing #<k> counts among the controls with the same label.
@@ -177,7 +200,7 @@ bool parsePanelAction(std::string_view text, PanelAction& out, std::string& erro
         return false;
     }
     if (text.find('\0') != std::string_view::npos) {
-        error = "the action " + quoted(text) + " holds a NUL byte";
+        error = "the action " + quotedText(text) + " holds a NUL byte";
         return false;
     }
     const std::size_t colon = text.find(':');
@@ -206,13 +229,7 @@ bool parsePanelAction(std::string_view text, PanelAction& out, std::string& erro
     } else if (verb == "pick" || verb == "choose" || verb == "type") {
         ControlAddress control;
         std::string_view rest;
-        if (!hasArgs || !splitControlAndRest(verb, args, control, rest, error)) {
-            if (!hasArgs) {
-                error = std::string(verb) + " needs a control and a value: " + std::string(verb) +
-                        ":<control>:<value>";
-            }
-            return false;
-        }
+        if (!splitControlAndRest(verb, args, control, rest, error)) return false;
         if (verb == "pick") {
             if (rest.empty()) {
                 error = "pick needs an item name (use pick-none:<control> for \"(none)\")";
@@ -223,7 +240,7 @@ bool parsePanelAction(std::string_view text, PanelAction& out, std::string& erro
             std::size_t index = 0;
             if (!readIndex(rest, index)) {
                 error = "choose needs a button index of up to " + std::to_string(kMaxIndexDigits) +
-                        " digits, not " + quoted(rest);
+                        " digits, not " + quotedText(rest);
                 return false;
             }
             action = PanelAction::choose(std::move(control), index);
@@ -231,7 +248,7 @@ bool parsePanelAction(std::string_view text, PanelAction& out, std::string& erro
             action = PanelAction::type(std::move(control), std::string(rest));
         }
     } else {
-        error = "unknown action " + quoted(verb) +
+        error = "unknown action " + quotedText(verb) +
                 ": expected pick, pick-none, choose, type, ok, cancel or snapshot";
         return false;
     }

@@ -71,4 +71,11 @@ bool parsePanelAction(std::string_view text, PanelAction& out, std::string& erro
 // and a trailing CR is dropped. Errors name the line ("line 3: ...").
 bool parsePanelScript(std::string_view text, std::vector<PanelAction>& out, std::string& error);
 
+// The text in double quotes for a one-line message: cut after 40 bytes, with control bytes,
+// quotes and backslashes written as \xNN.
+std::string quotedText(std::string_view text);
+// The number a user typed into a float field: blanks around it and a leading '+' allowed, the
+// rest must read as a finite number in C notation. False for anything else.
+bool readTypedNumber(std::string_view text, double& out);
+
 }  // namespace standin

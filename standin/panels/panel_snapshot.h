@@ -48,7 +48,7 @@ struct ControlSnapshot {
     double number = 0.0;
 
     // The value as the control shows it: the item's name or "(none)", the selected choice
-    // label (empty when the index selects no button), or the number.
+    // label (empty when the index selects no button), or the number to six significant digits.
     std::string valueText;
 };
 

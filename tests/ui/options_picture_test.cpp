@@ -1,0 +1,65 @@
+// Pictures of the plug-in's options panel as the stand-in host shows it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "arm_rig.h"
+#include "png_size.h"
+#include "standin/panels/panel_picture.h"
+
+namespace uitest {
+namespace {
+
+using standin::ControlAddress;
+using standin::PanelAction;
+
+class OptionsPicture : public ArmRig {
+protected:
+    void SetUp() override {
+#ifndef QM_HAVE_CAIRO
+        GTEST_SKIP() << "this build draws no pictures";
+#endif
+        ArmRig::SetUp();
+    }
+
+    std::vector<unsigned char> render(const standin::PanelSnapshot& panel) {
+        std::vector<unsigned char> png;
+        std::string error;
+        EXPECT_TRUE(standin::renderPanelPng(panel, png, error)) << error;
+        return png;
+    }
+};
+
+TEST_F(OptionsPicture, OpenedPanelIsDrawnAtItsSize) {
+    EXPECT_EQ(openOptionsWith({PanelAction::snapshot("opened"), PanelAction::cancel()}), nullptr);
+    ASSERT_EQ(session().snapshots.size(), 1u);
+    const std::vector<unsigned char> png = render(session().snapshots[0]);
+    PngSize size;
+    ASSERT_TRUE(readPngSize(png, size));
+    EXPECT_EQ(size.width, 269u);
+    EXPECT_EQ(size.height, 98u);
+    // Kept beside the test for a look.
+    std::string error;
+    EXPECT_TRUE(standin::writePanelPng(session().snapshots[0], "options_panel.png", error)) << error;
+}
+
+TEST_F(OptionsPicture, PictureChangesWhenAControlIsShownOrHidden) {
+    EXPECT_EQ(openOptionsWith({PanelAction::snapshot("items"), PanelAction::choose(ControlAddress::at(3), 0),
+                               PanelAction::snapshot("all"), PanelAction::choose(ControlAddress::at(3), 1),
+                               PanelAction::snapshot("items again"), PanelAction::cancel()}),
+              nullptr);
+    ASSERT_EQ(session().snapshots.size(), 3u);
+    const auto items = render(session().snapshots[0]);
+    const auto all = render(session().snapshots[1]);
+    const auto itemsAgain = render(session().snapshots[2]);
+    EXPECT_NE(items, all) << "switching the shown list shows";
+    EXPECT_EQ(items, itemsAgain) << "the same state draws the same picture";
+
+    standin::PanelSnapshot withoutField = session().snapshots[0];
+    withoutField.controls.at(9).hidden = true;
+    EXPECT_NE(render(withoutField), items) << "hiding a float field shows";
+}
+
+}  // namespace
+}  // namespace uitest
