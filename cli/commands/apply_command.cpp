@@ -1,0 +1,83 @@
+// quellomark apply SCENE --item NAME: applies the handler to an item as the host does and reports
+// what the new instance bound.
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/command_error.h"
+#include "cli/commands/command_registry.h"
+#include "cli/commands/instance_report.h"
+#include "cli/handler_instances.h"
+#include "cli/host_session.h"
+#include "cli/output_files.h"
+#include "cli/solver_channel_set.h"
+
+namespace qm_cli {
+
+namespace {
+
+struct ApplyOptions {
+    std::string scene;
+    std::string item;
+    bool selected = false;  // the default; the flag only makes it explicit
+    bool notSelected = false;
+    std::string save;
+    std::string plugin;
+};
+
+void runApply(const ApplyOptions& options) {
+    OutputSet outputs;
+    OutputFile* sceneFile = options.save.empty() ? nullptr : &outputs.add(options.save);
+
+    standin::Host host;
+    openPlugin(host, options.plugin);
+    openScene(host, options.scene);
+    standin::Scene& scene = host.scene();
+    const standin::ItemId item = requireItem(scene, options.item);
+
+    const bool groupExisted = findSolverChannels(scene, item).group != standin::kNone;
+    if (options.notSelected) {
+        // The host applies a handler to the selection; here the item must not be part of it.
+        std::vector<standin::ItemId> selection = scene.selection();
+        selection.erase(std::remove(selection.begin(), selection.end(), item), selection.end());
+        scene.setSelection(selection);
+    }
+    std::string error;
+    const standin::InstanceId id = host.applyHandler(item, kHandlerServer, error, !options.notSelected);
+    if (id == 0) throw CommandError("cannot apply the handler to \"" + options.item + "\": " + error);
+
+    if (sceneFile) {
+        sceneFile->write(host.saveSceneText());
+        outputs.commitAll();
+    }
+
+    std::size_t onItem = 0;
+    for (const HandlerInstance& instance : handlerInstances(host)) onItem += instance.item == item ? 1 : 0;
+    std::printf("applied %s to \"%s\" (%s; the item now carries %zu %s instance%s)\n", kHandlerServer,
+                options.item.c_str(), options.notSelected ? "not selected" : "selected", onItem, kHandlerServer,
+                onItem == 1 ? "" : "s");
+    printInstanceReport(host, id, item, groupExisted);
+    if (sceneFile) std::fprintf(stderr, "wrote %s\n", sceneFile->path().c_str());
+}
+
+}  // namespace
+
+void addApplyCommand(CLI::App& app, CommandRunner& runner) {
+    auto options = std::make_shared<ApplyOptions>();
+    CLI::App* command = app.add_subcommand(
+        "apply", "Apply the handler to an item as the host does and report what it bound");
+    command->add_option("SCENE", options->scene, "The scene file (JSON)")->required();
+    command->add_option("--item", options->item, "The item to apply the handler to")->type_name("NAME")->required();
+    CLI::Option* selected =
+        command->add_flag("--selected", options->selected, "Select the item first, as the host does (default)");
+    CLI::Option* notSelected =
+        command->add_flag("--not-selected", options->notSelected, "Create the instance without selecting the item");
+    selected->excludes(notSelected);
+    command->add_option("--save", options->save, "Write the scene with the new instance to FILE")->type_name("FILE");
+    addPluginOption(*command, options->plugin);
+    command->callback([&runner, options] { runner = [options] { runApply(*options); }; });
+}
+
+}  // namespace qm_cli

@@ -1,0 +1,92 @@
+// quellomark curve: the stretch curve for given bone lengths and stretch settings, as a picture
+// and as CSV.
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "cli/commands/command_registry.h"
+#include "cli/number_text.h"
+#include "cli/output_files.h"
+#include "cli/pictures/stretch_curve_figure.h"
+#include "cli/stretch_curve.h"
+
+namespace qm_cli {
+
+namespace {
+
+constexpr const char* kDefaultPicture = "stretch_curve.png";
+
+struct CurveOptions {
+    CurveSettings settings;
+    std::string out;
+    std::string csv;
+    std::string plugin;
+};
+
+const char* regionName(double distance, const StretchLimits& limits) {
+    if (distance > limits.cap) return "capped";
+    if (distance > limits.softEnd) return "stretched";
+    if (distance > limits.stretchStart) return "soft";
+    return "reach";
+}
+
+std::string curveCsv(const StretchCurve& curve) {
+    std::string text = "distance,AngleArm1,AngleArm2,ZPosArm2,ZPosArm3,region\n";
+    for (const CurvePoint& p : curve.points) {
+        text += shortest(p.distance);
+        for (const double key : p.keys) text += "," + shortest(key);
+        text += ",";
+        text += regionName(p.distance, curve.limits);
+        text += "\n";
+    }
+    return text;
+}
+
+void runCurve(const CurveOptions& options) {
+    checkCurveSettings(options.settings);
+    const std::string picture = options.out.empty() && options.csv.empty() ? kDefaultPicture : options.out;
+    OutputSet outputs;
+    OutputFile* pictureFile = picture.empty() ? nullptr : &outputs.add(picture);
+    OutputFile* csvFile = options.csv.empty() ? nullptr : &outputs.add(options.csv);
+
+    const StretchCurve curve = computeStretchCurve(options.plugin, options.settings);
+    if (pictureFile) pictureFile->write(renderPng(stretchCurveFigure(curve)));
+    if (csvFile) csvFile->write(curveCsv(curve));
+    outputs.commitAll();
+
+    const CurveSettings& s = curve.settings;
+    const StretchLimits& limits = curve.limits;
+    std::printf("bones %s and %s, Stretch %s, autoStretch %s, maxStretch %s\n", shortest(s.len0).c_str(),
+                shortest(s.len1).c_str(), shortest(s.stretch).c_str(), fixed(s.autoStretch, 6).c_str(),
+                fixed(s.maxStretch, 6).c_str());
+    std::printf("  limb straight at     %s\n", fixed(limits.restReach, 4).c_str());
+    std::printf("  lengthens beyond     %s\n", fixed(limits.stretchStart, 4).c_str());
+    std::printf("  softly bent up to    %s\n", fixed(limits.softEnd, 4).c_str());
+    std::printf("  capped beyond        %s\n", fixed(limits.cap, 4).c_str());
+    std::printf("  %zu distances from 0 to %s\n", curve.points.size(), fixed(curve.points.back().distance, 4).c_str());
+    if (pictureFile) std::printf("wrote %s\n", pictureFile->path().c_str());
+    if (csvFile) std::printf("wrote %s\n", csvFile->path().c_str());
+}
+
+}  // namespace
+
+void addCurveCommand(CLI::App& app, CommandRunner& runner) {
+    auto options = std::make_shared<CurveOptions>();
+    CurveSettings& s = options->settings;
+    CLI::App* command = app.add_subcommand(
+        "curve", "Plot the solver's angles and offsets against the distance to the controller");
+    command->add_option("--len0", s.len0, "Rest length of the upper bone")->type_name("A")->capture_default_str();
+    command->add_option("--len1", s.len1, "Rest length of the middle bone")->type_name("B")->capture_default_str();
+    command->add_option("--stretch", s.stretch, "Value of the Stretch channel")->type_name("S")->capture_default_str();
+    command->add_option("--auto-stretch", s.autoStretch, "autoStretch setting")->type_name("X")->capture_default_str();
+    command->add_option("--max-stretch", s.maxStretch, "maxStretch setting")->type_name("Y")->capture_default_str();
+    command->add_option("--out", options->out,
+                        std::string("Write the picture to FILE.png (default ") + kDefaultPicture +
+                            " when --csv is not given)")
+        ->type_name("FILE.png");
+    command->add_option("--csv", options->csv, "Write the values to FILE as CSV")->type_name("FILE");
+    addPluginOption(*command, options->plugin);
+    command->callback([&runner, options] { runner = [options] { runCurve(*options); }; });
+}
+
+}  // namespace qm_cli

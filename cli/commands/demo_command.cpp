@@ -1,0 +1,161 @@
+// quellomark demo: runs the demonstration arm over its frame range, prints what the solver did and
+// writes the baked scene and pictures of it.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "cli/command_error.h"
+#include "cli/commands/command_registry.h"
+#include "cli/demo_scene.h"
+#include "cli/evaluation_run.h"
+#include "cli/host_session.h"
+#include "cli/number_text.h"
+#include "cli/output_files.h"
+#include "cli/pictures/distance_figure.h"
+#include "cli/pictures/pose_figure.h"
+#include "cli/pictures/stretch_curve_figure.h"
+#include "cli/stretch_curve.h"
+#include "cli/text_table.h"
+#include "cli/time_range.h"
+
+namespace qm_cli {
+
+namespace {
+
+struct DemoOptions {
+    std::string out = "out/demo";
+    std::string plugin;
+};
+
+struct DemoOutputs {
+    OutputSet set;
+    OutputFile* scene = nullptr;
+    OutputFile* poses = nullptr;
+    OutputFile* distance = nullptr;
+    OutputFile* curve = nullptr;
+};
+
+std::string keyText(const std::optional<double>& key, bool angle) {
+    if (!key) return "-";
+    return angle ? degrees(*key, 2) : fixed(*key, 4);
+}
+
+void printTable(const RunRecord& record, std::size_t instance) {
+    TextTable table({"frame", "time", "heading", "pitch", "bank", "AngleArm1", "AngleArm2", "ZPosArm2",
+                     "ZPosArm3", "hand-ctrl", ""});
+    table.alignLeft(10);
+    for (const TimeSample& sample : record.samples) {
+        const InstanceSample& s = sample.instances[instance];
+        table.addRow({frameText(sample.time, record.fps), fixed(sample.time, 3), degrees(s.rotation.x, 2),
+                      degrees(s.rotation.y, 2), degrees(s.rotation.z, 2), keyText(s.keys[0], true),
+                      keyText(s.keys[1], true), keyText(s.keys[2], false), keyText(s.keys[3], false),
+                      s.endToController ? fixed(*s.endToController, 5) : "-", s.capped ? "capped" : ""});
+    }
+    std::printf("Quellomark on \"%s\": angles in degrees, lengths in scene units\n\n",
+                instanceLabel(record.instances[instance]).c_str());
+    table.print(stdout);
+}
+
+// Runs of consecutive frames as "40-42, 50"; frames[i] is the text of the sample indices[i].
+std::string frameRuns(const std::vector<std::string>& frames, const std::vector<std::size_t>& indices) {
+    std::string text;
+    for (std::size_t i = 0; i < indices.size();) {
+        std::size_t j = i;
+        while (j + 1 < indices.size() && indices[j + 1] == indices[j] + 1) ++j;
+        if (!text.empty()) text += ", ";
+        text += frames[i];
+        if (j > i) text += "-" + frames[j];
+        i = j + 1;
+    }
+    return text;
+}
+
+std::string summaryLine(const RunRecord& record, std::size_t instance) {
+    double worst = -1.0;
+    std::string worstFrame;
+    std::vector<std::string> cappedFrames;
+    std::vector<std::size_t> cappedIndices;
+    double worstCapped = 0.0;
+    std::size_t measured = 0;
+    for (std::size_t i = 0; i < record.samples.size(); ++i) {
+        const TimeSample& sample = record.samples[i];
+        const InstanceSample& s = sample.instances[instance];
+        if (!s.endToController) continue;
+        ++measured;
+        if (s.capped) {
+            cappedFrames.push_back(frameText(sample.time, record.fps));
+            cappedIndices.push_back(i);
+            worstCapped = std::max(worstCapped, *s.endToController);
+        } else if (*s.endToController > worst) {
+            worst = *s.endToController;
+            worstFrame = frameText(sample.time, record.fps);
+        }
+    }
+    std::string line = std::to_string(record.samples.size()) + " frames";
+    if (measured == 0) return line + "; the rig was never bound, so nothing was solved";
+    if (worst >= 0.0)
+        line += "; the hand stays within " + fixed(worst, 5) + " of the controller where not capped (most at frame " +
+                worstFrame + ")";
+    if (cappedFrames.empty()) return line + "; no frame capped";
+    line += "; " + std::to_string(cappedFrames.size()) + " frames capped (" + frameRuns(cappedFrames, cappedIndices) +
+            "), the hand up to " + fixed(worstCapped, 4) + " short";
+    return line;
+}
+
+void runDemo(const DemoOptions& options) {
+    namespace fs = std::filesystem;
+    OutputFolder outputFolder(options.out);
+    const fs::path folder(options.out);
+    DemoOutputs out;
+    out.scene = &out.set.add((folder / "demo_arm_baked.json").string());
+    out.poses = &out.set.add((folder / "poses.png").string());
+    out.distance = &out.set.add((folder / "distance.png").string());
+    out.curve = &out.set.add((folder / "stretch_curve.png").string());
+
+    RunRecord record;
+    {
+        standin::Host host;
+        openPlugin(host, options.plugin);
+        openSceneText(host, demoSceneText(), kDemoSceneName);
+        const std::vector<double> times = sampleTimes({}, host.scene());
+        record = evaluateRun(host, times, {}, "demo");
+        out.scene->write(host.saveSceneText());
+    }
+    const std::size_t instance = 0;
+    const InstanceSample& first = record.samples.front().instances[instance];
+    if (!first.chain.complete) throw CommandError("the demonstration rig did not bind: its chain is not complete");
+
+    out.poses->write(renderPng(poseFigure(record, instance, "Quellomark demo: the arm's poses")));
+    out.distance->write(renderPng(distanceFigure(record, instance, "Quellomark demo: reach over time")));
+    CurveSettings curveSettings;
+    curveSettings.len0 = first.chain.len0;
+    curveSettings.len1 = first.chain.len1;
+    curveSettings.stretch = first.stretch;
+    curveSettings.autoStretch = record.settings[instance].autoStretch;
+    curveSettings.maxStretch = record.settings[instance].maxStretch;
+    out.curve->write(renderPng(stretchCurveFigure(computeStretchCurve(options.plugin, curveSettings))));
+    out.set.commitAll();
+    outputFolder.keep();
+
+    printTable(record, instance);
+    std::printf("\n");
+    for (const OutputFile* file : {out.scene, out.poses, out.distance, out.curve})
+        std::printf("wrote %s\n", file->path().c_str());
+    std::printf("%s\n", summaryLine(record, instance).c_str());
+}
+
+}  // namespace
+
+void addDemoCommand(CLI::App& app, CommandRunner& runner) {
+    auto options = std::make_shared<DemoOptions>();
+    CLI::App* command = app.add_subcommand(
+        "demo", "Run the demonstration arm: print the solve per frame, write the baked scene and pictures");
+    command->add_option("--out", options->out, "Folder for the scene and pictures")->type_name("DIR")->capture_default_str();
+    addPluginOption(*command, options->plugin);
+    command->callback([&runner, options] { runner = [options] { runDemo(*options); }; });
+}
+
+}  // namespace qm_cli

@@ -1,0 +1,156 @@
+// quellomark options SCENE --item NAME [ACTION...]: opens the options panel of the item's handler,
+// plays the actions in it as a user would and reports the instance's settings afterwards.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/command_error.h"
+#include "cli/commands/command_registry.h"
+#include "cli/commands/instance_report.h"
+#include "cli/handler_instances.h"
+#include "cli/host_session.h"
+#include "cli/output_files.h"
+#include "cli/text_table.h"
+#include "host/interface_record.h"
+#include "standin/panels/panel_picture.h"
+#include "standin/panels/panel_script.h"
+#include "standin/panels/panel_system.h"
+#include "standin/scene_file.h"
+
+namespace qm_cli {
+
+namespace {
+
+struct OptionsCommandOptions {
+    std::string scene;
+    std::string item;
+    std::vector<std::string> actions;
+    std::string script;
+    std::string png;
+    std::string save;
+    std::string plugin;
+};
+
+standin::PanelScript panelScript(const OptionsCommandOptions& options) {
+    standin::PanelScript script;
+    // A refused action means the request cannot be done as asked: stop rather than go on.
+    script.onRefusal = standin::OnRefusal::Stop;
+    if (!options.script.empty()) {
+        std::string text;
+        std::string error;
+        if (!standin::readTextFile(options.script, text, error))
+            throw CommandError(error.find(options.script) == std::string::npos ? options.script + ": " + error
+                                                                                : error);
+        if (!standin::parsePanelScript(text, script.actions, error))
+            throw CommandError(options.script + ": " + error);
+    }
+    for (std::size_t i = 0; i < options.actions.size(); ++i) {
+        standin::PanelAction action;
+        std::string error;
+        if (!standin::parsePanelAction(options.actions[i], action, error))
+            throw CommandError("action " + std::to_string(i + 1) + " " + standin::quotedText(options.actions[i]) +
+                               ": " + error);
+        script.actions.push_back(std::move(action));
+    }
+    if (script.actions.size() > standin::kMaxScriptActions)
+        throw CommandError("too many panel actions: at most " + std::to_string(standin::kMaxScriptActions));
+    return script;
+}
+
+standin::InstanceId firstHandlerOn(const standin::Host& host, standin::ItemId item, const std::string& name) {
+    for (const HandlerInstance& instance : handlerInstances(host)) {
+        if (instance.item == item) return instance.id;
+    }
+    throw CommandError("\"" + name + "\" carries no " + std::string(kHandlerServer) +
+                       " handler (quellomark apply adds one)");
+}
+
+void printPanel(const standin::PanelSnapshot& panel) {
+    TextTable table({"#", "control", "label", "value"});
+    for (std::size_t c = 1; c < 4; ++c) table.alignLeft(c);
+    for (const standin::ControlSnapshot& control : panel.controls) {
+        if (control.hidden) continue;
+        // Labels may end in blanks that matter when an action names the control: show them quoted.
+        table.addRow({std::to_string(control.index), standin::controlKindName(control.kind),
+                      "\"" + control.label + "\"", control.valueText});
+    }
+    std::printf("panel \"%s\" as it closed:\n", panel.title.c_str());
+    table.print(stdout);
+}
+
+void runOptions(const OptionsCommandOptions& options) {
+    OutputSet outputs;
+    OutputFile* pngFile = options.png.empty() ? nullptr : &outputs.add(options.png);
+    OutputFile* sceneFile = options.save.empty() ? nullptr : &outputs.add(options.save);
+    if (pngFile && !standin::panelPicturesAvailable())
+        throw CommandError("this build cannot draw panel pictures");
+    const standin::PanelScript script = panelScript(options);
+
+    standin::Host host;
+    standin::PanelSystem panels;
+    panels.install(host);
+    openPlugin(host, options.plugin);
+    openScene(host, options.scene);
+    const standin::ItemId item = requireItem(host.scene(), options.item);
+    const standin::InstanceId id = firstHandlerOn(host, item, options.item);
+    // The host shows a loaded scene before anyone can open a panel, and showing it evaluates the
+    // handlers, which resolves the item names stored with them.
+    host.evaluate(host.scene().firstFrame() / host.scene().fps());
+
+    std::string error;
+    HostInterface* ui = host.interfaceFor(id, error);
+    if (!ui) throw CommandError("the handler on \"" + options.item + "\" has no options: " + error);
+    if (!ui->options) throw CommandError("the handler on \"" + options.item + "\" has no options operation");
+    panels.queueScript(script);
+    const HostError failure = ui->options(ui->inst);
+    if (failure) throw CommandError(std::string("the options panel failed: ") + failure);
+
+    const standin::PanelSession* session = panels.lastSession();
+    if (!session) throw CommandError("the handler opened no options panel");
+    if (!session->refusals.empty()) {
+        const standin::PanelRefusal& refusal = session->refusals.front();
+        throw CommandError("action " + std::to_string(refusal.action + 1) + " " +
+                           standin::quotedText(refusal.actionText) + " cannot be done: " + refusal.reason);
+    }
+
+    if (pngFile) {
+        std::vector<unsigned char> png;
+        if (!standin::renderPanelPng(session->final, png, error)) throw CommandError("cannot draw the panel: " + error);
+        pngFile->write(std::string(png.begin(), png.end()));
+    }
+    if (sceneFile) sceneFile->write(host.saveSceneText());
+    outputs.commitAll();
+
+    printPanel(session->final);
+    std::printf("closed with %s after %zu action%s\n\nthe instance on \"%s\" now holds:\n",
+                standin::panelCloseName(session->closedBy), session->actionsPlayed,
+                session->actionsPlayed == 1 ? "" : "s", options.item.c_str());
+    printInstanceReport(host, id, item, true);
+    if (pngFile) std::fprintf(stderr, "wrote %s\n", pngFile->path().c_str());
+    if (sceneFile) std::fprintf(stderr, "wrote %s\n", sceneFile->path().c_str());
+}
+
+}  // namespace
+
+void addOptionsCommand(CLI::App& app, CommandRunner& runner) {
+    auto options = std::make_shared<OptionsCommandOptions>();
+    CLI::App* command = app.add_subcommand(
+        "options", "Open the options panel of an item's handler, play actions in it and report the settings");
+    command->add_option("SCENE", options->scene, "The scene file (JSON)")->required();
+    command->add_option("ACTION", options->actions,
+                        "Panel actions, in order: pick:<control>:<item>, pick-none:<control>, "
+                        "choose:<control>:<index>, type:<control>:<number>, ok, cancel. <control> is the "
+                        "control's index or its label. Without ok the panel closes with Cancel.");
+    command->add_option("--item", options->item, "The item whose handler's options to open")
+        ->type_name("NAME")
+        ->required();
+    command->add_option("--script", options->script, "Read further actions from FILE, one per line (played first)")
+        ->type_name("FILE");
+    command->add_option("--png", options->png, "Write a picture of the panel as it closed to FILE")->type_name("FILE");
+    command->add_option("--save", options->save, "Write the scene with the changed settings to FILE")->type_name("FILE");
+    addPluginOption(*command, options->plugin);
+    command->callback([&runner, options] { runner = [options] { runOptions(*options); }; });
+}
+
+}  // namespace qm_cli

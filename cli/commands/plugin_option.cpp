@@ -1,0 +1,13 @@
+#include <string>
+
+#include "cli/commands/command_registry.h"
+#include "cli/plugin_location.h"
+
+namespace qm_cli {
+
+void addPluginOption(CLI::App& command, std::string& path) {
+    path = defaultPluginPath();
+    command.add_option("--plugin", path, "The plug-in file to load")->type_name("PATH")->capture_default_str();
+}
+
+}  // namespace qm_cli

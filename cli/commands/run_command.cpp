@@ -1,0 +1,128 @@
+// quellomark run SCENE: evaluates a scene over a time range and reports every handler instance.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/commands/command_registry.h"
+#include "cli/evaluation_run.h"
+#include "cli/host_session.h"
+#include "cli/number_text.h"
+#include "cli/output_files.h"
+#include "cli/run_json.h"
+#include "cli/text_table.h"
+#include "cli/time_range.h"
+
+namespace qm_cli {
+
+namespace {
+
+constexpr const char* kStandardOutput = "-";
+
+struct RunOptions {
+    std::string scene;
+    TimeRangeOptions range;
+    std::string json;
+    std::string save;
+    std::vector<std::string> track;
+    std::string plugin;
+};
+
+std::string keyText(const std::optional<double>& key, bool angle) {
+    if (!key) return "-";
+    return angle ? degrees(*key, 3) : fixed(*key, 4);
+}
+
+TextTable runTable(const RunRecord& record) {
+    std::vector<std::string> headers{"time",      "frame",     "item",     "heading", "pitch",
+                                     "bank",      "AngleArm1", "AngleArm2", "ZPosArm2", "ZPosArm3"};
+    for (const std::string& name : record.trackedNames) {
+        headers.push_back(name + ".x");
+        headers.push_back(name + ".y");
+        headers.push_back(name + ".z");
+    }
+    TextTable table(headers);
+    table.alignLeft(2);
+    for (const TimeSample& sample : record.samples) {
+        for (std::size_t k = 0; k < record.instances.size(); ++k) {
+            const InstanceSample& s = sample.instances[k];
+            std::vector<std::string> row{fixed(sample.time, 4),
+                                         frameText(sample.time, record.fps),
+                                         instanceLabel(record.instances[k]),
+                                         degrees(s.rotation.x, 3),
+                                         degrees(s.rotation.y, 3),
+                                         degrees(s.rotation.z, 3),
+                                         keyText(s.keys[0], true),
+                                         keyText(s.keys[1], true),
+                                         keyText(s.keys[2], false),
+                                         keyText(s.keys[3], false)};
+            // Tracked positions belong to the time, not to an instance: shown on its first row.
+            for (const standin::Vec3& p : sample.tracked) {
+                const bool first = k == 0;
+                row.push_back(first ? fixed(p.x, 4) : "");
+                row.push_back(first ? fixed(p.y, 4) : "");
+                row.push_back(first ? fixed(p.z, 4) : "");
+            }
+            table.addRow(std::move(row));
+        }
+    }
+    return table;
+}
+
+void runScene(const RunOptions& options) {
+    // Output paths are checked before the work starts; the files appear only once all is done.
+    OutputSet outputs;
+    OutputFile* jsonFile = nullptr;
+    if (!options.json.empty() && options.json != kStandardOutput) jsonFile = &outputs.add(options.json);
+    OutputFile* sceneFile = options.save.empty() ? nullptr : &outputs.add(options.save);
+
+    standin::Host host;
+    openPlugin(host, options.plugin);
+    openScene(host, options.scene);
+    const std::vector<double> times = sampleTimes(options.range, host.scene());
+    const RunRecord record = evaluateRun(host, times, options.track, "evaluating");
+
+    const std::string json = options.json.empty() ? std::string() : runJson(record);
+    if (jsonFile) jsonFile->write(json);
+    if (sceneFile) sceneFile->write(host.saveSceneText());
+    outputs.commitAll();
+
+    if (options.json == kStandardOutput) {
+        std::fwrite(json.data(), 1, json.size(), stdout);
+    } else if (options.json.empty()) {
+        runTable(record).print(stdout);
+    }
+    if (jsonFile) std::fprintf(stderr, "wrote %s\n", jsonFile->path().c_str());
+    if (sceneFile) std::fprintf(stderr, "wrote %s\n", sceneFile->path().c_str());
+}
+
+}  // namespace
+
+void addRunCommand(CLI::App& app, CommandRunner& runner) {
+    auto options = std::make_shared<RunOptions>();
+    CLI::App* command = app.add_subcommand(
+        "run", "Evaluate a scene over a time range and report what every Quellomark instance did");
+    command->add_option("SCENE", options->scene, "The scene file (JSON)")->required();
+    command->add_option("--from", options->range.from, "First time, in seconds (default: the scene's first frame)")
+        ->type_name("T");
+    command->add_option("--to", options->range.to, "Last time, in seconds (default: the scene's last frame)")
+        ->type_name("T");
+    CLI::Option* step =
+        command->add_option("--step", options->range.step, "Seconds between evaluations")->type_name("S");
+    CLI::Option* fps = command->add_option("--fps", options->range.fps,
+                                           "Evaluations per second (default: the scene's frame rate)")
+                           ->type_name("F");
+    step->excludes(fps);
+    command->add_option("--json", options->json, "Write the results as JSON to FILE (- for standard output)")
+        ->type_name("FILE");
+    command->add_option("--save", options->save, "Write the evaluated scene, with the baked keys, to FILE")
+        ->type_name("FILE");
+    command->add_option("--track", options->track, "Report the world position of the item NAME (repeatable)")
+        ->type_name("NAME")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    addPluginOption(*command, options->plugin);
+    command->callback([&runner, options] { runner = [options] { runScene(*options); }; });
+}
+
+}  // namespace qm_cli

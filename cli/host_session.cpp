@@ -1,0 +1,64 @@
+#include "cli/host_session.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "cli/command_error.h"
+#include "host/motion_handler.h"
+#include "standin/scene_file.h"
+
+namespace qm_cli {
+
+namespace {
+
+// The host's messages name the problem but not always the file; make sure the line does.
+std::string withPath(const std::string& path, const std::string& message) {
+    if (message.find(path) != std::string::npos) return message;
+    return path + ": " + message;
+}
+
+void printLoadWarnings(const standin::Host& host, const std::string& name) {
+    for (const std::string& warning : host.loadWarnings()) printWarning(name + ": " + warning);
+}
+
+}  // namespace
+
+void printWarning(const std::string& text) {
+    std::fprintf(stderr, "quellomark: warning: %s\n", text.c_str());
+}
+
+void openPlugin(standin::Host& host, const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::exists(path, ec)) throw CommandError("plug-in file " + path + " does not exist");
+    std::string error;
+    if (!host.loadPlugin(path, error)) throw CommandError(withPath(path, error));
+    if (!host.hasServer(HOST_MOTION_HANDLER_CLASS, kHandlerServer))
+        throw CommandError(path + ": the plug-in offers no " HOST_MOTION_HANDLER_CLASS " named \"" +
+                           std::string(kHandlerServer) + "\"");
+}
+
+void openScene(standin::Host& host, const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::exists(path, ec)) throw CommandError("scene file " + path + " does not exist");
+    if (fs::is_directory(path, ec)) throw CommandError("scene file " + path + " is a directory");
+    std::string text;
+    std::string error;
+    if (!standin::readTextFile(path, text, error)) throw CommandError(withPath(path, error));
+    openSceneText(host, text, path);
+}
+
+void openSceneText(standin::Host& host, const std::string& text, const std::string& name) {
+    std::string error;
+    if (!host.loadSceneText(text, error)) throw CommandError(name + ": " + error);
+    printLoadWarnings(host, name);
+}
+
+standin::ItemId requireItem(const standin::Scene& scene, const std::string& name) {
+    const standin::ItemId item = scene.findItem(name);
+    if (item == standin::kNone) throw CommandError("the scene has no item named \"" + name + "\"");
+    return item;
+}
+
+}  // namespace qm_cli

@@ -1,0 +1,26 @@
+// Opening the plug-in file and scene files in a stand-in host, with errors as one line.
+#pragma once
+
+#include <string>
+
+#include "standin/host.h"
+
+namespace qm_cli {
+
+inline constexpr const char* kHandlerServer = "Quellomark";
+
+// Loads the plug-in file and checks that it offers the Quellomark motion handler.
+// Throws CommandError naming the file.
+void openPlugin(standin::Host& host, const std::string& path);
+// Loads a scene file (instances of the handler are created and given their stored data).
+// Throws CommandError naming the file; prints the load's warnings on stderr.
+void openScene(standin::Host& host, const std::string& path);
+// The same for a scene held in memory; name stands for the file in messages.
+void openSceneText(standin::Host& host, const std::string& text, const std::string& name);
+
+// The item of that name; throws CommandError when the scene has none.
+standin::ItemId requireItem(const standin::Scene& scene, const std::string& name);
+
+void printWarning(const std::string& text);
+
+}  // namespace qm_cli

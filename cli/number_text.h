@@ -1,0 +1,22 @@
+// Numbers as text for tables and messages.
+#pragma once
+
+#include <string>
+
+namespace qm_cli {
+
+// Fixed notation with the given decimals; "nan", "inf" and "-inf" as such; -0 shows as 0.
+std::string fixed(double value, int decimals);
+// The shortest text that reads back as the same double (e.g. "0.1", "2", "1e-07").
+std::string shortest(double value);
+// Radians as degrees with the given decimals.
+std::string degrees(double radians, int decimals);
+
+}  // namespace qm_cli
+
+namespace qm_cli {
+
+// The frame number of a time at the rate: "12" on a frame, "12.50" between frames.
+std::string frameText(double time, double fps);
+
+}  // namespace qm_cli

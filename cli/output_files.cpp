@@ -1,0 +1,119 @@
+#include "cli/output_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <utility>
+
+#include "cli/command_error.h"
+
+namespace qm_cli {
+
+namespace {
+
+std::string systemReason() { return std::strerror(errno); }
+
+// The permissions a newly created file would get: mkstemp gives 0600 whatever the umask says.
+mode_t defaultFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+}
+
+}  // namespace
+
+OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
+    namespace fs = std::filesystem;
+    if (path_.empty()) throw CommandError("an output path is empty");
+    std::error_code ec;
+    if (fs::is_directory(path_, ec)) throw CommandError("cannot write " + path_ + ": it is a directory");
+
+    const fs::path target(path_);
+    const fs::path directory = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::string pattern = (directory / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
+    fd_ = ::mkstemp(pattern.data());
+    if (fd_ < 0) throw CommandError("cannot write " + path_ + ": " + systemReason());
+    tempPath_ = pattern;
+    ::fchmod(fd_, defaultFileMode());
+}
+
+OutputFile::~OutputFile() { discard(); }
+
+void OutputFile::write(std::string_view bytes) {
+    if (fd_ < 0) throw CommandError("cannot write " + path_ + ": the file is closed");
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            throw CommandError("cannot write " + path_ + ": " + systemReason());
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+void OutputFile::commit() {
+    if (committed_) return;
+    if (fd_ >= 0) {
+        const int closed = ::close(fd_);
+        fd_ = -1;
+        if (closed != 0) throw CommandError("cannot write " + path_ + ": " + systemReason());
+    }
+    if (std::rename(tempPath_.c_str(), path_.c_str()) != 0)
+        throw CommandError("cannot write " + path_ + ": " + systemReason());
+    committed_ = true;
+}
+
+void OutputFile::discard() noexcept {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!committed_ && !tempPath_.empty()) ::unlink(tempPath_.c_str());
+}
+
+OutputFile& OutputSet::add(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (const auto& file : files_) {
+        if (file->path() == path || fs::equivalent(file->path(), path, ec))
+            throw CommandError("the output " + path + " is named twice");
+    }
+    files_.push_back(std::make_unique<OutputFile>(path));
+    return *files_.back();
+}
+
+void OutputSet::commitAll() {
+    for (auto& file : files_) file->commit();
+}
+
+OutputFolder::OutputFolder(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) return;
+    std::vector<fs::path> missing;
+    for (fs::path p = fs::path(path).lexically_normal(); !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
+        missing.push_back(p);
+        if (p == p.parent_path()) break;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (!fs::create_directory(*it, ec) && !fs::is_directory(*it)) {
+            const std::string reason = ec ? ec.message() : std::string("it is not a folder");
+            throw CommandError("cannot use " + path + " as the output folder: " + reason);
+        }
+        created_.push_back(it->string());
+    }
+    if (!fs::is_directory(path, ec)) throw CommandError("cannot use " + path + " as the output folder: it is not a folder");
+}
+
+OutputFolder::~OutputFolder() {
+    std::error_code ec;
+    // remove() leaves a folder that is not empty alone.
+    for (auto it = created_.rbegin(); it != created_.rend(); ++it) std::filesystem::remove(*it, ec);
+}
+
+}  // namespace qm_cli

@@ -1,0 +1,13 @@
+// The controller's distance from the root and the hand's distance from the controller over a run.
+#pragma once
+
+#include <string>
+
+#include "cli/evaluation_run.h"
+#include "cli/pictures/chart.h"
+
+namespace qm_cli {
+
+Figure distanceFigure(const RunRecord& record, std::size_t instance, const std::string& title);
+
+}  // namespace qm_cli

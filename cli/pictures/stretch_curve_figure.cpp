@@ -1,0 +1,97 @@
+#include "cli/pictures/stretch_curve_figure.h"
+
+#include <numbers>
+
+#include "cli/number_text.h"
+
+namespace qm_cli {
+
+namespace {
+
+constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
+
+void addRegions(Chart& chart, const StretchLimits& limits, bool labelled) {
+    ShadedSpan soft;
+    soft.label = labelled ? "soft region: lengthening, still softly bent" : "";
+    soft.from = limits.stretchStart;
+    soft.to = limits.softEnd;
+    soft.color = colors::teal;
+    soft.alpha = 0.18;
+    ShadedSpan capped;
+    capped.label = labelled ? "capped: the limb falls short" : "";
+    capped.from = limits.cap;
+    capped.to = limits.cap * 10.0 + 1.0;  // clipped at the chart's edge
+    capped.color = colors::red;
+    capped.alpha = 0.12;
+    chart.spans = {soft, capped};
+    MarkLine rest;
+    rest.label = labelled ? "limb length at Stretch" : "";
+    rest.x = limits.restReach;
+    rest.color = colors::grey;
+    MarkLine cap;
+    cap.label = labelled ? "cap" : "";
+    cap.x = limits.cap;
+    cap.color = colors::red;
+    chart.marks = {rest, cap};
+}
+
+}  // namespace
+
+Figure stretchCurveFigure(const StretchCurve& curve) {
+    LineSeries arm1;
+    arm1.label = "AngleArm1 (upper bone)";
+    arm1.color = colors::blue;
+    LineSeries arm2;
+    arm2.label = "AngleArm2 (bend of the middle bone)";
+    arm2.color = colors::orange;
+    LineSeries z2;
+    z2.label = "ZPosArm2 (upper bone lengthening)";
+    z2.color = colors::green;
+    LineSeries z3;
+    z3.label = "ZPosArm3 (middle bone lengthening)";
+    z3.color = colors::purple;
+    z3.dashed = true;
+    for (const CurvePoint& p : curve.points) {
+        arm1.x.push_back(p.distance);
+        arm1.y.push_back(p.keys[0] * kDegreesPerRadian);
+        arm2.x.push_back(p.distance);
+        arm2.y.push_back(p.keys[1] * kDegreesPerRadian);
+        z2.x.push_back(p.distance);
+        z2.y.push_back(p.keys[2]);
+        z3.x.push_back(p.distance);
+        z3.y.push_back(p.keys[3]);
+    }
+    const AxisRange distances{0.0, curve.points.empty() ? 1.0 : curve.points.back().distance};
+
+    Chart angles;
+    angles.title = "Bend angles";
+    angles.xLabel = "distance from the root to the controller (scene units)";
+    angles.yLabel = "angle (degrees)";
+    angles.xRange = distances;
+    angles.includeZeroY = true;
+    addRegions(angles, curve.limits, true);
+    angles.series = {arm1, arm2};
+
+    Chart offsets;
+    offsets.title = "Stretch offsets";
+    offsets.xLabel = angles.xLabel;
+    offsets.yLabel = "lengthening (scene units)";
+    offsets.xRange = distances;
+    offsets.includeZeroY = true;
+    addRegions(offsets, curve.limits, false);
+    offsets.series = {z2, z3};
+
+    const CurveSettings& s = curve.settings;
+    Figure figure;
+    figure.title = "Quellomark stretch curve";
+    figure.width = 1200;
+    figure.height = 900;
+    figure.footnote = "Bones " + shortest(s.len0) + " and " + shortest(s.len1) + ", Stretch " +
+                      shortest(s.stretch) + ", autoStretch " + fixed(s.autoStretch, 4) + ", maxStretch " +
+                      fixed(s.maxStretch, 4) + "; cap at " + fixed(curve.limits.cap, 4) +
+                      ". Values are the keys the plug-in wrote.";
+    figure.charts = {angles, offsets};
+    return figure;
+}
+
+}  // namespace qm_cli

@@ -1,0 +1,11 @@
+// The stretch curve: the solver's angles and offsets against the distance to the controller.
+#pragma once
+
+#include "cli/pictures/chart.h"
+#include "cli/stretch_curve.h"
+
+namespace qm_cli {
+
+Figure stretchCurveFigure(const StretchCurve& curve);
+
+}  // namespace qm_cli

@@ -1,0 +1,34 @@
+// A progress bar on stderr for work that takes longer than about a second.
+//
+// It shows only when stderr is a terminal, appears once the work has run for a second, redraws at
+// most ten times a second and clears its line when done, so that piped or logged runs never see it.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+namespace qm_cli {
+
+class ProgressBar {
+public:
+    ProgressBar(std::string label, std::size_t total);
+    ~ProgressBar();  // finish()
+    ProgressBar(const ProgressBar&) = delete;
+    ProgressBar& operator=(const ProgressBar&) = delete;
+
+    void update(std::size_t done);
+    void finish();
+
+private:
+    void draw(std::size_t done);
+
+    std::string label_;
+    std::size_t total_;
+    bool enabled_;
+    bool shown_ = false;
+    std::chrono::steady_clock::time_point start_;
+    std::chrono::steady_clock::time_point lastDraw_;
+};
+
+}  // namespace qm_cli

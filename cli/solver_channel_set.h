@@ -1,0 +1,35 @@
+// The solver's channel group "Quellomark" of a root item and its seven envelopes, as the scene
+// holds them.
+#pragma once
+
+#include <array>
+#include <optional>
+
+#include "standin/scene.h"
+
+namespace qm_cli {
+
+enum class SolverChannel { AngleArm1, AngleArm2, ZPosArm2, ZPosArm3, IKFKBlend, CtrlRotConst, Stretch };
+inline constexpr std::size_t kSolverChannelCount = 7;
+inline constexpr std::size_t kOutputChannelCount = 4;  // AngleArm1 .. ZPosArm3
+inline constexpr const char* kSolverGroupName = "Quellomark";
+
+const char* solverChannelName(SolverChannel channel);
+
+struct SolverChannelSet {
+    standin::GroupId group = standin::kNone;
+    std::array<standin::EnvelopeId, kSolverChannelCount> envelopes{};
+
+    standin::EnvelopeId operator[](SolverChannel channel) const {
+        return envelopes[static_cast<std::size_t>(channel)];
+    }
+};
+
+// The group that the handler uses: the first "Quellomark" group below the item's own group,
+// searching depth-first with a group's subgroups before the group itself.
+SolverChannelSet findSolverChannels(const standin::Scene& scene, standin::ItemId root);
+
+// The value of the key at exactly that time, or none.
+std::optional<double> keyAt(const standin::Scene& scene, standin::EnvelopeId envelope, double time);
+
+}  // namespace qm_cli

@@ -1,0 +1,131 @@
+// Bad input of every kind: one line on stderr naming the problem, a non-zero exit status, nothing
+// on stdout and no output file (nor a temporary one) left behind.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli_process.h"
+
+namespace qm_cli_test {
+namespace {
+
+constexpr int kFailure = 1;
+constexpr int kUsage = 2;
+
+struct BadInputCase {
+    const char* name;
+    std::vector<std::string> args;  // "{dir}" stands for the case's directory, "{scene}" for the demo
+    int exitCode;
+    const char* message;  // a part of the error line
+};
+
+const BadInputCase kCases[] = {
+    {"MissingScene", {"run", "{dir}/missing.json", "--json", "{dir}/out.json"}, kFailure,
+     "scene file {dir}/missing.json does not exist"},
+    {"SceneIsNoJson", {"run", "{dir}/broken.json", "--json", "{dir}/out.json", "--save", "{dir}/saved.json"},
+     kFailure, "{dir}/broken.json: "},
+    {"SceneWithBadItem", {"run", "{dir}/invalid.json", "--json", "{dir}/out.json"}, kFailure,
+     "{dir}/invalid.json: /items/0"},
+    {"SceneIsADirectory", {"run", "{dir}/sub", "--json", "{dir}/out.json"}, kFailure, "is a directory"},
+    {"SceneWithoutHandler", {"run", "{dir}/no_handler.json", "--json", "{dir}/out.json"}, kFailure,
+     "no item of the scene carries the Quellomark handler"},
+    {"ApplyToUnknownItem", {"apply", "{scene}", "--item", "Elbow", "--save", "{dir}/saved.json"}, kFailure,
+     "the scene has no item named \"Elbow\""},
+    {"TrackUnknownItem", {"run", "{scene}", "--track", "Elbow", "--json", "{dir}/out.json", "--save", "{dir}/saved.json"},
+     kFailure, "the scene has no item named \"Elbow\""},
+    {"OptionsOfUnknownItem", {"options", "{scene}", "--item", "Elbow", "ok", "--png", "{dir}/panel.png"}, kFailure,
+     "the scene has no item named \"Elbow\""},
+    {"OptionsOfItemWithoutHandler", {"options", "{scene}", "--item", "HandCtrl", "ok", "--save", "{dir}/saved.json"},
+     kFailure, "\"HandCtrl\" carries no Quellomark handler"},
+    {"OptionsWithUnknownAction", {"options", "{scene}", "--item", "Shoulder", "bogus", "--save", "{dir}/saved.json"},
+     kFailure, "action 1 \"bogus\""},
+    {"OptionsWithRefusedAction",
+     {"options", "{scene}", "--item", "Shoulder", "pick:Items:NoSuchItem", "ok", "--save", "{dir}/saved.json",
+      "--png", "{dir}/panel.png"},
+     kFailure, "action 1 \"pick:Items:NoSuchItem\" cannot be done"},
+    {"ReversedRange", {"run", "{scene}", "--from", "2", "--to", "1", "--json", "{dir}/out.json"}, kFailure,
+     "the time range is empty"},
+    {"RangeBeyondTheScene", {"run", "{scene}", "--from", "100", "--save", "{dir}/saved.json"}, kFailure,
+     "the time range is empty"},
+    {"ZeroStep", {"run", "{scene}", "--step", "0", "--json", "{dir}/out.json"}, kFailure,
+     "--step must be greater than 0"},
+    {"NegativeRate", {"run", "{scene}", "--fps", "-30", "--json", "{dir}/out.json"}, kFailure,
+     "--fps must be greater than 0"},
+    {"TimeIsNoNumber", {"run", "{scene}", "--from", "nan", "--json", "{dir}/out.json"}, kFailure,
+     "--from must be a finite number"},
+    {"RangeTooLong", {"run", "{scene}", "--to", "1e9", "--step", "1e-3", "--json", "{dir}/out.json"}, kFailure,
+     "the time range holds more than"},
+    {"OutputInMissingFolder", {"run", "{scene}", "--json", "{dir}/missing/out.json", "--save", "{dir}/saved.json"},
+     kFailure, "cannot write {dir}/missing/out.json"},
+    {"OutputIsADirectory", {"run", "{scene}", "--json", "{dir}/sub"}, kFailure, "cannot write {dir}/sub: it is a directory"},
+    {"OutputNamedTwice", {"run", "{scene}", "--json", "{dir}/same.json", "--save", "{dir}/same.json"}, kFailure,
+     "named twice"},
+    {"PluginIsText", {"run", "{scene}", "--plugin", "{dir}/not_a_plugin.txt", "--json", "{dir}/out.json"}, kFailure,
+     "{dir}/not_a_plugin.txt"},
+    {"PluginWithoutDescriptor", {"run", "{scene}", "--plugin", QM_NOT_A_PLUGIN_PATH, "--json", "{dir}/out.json"},
+     kFailure, "_mod_descrip"},
+    {"PluginMissing", {"demo", "--out", "{dir}/demo", "--plugin", "{dir}/none.so"}, kFailure,
+     "plug-in file {dir}/none.so does not exist"},
+    {"InfoOfText", {"info", "{dir}/not_a_plugin.txt"}, kFailure, "{dir}/not_a_plugin.txt"},
+    {"DemoIntoAFile", {"demo", "--out", "{dir}/not_a_plugin.txt/demo"}, kFailure, "cannot use {dir}/not_a_plugin.txt/demo"},
+    {"CurveWithoutBone", {"curve", "--len0", "0", "--out", "{dir}/curve.png"}, kFailure, "--len0 must be greater than 0"},
+    {"CurveWithNegativeCap", {"curve", "--max-stretch", "-0.5", "--csv", "{dir}/curve.csv"}, kFailure,
+     "--max-stretch must not be negative"},
+    {"UnknownCommand", {"bogus"}, kUsage, "unknown command \"bogus\""},
+    {"UnknownOption", {"run", "{scene}", "--bogus"}, kUsage, "--bogus"},
+    {"StepAndRate", {"run", "{scene}", "--step", "0.1", "--fps", "10", "--json", "{dir}/out.json"}, kUsage, "excludes"},
+    {"ItemMissing", {"apply", "{scene}", "--save", "{dir}/saved.json"}, kUsage, "--item is required"},
+    {"NumberIsText", {"curve", "--len0", "long", "--out", "{dir}/curve.png"}, kUsage, "--len0"},
+};
+
+void PrintTo(const BadInputCase& c, std::ostream* os) { *os << c.name; }
+
+std::string substitute(std::string text, const std::string& dir) {
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"{dir}", dir}, {"{scene}", demoScenePath()}}) {
+        for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+class BadInputTest : public testing::TestWithParam<BadInputCase> {
+protected:
+    void SetUp() override {
+        writeFile(dir.file("broken.json"), "{ \"format\": \"quellomark-scene\", ");
+        writeFile(dir.file("invalid.json"),
+                  R"({"format": "quellomark-scene", "version": 1, "items": [{"kind": "bone"}]})");
+        writeFile(dir.file("no_handler.json"),
+                  R"({"format": "quellomark-scene", "version": 1, "items": [{"kind": "object", "name": "Lone"}]})");
+        writeFile(dir.file("not_a_plugin.txt"), "plain text\n");
+        std::filesystem::create_directory(dir.file("sub"));
+        before = entriesOf(dir.path());
+    }
+
+    TempDir dir;
+    std::vector<std::string> before;
+};
+
+TEST_P(BadInputTest, FailsWithOneLineAndLeavesNoFile) {
+    const BadInputCase& c = GetParam();
+    std::vector<std::string> args;
+    for (const std::string& a : c.args) args.push_back(substitute(a, dir.path()));
+
+    const ProcessResult result = runQuellomark(args, dir.path());
+
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+    EXPECT_EQ(result.out, "");
+    const std::string prefix = "quellomark: error: ";
+    EXPECT_EQ(result.err.rfind(prefix, 0), 0u) << result.err;
+    ASSERT_FALSE(result.err.empty());
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "more than one line: " << result.err;
+    EXPECT_NE(result.err.find(substitute(c.message, dir.path())), std::string::npos) << result.err;
+    EXPECT_EQ(entriesOf(dir.path()), before) << "files were left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, BadInputTest, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<BadInputCase>& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace qm_cli_test
