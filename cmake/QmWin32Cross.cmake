@@ -89,27 +89,31 @@ endif()
 
 # GoogleTest from Debian's sources, as static libraries of the cross build.
 set(QM_GOOGLETEST_SOURCE_DIR "/usr/src/googletest" CACHE PATH "GoogleTest sources for the cross build")
-if(QM_BUILD_TESTS)
+function(qm_add_googletest)
     if(NOT EXISTS "${QM_GOOGLETEST_SOURCE_DIR}/CMakeLists.txt")
         message(FATAL_ERROR "The Win32 test suite needs GoogleTest's sources in "
             "${QM_GOOGLETEST_SOURCE_DIR} (Debian package googletest).")
     endif()
     set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    # GoogleTest's own Windows threading, not winpthreads.
     set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
     set(BUILD_SHARED_LIBS OFF)
-    add_subdirectory("${QM_GOOGLETEST_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL SYSTEM)
+    add_subdirectory("${QM_GOOGLETEST_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/googletest"
+        EXCLUDE_FROM_ALL SYSTEM)
     # Newer GoogleTest sources define these names themselves.
     foreach(lib gtest gtest_main gmock gmock_main)
         if(NOT TARGET GTest::${lib})
             add_library(GTest::${lib} ALIAS ${lib})
         endif()
     endforeach()
-    file(STRINGS "${QM_GOOGLETEST_SOURCE_DIR}/CMakeLists.txt" qm_gtest_version_line
+    file(STRINGS "${QM_GOOGLETEST_SOURCE_DIR}/CMakeLists.txt" version_line
         REGEX "set\\(GOOGLETEST_VERSION [0-9.]+\\)")
-    string(REGEX REPLACE ".*GOOGLETEST_VERSION ([0-9.]+).*" "\\1" qm_gtest_version
-        "${qm_gtest_version_line}")
-    qm_cross_package(GTest "${qm_gtest_version}" "" "")
+    string(REGEX REPLACE ".*GOOGLETEST_VERSION ([0-9.]+).*" "\\1" version "${version_line}")
+    qm_cross_package(GTest "${version}" "" "")
+endfunction()
+if(QM_BUILD_TESTS)
+    qm_add_googletest()
 endif()
 
 include(QmWine)

@@ -17,6 +17,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# Doubles are IEEE doubles in SSE2 registers, as on every other target: the x87 unit's extended
+# precision would shift results near the solver's thresholds. A host built with another compiler
+# may call in with a stack aligned to 4 bytes only; functions that need more realign it.
+set(qm_cpu_flags "-msse2 -mfpmath=sse -mstackrealign")
+set(CMAKE_C_FLAGS_INIT "${qm_cpu_flags}")
+set(CMAKE_CXX_FLAGS_INIT "${qm_cpu_flags}")
+
 # Every program and library carries its C and C++ runtime inside: a Windows machine (or wine)
 # then needs nothing beside the file but its own system DLLs.
 set(qm_static_runtime "-static -static-libgcc -static-libstdc++")

@@ -18,8 +18,11 @@ struct ServerInfo {
 
 class PluginFile {
 public:
-    // Opens the file, checks its descriptor and calls its startup. On failure returns none and
-    // sets error to one line naming the problem.
+    // Opens the file (dlopen, or LoadLibrary in the Win32 build) by its absolute path, so that no
+    // library search path picks another file; reads HOST_MODULE_SYMBOL, checks the descriptor's
+    // synchronisation word and version and walks its server and tag lists (each at most 1024
+    // entries); then calls its startup. On failure returns none, calls neither startup nor shutdown
+    // and sets error to one line: cannot load plug-in "<path>": <reason>.
     static std::unique_ptr<PluginFile> open(const std::string& path, std::string& error);
     // Calls the module's shutdown and closes the file.
     ~PluginFile();

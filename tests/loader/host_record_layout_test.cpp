@@ -8,7 +8,9 @@
 #include "host/interface_record.h"
 #include "host/module_descriptor.h"
 #include "host/motion_handler.h"
+#include "host/panel_services.h"
 #include "host/save_load.h"
+#include "host/xpanel.h"
 
 namespace {
 
@@ -83,6 +85,32 @@ QM_EXPECT_LAYOUT(HostMotionAccess, time, 16, 24);
 QM_EXPECT_LAYOUT(HostMotionAccess, read, 24, 32);
 QM_EXPECT_LAYOUT(HostMotionAccess, write, 28, 40);
 #endif
+
+// Panel records: the int record's value is one machine word; the float record's double is
+// aligned to 8 on every target that matters.
+QM_EXPECT_SIZE(HostIntValue, 8, 16);
+QM_EXPECT_LAYOUT(HostIntValue, value, 4, 8);
+#if defined(_WIN32) || !defined(__i386__)
+QM_EXPECT_SIZE(HostFloatValue, 16, 16);
+QM_EXPECT_LAYOUT(HostFloatValue, value, 8, 8);
+QM_EXPECT_SIZE(HostValue, 16, 16);
+#endif
+QM_EXPECT_SIZE(HostItemListDesc, 24, 40);
+QM_EXPECT_LAYOUT(HostItemListDesc, global, 4, 8);
+QM_EXPECT_LAYOUT(HostItemListDesc, itemType, 8, 16);
+QM_EXPECT_LAYOUT(HostItemListDesc, list, 12, 24);
+QM_EXPECT_LAYOUT(HostItemListDesc, count, 16, 32);
+QM_EXPECT_LAYOUT(HostItemListDesc, width, 20, 36);
+QM_EXPECT_SIZE(HostChoiceDesc, 12, 24);
+QM_EXPECT_LAYOUT(HostChoiceDesc, labels, 4, 8);
+QM_EXPECT_LAYOUT(HostChoiceDesc, vertical, 8, 16);
+QM_EXPECT_SIZE(HostControl, 16, 32);
+QM_EXPECT_LAYOUT(HostControl, priv, 12, 24);
+QM_EXPECT_SIZE(HostPanelFuncs, 24, 48);
+QM_EXPECT_LAYOUT(HostPanelFuncs, addControl, 20, 40);
+QM_EXPECT_SIZE(HostXPanelEntry, 12, 24);
+QM_EXPECT_LAYOUT(HostXPanelEntry, label, 4, 8);
+QM_EXPECT_LAYOUT(HostXPanelEntry, type, 8, 16);
 
 #undef QM_EXPECT_LAYOUT
 #undef QM_EXPECT_SIZE
