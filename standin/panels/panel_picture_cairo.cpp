@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "standin/panels/panel_layout.h"
 #include "standin/panels/panel_picture.h"
@@ -48,9 +49,42 @@ void useFont(cairo_t* cr, bool title) {
     cairo_set_font_size(cr, title ? kTitleFontSize : kPanelFontSize);
 }
 
+bool isUtf8(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
+                                                   : (lead >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+// cairo stops drawing for good at the first text that is no UTF-8; names from older scenes are
+// often Latin-1, so such a text is read as Latin-1.
+std::string drawable(const std::string& text) {
+    if (isUtf8(text)) return text;
+    std::string out;
+    out.reserve(text.size() * 2);
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            out.push_back(c);
+        } else {
+            out.push_back(static_cast<char>(0xC0 | (byte >> 6)));
+            out.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
+        }
+    }
+    return out;
+}
+
 double measure(cairo_t* cr, const std::string& text) {
     cairo_text_extents_t extents;
-    cairo_text_extents(cr, text.c_str(), &extents);
+    cairo_text_extents(cr, drawable(text).c_str(), &extents);
     return extents.x_advance;
 }
 
@@ -63,7 +97,7 @@ void drawText(cairo_t* cr, const std::string& text, double x, double baseline, c
     cairo_clip(cr);
     setColour(cr, colour);
     cairo_move_to(cr, x, baseline);
-    cairo_show_text(cr, text.c_str());
+    cairo_show_text(cr, drawable(text).c_str());
     cairo_restore(cr);
 }
 
@@ -260,6 +294,10 @@ bool renderPanelPng(const PanelSnapshot& panel, std::vector<unsigned char>& png,
         if (!control.hidden) drawControl(cr, control);
     }
     cairo_surface_flush(surface.get());
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+        error = std::string("cannot draw the picture: ") + cairo_status_to_string(cairo_status(cr));
+        return false;
+    }
 
     std::vector<unsigned char> bytes;
     const cairo_status_t status = cairo_surface_write_to_png_stream(surface.get(), appendBytes, &bytes);

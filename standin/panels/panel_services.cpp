@@ -185,7 +185,7 @@ void HOST_CALL controlDraw(HostControl* handle, std::int32_t mode) {
             control->ghosted = false;
             break;
         case HOST_DRAW_GHOST:
-            control->hidden = false;
+            // Ghosting dims a control; a hidden one stays hidden until it is shown.
             control->ghosted = true;
             break;
         default: break;  // a redraw shows the control as it is, hidden ones stay hidden

@@ -99,6 +99,16 @@ TEST(PanelPicture, ShowsValuesLabelsAndVisibility) {
     EXPECT_EQ(render(panel), base) << "the same snapshot, the same picture";
 }
 
+TEST(PanelPicture, TextThatIsNoUtf8StillLetsTheRestBeDrawn) {
+    // A Latin-1 label ("Stärke") before a control whose value is drawn after it.
+    PanelSnapshot panel = smallPanel();
+    panel.controls[0].label = "St\xe4rke";
+    const auto base = render(panel);
+    PanelSnapshot changed = panel;
+    changed.controls[1].valueText = "3";
+    EXPECT_NE(render(changed), base) << "what follows the Latin-1 text is drawn too";
+}
+
 TEST(PanelPicture, IsWrittenToAFile) {
     std::string error;
     EXPECT_TRUE(standin::writePanelPng(smallPanel(), "small_panel.png", error)) << error;

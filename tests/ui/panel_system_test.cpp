@@ -183,6 +183,7 @@ TEST_F(PanelServices, ListHiddenBeforeOpeningStaysHiddenUntilShown) {
     setWord(choice, HOST_CTL_EVENT, reinterpret_cast<std::intptr_t>(&recordEvent));
     list->draw(list, HOST_DRAW_HIDE);
     list->draw(list, HOST_DRAW_REFRESH);
+    list->draw(list, HOST_DRAW_GHOST);
 
     EXPECT_EQ(open({PanelAction::snapshot(), PanelAction::pick(ControlAddress::labelled("Bone "), "Hand"),
                     PanelAction::choose(ControlAddress::at(1), 1), PanelAction::snapshot(),
@@ -190,7 +191,7 @@ TEST_F(PanelServices, ListHiddenBeforeOpeningStaysHiddenUntilShown) {
               1);
     const standin::PanelSession& session = *panels.lastSession();
     ASSERT_EQ(session.snapshots.size(), 2u);
-    EXPECT_FALSE(session.snapshots[0].controls[0].visible) << "a redraw does not show a hidden list";
+    EXPECT_FALSE(session.snapshots[0].controls[0].visible) << "a redraw or ghosting does not show a hidden list";
     EXPECT_TRUE(session.snapshots[0].controls[1].visible) << "opening shows the other controls";
     EXPECT_TRUE(session.snapshots[0].controls[2].visible);
     EXPECT_TRUE(session.snapshots[1].controls[0].visible);
