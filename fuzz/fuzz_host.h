@@ -1,0 +1,49 @@
+// The stand-in host with the plug-in's code linked in and offered as its two "Quellomark"
+// servers, and the arm rig the fuzz targets apply the handler to.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "standin/host.h"
+
+namespace qm_fuzz {
+
+inline constexpr const char* kServer = "Quellomark";
+
+// Offers the linked-in handler and interface servers on the host.
+void registerPlugin(standin::Host& host);
+
+struct Arm {
+    standin::ItemId top = standin::kNone;
+    standin::ItemId root = standin::kNone;
+    standin::ItemId end = standin::kNone;
+    standin::ItemId controller = standin::kNone;
+};
+
+// Arm > Shoulder (the root) > UpperArm > Forearm > Hand; Arm > HandCtrl, animated.
+Arm buildArm(standin::Scene& scene);
+
+// Stops the fuzzer with a message: a property that must hold did not.
+[[noreturn]] void fail(const std::string& what);
+
+// Reads the fuzz input front to back.
+class Bytes {
+public:
+    Bytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    bool empty() const { return at_ >= size_; }
+    std::size_t left() const { return size_ - at_; }
+    std::uint8_t byte();               // 0 past the end
+    std::uint16_t word();              // two bytes, little end first
+    float number32();                  // four raw bytes
+    double number64();                 // eight raw bytes
+    std::string text(std::size_t n);   // up to n bytes, fewer at the end
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t at_ = 0;
+};
+
+}  // namespace qm_fuzz
