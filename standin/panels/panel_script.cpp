@@ -120,12 +120,15 @@ ControlAddress ControlAddress::labelled(std::string label, std::size_t occurrenc
 
 std::string ControlAddress::toText() const {
     if (index) return std::to_string(*index);
-    // A label that reads as an index or ends like an occurrence needs its occurrence spelled out.
-    std::size_t ignored = 0;
+    // A label of digits (an index, or too long to be one) or one that ends like an occurrence
+    // needs its occurrence spelled out to read back as a label.
+    const auto allDigits = [](std::string_view text) {
+        return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+    };
     const std::size_t hash = label.rfind('#');
-    const bool ambiguous = readIndex(label, ignored) ||
+    const bool ambiguous = allDigits(label) ||
                            (hash != std::string::npos && hash > 0 &&
-                            readIndex(std::string_view(label).substr(hash + 1), ignored));
+                            allDigits(std::string_view(label).substr(hash + 1)));
     if (occurrence != 0 || ambiguous) return label + "#" + std::to_string(occurrence);
     return label;
 }

@@ -45,7 +45,10 @@ TEST(PanelActionText, ReadsEveryKindOfAction) {
 TEST(PanelActionText, LabelsThatLookLikeIndicesSurviveTheRoundTrip) {
     for (const PanelAction& action :
          {PanelAction::pick(ControlAddress::labelled("12"), "x"), PanelAction::pick(ControlAddress::labelled("a#3"), "x"),
-          PanelAction::choose(ControlAddress::labelled("A", 4), 1)}) {
+          PanelAction::choose(ControlAddress::labelled("A", 4), 1),
+          // Digits too many for an index are still a label, and must read back as one.
+          PanelAction::pick(ControlAddress::labelled("99999999999999999999"), "X"),
+          PanelAction::pick(ControlAddress::labelled("b#99999999999999999999"), "X")}) {
         PanelAction again;
         std::string error;
         ASSERT_TRUE(standin::parsePanelAction(action.toText(), again, error)) << action.toText() << ": " << error;
