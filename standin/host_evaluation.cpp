@@ -137,15 +137,24 @@ ItemMotion Host::Impl::motion(ItemId item, double time) const {
     return keyedMotion(scene, item, time);
 }
 
+Vec3 Host::Impl::motionParam(ItemId item, Param param, double time) const {
+    if (evaluated && time == evalTime) {
+        const auto found = evaluatedMotion.find(item);
+        if (found != evaluatedMotion.end()) return found->second[param];
+    }
+    // Only the three envelopes of the one parameter, not all fifteen of the item.
+    return scene.keyedParam(item, param, time);
+}
+
 bool Host::Impl::parameter(ItemId item, std::int32_t code, double time, Vec3& out) {
     if (!scene.contains(item)) return false;
     Param param;
     if (paramOfCode(code, param)) {
-        out = motion(item, time)[param];
+        out = motionParam(item, param, time);
         return true;
     }
     if (code != HOST_PARAM_WORLD_POSITION) return false;
-    const Vec3 position = motion(item, time).position;
+    const Vec3 position = motionParam(item, Param::Position, time);
     const ItemId parent = scene.parent(item);
     out = parent == kNone ? position : transformPoint(position, world(parent, time));
     return true;
@@ -161,7 +170,9 @@ Matrix4 Host::Impl::world(ItemId item, double time) {
     }
     auto cached = [&](ItemId id) { return id < worldStamp.size() && worldStamp[id] == stamp; };
     // Walk up to the first known ancestor, then come back down: no recursion, so any depth works.
-    std::vector<ItemId> chain;
+    // The chain's buffer is kept, so a miss allocates only when the walk is longer than before.
+    std::vector<ItemId>& chain = worldChain;
+    chain.clear();
     for (ItemId up = item; up != kNone && !cached(up); up = scene.parent(up)) chain.push_back(up);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         const ItemId id = *it;

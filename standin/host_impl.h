@@ -69,6 +69,7 @@ struct Host::Impl {
     double cacheTime = 0.0;
     std::uint64_t cacheRevision = 0;
     std::uint64_t cacheEvalVersion = 0;
+    std::vector<ItemId> worldChain;  // world()'s walk up the hierarchy, kept between calls
 
     void installSceneObserver();
     const ServerEntry* findServer(const std::string& className, const std::string& name) const;
@@ -83,6 +84,7 @@ struct Host::Impl {
     void resetEvaluation();
 
     ItemMotion motion(ItemId item, double time) const;
+    Vec3 motionParam(ItemId item, Param param, double time) const;  // one parameter of motion()
     bool parameter(ItemId item, std::int32_t code, double time, Vec3& out);
     Matrix4 world(ItemId item, double time);
 };

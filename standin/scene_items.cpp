@@ -138,8 +138,13 @@ bool Scene::setParent(ItemId id, ItemId parent) {
             (p->kind != ItemKind::Bone || p->owner != rec->owner)) {
             return false;
         }
-        for (ItemId up = parent; up != kNone; up = s.items[up].parent) {
-            if (up == id) return false;
+        // Only an item with children can end up above its new parent; without any, the walk
+        // up would find nothing but is what makes building a deep hierarchy top-down quadratic.
+        if (parent == id) return false;
+        if (!rec->children.empty()) {
+            for (ItemId up = parent; up != kNone; up = s.items[up].parent) {
+                if (up == id) return false;
+            }
         }
     } else if (rec->kind == ItemKind::Bone) {
         return false;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 
 #include "fake_handler.h"
@@ -83,6 +85,42 @@ TEST_F(StandinEvaluationTest, WrittenMotionHoldsForTheEvaluatedTimeOnly) {
     EXPECT_NEAR(c.x, std::sin(0.5), 1e-12);
     EXPECT_NEAR(c.z, 2.0 + std::cos(0.5), 1e-12);
     EXPECT_NEAR(host.worldPosition(child, 2.0).z, 2.0, 1e-12);
+}
+
+// Each parameter asked on its own is, to the bit, that parameter of the item's whole motion:
+// evaluated, keyed at another time, driven, and for an item without a handler.
+TEST_F(StandinEvaluationTest, OneParameterAnswersLikeTheWholeMotion) {
+    scene.setParam(child, Param::Rotation, {0.1, 0.2, 0.3}, 0.0);
+    scene.setParam(child, Param::Rotation, {0.7, -0.4, 1.3}, 1.0);
+    scene.setParam(child, Param::Scale, {1.5, 2.0, 0.5}, 0.5);
+    scene.setParam(root, Param::PivotRotation, {0.3, 0.0, -0.2}, 0.0);
+    apply(root);
+    host.evaluate(0.35);
+    struct Code {
+        std::int32_t code;
+        Param param;
+    };
+    const Code codes[] = {{HOST_PARAM_POSITION, Param::Position},
+                          {HOST_PARAM_ROTATION, Param::Rotation},
+                          {HOST_PARAM_SCALING, Param::Scale},
+                          {HOST_PARAM_PIVOT, Param::Pivot},
+                          {HOST_PARAM_PIVOT_ROTATION, Param::PivotRotation}};
+    for (const standin::ItemId item : {root, child, follower}) {
+        for (const double time : {0.35, 0.0, 0.6, 2.0}) {
+            const standin::ItemMotion whole = host.motion(item, time);
+            for (const Code& c : codes) {
+                const standin::Vec3 one = host.parameter(item, c.code, time);
+                const standin::Vec3 expected = whole[c.param];
+                for (int i = 0; i < 3; ++i) {
+                    EXPECT_EQ(std::bit_cast<std::uint64_t>(one[i]), std::bit_cast<std::uint64_t>(expected[i]))
+                        << "item " << item << " code " << c.code << " time " << time << " component " << i;
+                }
+            }
+        }
+    }
+    // The evaluated root differs from its keys at the evaluated time only.
+    EXPECT_EQ(host.parameter(root, HOST_PARAM_ROTATION, 0.35).x, 0.5);
+    EXPECT_EQ(host.parameter(root, HOST_PARAM_ROTATION, 0.6).x, scene.keyedParam(root, Param::Rotation, 0.6).x);
 }
 
 TEST_F(StandinEvaluationTest, DrivenItemsReadTheKeysHandlersWrote) {

@@ -79,6 +79,47 @@ TEST(StandinSceneItems, ReparentingRefusesCycles) {
     EXPECT_EQ(walkChildren(s, kNone), (std::vector<ItemId>{c}));
 }
 
+// Leaves (items without children) may go under anything but themselves; items with children
+// never under one of their descendants, also once other children have come and gone.
+TEST(StandinSceneItems, ReparentingLeavesAndInnerItemsFollowsTheHierarchy) {
+    Scene s;
+    const ItemId a = s.createItem(ItemKind::Object, "A");
+    const ItemId b = s.createItem(ItemKind::Object, "B", a);
+    const ItemId c = s.createItem(ItemKind::Object, "C", b);
+    const ItemId leaf = s.createItem(ItemKind::Object, "Leaf");
+    const ItemId bone = s.createBone(c, "Bone");
+    const ItemId bone2 = s.createBone(c, "Bone2", bone);
+    struct Case {
+        const char* what;
+        ItemId item, parent;
+        bool accepted;
+        ItemId parentAfter;
+    };
+    const Case cases[] = {
+        {"leaf under itself", leaf, leaf, false, kNone},
+        {"leaf bone under itself", bone2, bone2, false, bone},
+        {"leaf under the deepest item", leaf, bone2, true, bone2},
+        {"leaf back to the top", leaf, kNone, true, kNone},
+        {"inner item under its grandchild", a, c, false, kNone},
+        {"inner item under its child", b, c, false, a},
+        {"inner item under a leaf elsewhere", b, leaf, true, leaf},
+        {"that leaf, now inner, under its descendant", leaf, c, false, kNone},
+        {"bone with a child bone under that child", bone, bone2, false, c},
+        {"child bone to its owner", bone2, c, true, c},
+        {"former inner bone, a leaf now, under its former child", bone, bone2, true, bone2},
+        {"owner under its bone", c, bone2, false, b},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(s.setParent(k.item, k.parent), k.accepted) << k.what;
+        EXPECT_EQ(s.parent(k.item), k.parentAfter) << k.what;
+    }
+    for (const ItemId id : s.items()) {
+        std::size_t steps = 0;
+        for (ItemId up = s.parent(id); up != kNone && steps <= s.itemCount(); up = s.parent(up)) ++steps;
+        EXPECT_LE(steps, s.itemCount()) << "a cycle through item " << id;
+    }
+}
+
 TEST(StandinSceneItems, RemovalTakesDescendantsAndTellsTheObserver) {
     Scene s;
     const ItemId a = s.createItem(ItemKind::Object, "A");
