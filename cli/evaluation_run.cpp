@@ -1,6 +1,7 @@
 #include "cli/evaluation_run.h"
 
 #include <cmath>
+#include <utility>
 
 #include "cli/command_error.h"
 #include "cli/host_session.h"
@@ -33,20 +34,25 @@ LimbPose poseAt(standin::Host& host, const LimbChain& chain, double time) {
     return pose;
 }
 
-InstanceSample sampleInstance(standin::Host& host, const HandlerInstance& instance,
-                              const InstanceSettings& settings, double time) {
+// Fills the sample in place, so that a reused one keeps its storage.
+void sampleInstance(standin::Host& host, const HandlerInstance& instance, const InstanceSettings& settings,
+                    double time, SampleDetail detail, InstanceSample& sample) {
     const standin::Scene& scene = host.scene();
-    InstanceSample sample;
     sample.rotation = host.parameter(instance.item, HOST_PARAM_ROTATION, time);
 
     const SolverChannelSet channels = findSolverChannels(scene, instance.item);
     for (std::size_t i = 0; i < kOutputChannelCount; ++i)
         sample.keys[i] = keyAt(scene, channels.envelopes[i], time);
+    if (detail == SampleDetail::Keys) return;
+
+    sample.stretch = 1.0;
     if (channels[SolverChannel::Stretch] != standin::kNone)
         sample.stretch = scene.envelopeValue(channels[SolverChannel::Stretch], time);
-
     sample.chain = limbChainOf(host, instance.id, instance.item);
     sample.pose = poseAt(host, sample.chain, time);
+    sample.reach = 0.0;
+    sample.endToController.reset();
+    sample.capped = false;
     if (sample.pose.hasController) {
         const standin::Vec3 rootPosition = host.worldPosition(instance.item, time);
         sample.reach = distance(sample.pose.controller, rootPosition);
@@ -58,13 +64,13 @@ InstanceSample sampleInstance(standin::Host& host, const HandlerInstance& instan
             sample.capped = isCapped(sample.reach, limits);
         }
     }
-    return sample;
 }
 
 }  // namespace
 
-RunRecord evaluateRun(standin::Host& host, const std::vector<double>& times,
-                      const std::vector<std::string>& trackedNames, const std::string& progressLabel) {
+RunRecord streamRun(standin::Host& host, const std::vector<double>& times,
+                    const std::vector<std::string>& trackedNames, const std::string& progressLabel,
+                    SampleDetail detail, const SampleSink& sink) {
     RunRecord record;
     record.fps = host.scene().fps();
     record.instances = handlerInstances(host);
@@ -85,21 +91,33 @@ RunRecord evaluateRun(standin::Host& host, const std::vector<double>& times,
         record.trackedNames.push_back(name);
     }
 
-    ProgressBar progress(progressLabel, times.size());
-    record.samples.reserve(times.size());
+    // A bar with nothing to count does not show.
+    ProgressBar progress(progressLabel, progressLabel.empty() ? 0 : times.size());
+    TimeSample sample;
+    sample.instances.resize(record.instances.size());
+    sample.tracked.resize(record.trackedItems.size());
     for (std::size_t i = 0; i < times.size(); ++i) {
         const double time = times[i];
         host.evaluate(time);
-        TimeSample sample;
         sample.time = time;
         for (std::size_t k = 0; k < record.instances.size(); ++k)
-            sample.instances.push_back(sampleInstance(host, record.instances[k], record.settings[k], time));
-        for (const standin::ItemId item : record.trackedItems)
-            sample.tracked.push_back(host.worldPosition(item, time));
-        record.samples.push_back(std::move(sample));
+            sampleInstance(host, record.instances[k], record.settings[k], time, detail, sample.instances[k]);
+        for (std::size_t t = 0; t < record.trackedItems.size(); ++t)
+            sample.tracked[t] = host.worldPosition(record.trackedItems[t], time);
+        sink(record, sample);
         progress.update(i + 1);
     }
     progress.finish();
+    return record;
+}
+
+RunRecord evaluateRun(standin::Host& host, const std::vector<double>& times,
+                      const std::vector<std::string>& trackedNames, const std::string& progressLabel) {
+    std::vector<TimeSample> samples;
+    samples.reserve(times.size());
+    RunRecord record = streamRun(host, times, trackedNames, progressLabel, SampleDetail::Full,
+                                 [&samples](const RunRecord&, const TimeSample& sample) { samples.push_back(sample); });
+    record.samples = std::move(samples);
     return record;
 }
 

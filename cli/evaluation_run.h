@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,11 +24,15 @@ struct LimbPose {
     bool hasController = false;
 };
 
+// What a sample holds: the root's rotation and the output keys only, or all of InstanceSample.
+enum class SampleDetail { Keys, Full };
+
 struct InstanceSample {
     standin::Vec3 rotation;  // the root's heading, pitch, bank after the handlers ran (radians)
     // The keys of AngleArm1, AngleArm2, ZPosArm2, ZPosArm3 at exactly the time; none when the
     // envelope or the key is missing (the rig is not bound).
     std::array<std::optional<double>, kOutputChannelCount> keys;
+    // The rest is filled with SampleDetail::Full only.
     LimbChain chain;
     double stretch = 1.0;  // the Stretch envelope's value at the time
     double reach = 0.0;    // distance from the root to the controller
@@ -49,11 +54,21 @@ struct RunRecord {
     std::vector<InstanceSettings> settings;  // as instances
     std::vector<std::string> trackedNames;
     std::vector<standin::ItemId> trackedItems;
-    std::vector<TimeSample> samples;
+    std::vector<TimeSample> samples;  // empty for streamRun
 };
 
-// Evaluates the host's scene at each time in turn. Throws CommandError when the scene has no
-// instance of the handler or a tracked name names no item. Shows a progress bar with the label.
+// Receives each time's sample as soon as it is taken; the sample is reused for the next time.
+using SampleSink = std::function<void(const RunRecord& record, const TimeSample& sample)>;
+
+// Evaluates the host's scene at each time in turn and hands every sample to the sink, keeping
+// none: the record returned has no samples. Throws CommandError, before anything is evaluated, when
+// the scene has no instance of the handler or a tracked name names no item. Shows a progress bar
+// with the label, none for an empty label.
+RunRecord streamRun(standin::Host& host, const std::vector<double>& times,
+                    const std::vector<std::string>& trackedNames, const std::string& progressLabel,
+                    SampleDetail detail, const SampleSink& sink);
+
+// As streamRun with SampleDetail::Full, keeping every sample in the record.
 RunRecord evaluateRun(standin::Host& host, const std::vector<double>& times,
                       const std::vector<std::string>& trackedNames, const std::string& progressLabel);
 

@@ -35,7 +35,11 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
 
     const fs::path target(path_);
     const fs::path directory = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string pattern = (directory / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
+    // Built by appending: GCC 12 at -O3 misreads "." + name (a prepend) as an overlapping copy.
+    std::string hiddenName = ".";
+    hiddenName += target.filename().string();
+    hiddenName += ".tmp-XXXXXX";
+    std::string pattern = (directory / hiddenName).string();
     fd_ = ::mkstemp(pattern.data());
     if (fd_ < 0) throw CommandError("cannot write " + path_ + ": " + systemReason());
     tempPath_ = pattern;

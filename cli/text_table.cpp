@@ -9,6 +9,26 @@ namespace {
 
 constexpr const char* kColumnGap = "  ";
 
+void widen(std::vector<std::size_t>& widths, const std::vector<std::string>& cells) {
+    for (std::size_t c = 0; c < widths.size(); ++c) widths[c] = std::max(widths[c], cells[c].size());
+}
+
+void appendRow(std::string& out, const std::vector<std::string>& cells, const std::vector<std::size_t>& widths,
+               const std::vector<bool>& left) {
+    const std::size_t start = out.size();
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+        if (c > 0) out += kColumnGap;
+        const std::size_t fill = widths[c] - cells[c].size();
+        if (!left[c]) out.append(fill, ' ');
+        out += cells[c];
+        if (left[c] && c + 1 < cells.size()) out.append(fill, ' ');
+    }
+    // An empty last column would leave blanks at the line's end.
+    const std::size_t end = out.find_last_not_of(' ');
+    out.erase(end == std::string::npos || end < start ? start : end + 1);
+    out += '\n';
+}
+
 }  // namespace
 
 TextTable::TextTable(std::vector<std::string> headers)
@@ -24,34 +44,66 @@ void TextTable::addRow(std::vector<std::string> cells) {
 }
 
 std::string TextTable::text() const {
-    std::vector<std::size_t> widths(headers_.size());
-    for (std::size_t c = 0; c < headers_.size(); ++c) {
-        widths[c] = headers_[c].size();
-        for (const auto& row : rows_) widths[c] = std::max(widths[c], row[c].size());
-    }
+    std::vector<std::size_t> widths(headers_.size(), 0);
+    widen(widths, headers_);
+    for (const auto& row : rows_) widen(widths, row);
     std::string out;
-    const auto appendRow = [&](const std::vector<std::string>& cells) {
-        std::string line;
-        for (std::size_t c = 0; c < cells.size(); ++c) {
-            if (c > 0) line += kColumnGap;
-            const std::size_t fill = widths[c] - cells[c].size();
-            if (!left_[c]) line.append(fill, ' ');
-            line += cells[c];
-            if (left_[c] && c + 1 < cells.size()) line.append(fill, ' ');
-        }
-        // An empty last column would leave blanks at the line's end.
-        line.erase(line.find_last_not_of(' ') + 1);
-        out += line;
-        out += '\n';
-    };
-    appendRow(headers_);
-    for (const auto& row : rows_) appendRow(row);
+    appendRow(out, headers_, widths, left_);
+    for (const auto& row : rows_) appendRow(out, row, widths, left_);
     return out;
 }
 
 void TextTable::print(std::FILE* out) const {
     const std::string all = text();
     std::fwrite(all.data(), 1, all.size(), out);
+}
+
+StreamedTable::StreamedTable(std::vector<std::string> headers, std::FILE* out, std::size_t settlingRows)
+    : headers_(std::move(headers)),
+      left_(headers_.size(), false),
+      expected_(headers_.size(), 0),
+      out_(out),
+      settlingRows_(settlingRows) {}
+
+void StreamedTable::alignLeft(std::size_t column) {
+    if (column < left_.size()) left_[column] = true;
+}
+
+void StreamedTable::expectWidth(std::size_t column, std::size_t width) {
+    if (column < expected_.size()) expected_[column] = std::max(expected_[column], width);
+}
+
+void StreamedTable::addRow(std::vector<std::string> cells) {
+    cells.resize(headers_.size());
+    if (!settled_) {
+        heldRows_.push_back(std::move(cells));
+        // One row more than the settling rows shows the table outgrows them.
+        if (heldRows_.size() > settlingRows_) settle(true);
+        return;
+    }
+    widen(widths_, cells);
+    printRow(cells);
+}
+
+void StreamedTable::finish() {
+    if (!settled_) settle(false);
+}
+
+void StreamedTable::settle(bool outgrown) {
+    settled_ = true;
+    widths_ = outgrown ? expected_ : std::vector<std::size_t>(headers_.size(), 0);
+    widen(widths_, headers_);
+    for (const auto& row : heldRows_) widen(widths_, row);
+    printRow(headers_);
+    for (const auto& row : heldRows_) printRow(row);
+    heldRows_.clear();
+    heldRows_.shrink_to_fit();
+}
+
+void StreamedTable::printRow(const std::vector<std::string>& cells) {
+    line_.clear();
+    appendRow(line_, cells, widths_, left_);
+    std::fwrite(line_.data(), 1, line_.size(), out_);
 }
 
 }  // namespace qm_cli

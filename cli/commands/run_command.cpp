@@ -1,4 +1,7 @@
 // quellomark run SCENE: evaluates a scene over a time range and reports every handler instance.
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -33,7 +36,12 @@ std::string keyText(const std::optional<double>& key, bool angle) {
     return angle ? degrees(*key, 3) : fixed(*key, 4);
 }
 
-TextTable runTable(const RunRecord& record) {
+// Rows are held back until there are this many, to set the columns' widths.
+constexpr std::size_t kTableSettlingRows = 4096;
+// The JSON goes out in pieces of about this size.
+constexpr std::size_t kJsonPieceSize = std::size_t{1} << 20;
+
+std::unique_ptr<StreamedTable> runTable(const RunRecord& record, const std::vector<double>& times) {
     std::vector<std::string> headers{"time",      "frame",     "item",     "heading", "pitch",
                                      "bank",      "AngleArm1", "AngleArm2", "ZPosArm2", "ZPosArm3"};
     for (const std::string& name : record.trackedNames) {
@@ -41,32 +49,44 @@ TextTable runTable(const RunRecord& record) {
         headers.push_back(name + ".y");
         headers.push_back(name + ".z");
     }
-    TextTable table(headers);
-    table.alignLeft(2);
-    for (const TimeSample& sample : record.samples) {
-        for (std::size_t k = 0; k < record.instances.size(); ++k) {
-            const InstanceSample& s = sample.instances[k];
-            std::vector<std::string> row{fixed(sample.time, 4),
-                                         frameText(sample.time, record.fps),
-                                         instanceLabel(record.instances[k]),
-                                         degrees(s.rotation.x, 3),
-                                         degrees(s.rotation.y, 3),
-                                         degrees(s.rotation.z, 3),
-                                         keyText(s.keys[0], true),
-                                         keyText(s.keys[1], true),
-                                         keyText(s.keys[2], false),
-                                         keyText(s.keys[3], false)};
-            // Tracked positions belong to the time, not to an instance: shown on its first row.
-            for (const standin::Vec3& p : sample.tracked) {
-                const bool first = k == 0;
-                row.push_back(first ? fixed(p.x, 4) : "");
-                row.push_back(first ? fixed(p.y, 4) : "");
-                row.push_back(first ? fixed(p.z, 4) : "");
-            }
-            table.addRow(std::move(row));
+    auto table = std::make_unique<StreamedTable>(headers, stdout, kTableSettlingRows);
+    table->alignLeft(2);
+    // Times, frames and items are known beforehand: a long table's first rows need not show the
+    // widest of them. Times increase, so the widest time is one of the ends.
+    if (!times.empty()) {
+        table->expectWidth(0, std::max(fixed(times.front(), 4).size(), fixed(times.back(), 4).size()));
+        if (times.size() * record.instances.size() > kTableSettlingRows) {
+            std::size_t frameWidth = 0;
+            for (const double time : times) frameWidth = std::max(frameWidth, frameText(time, record.fps).size());
+            table->expectWidth(1, frameWidth);
         }
     }
+    for (const HandlerInstance& instance : record.instances) table->expectWidth(2, instanceLabel(instance).size());
     return table;
+}
+
+void addTableRows(StreamedTable& table, const RunRecord& record, const TimeSample& sample) {
+    for (std::size_t k = 0; k < record.instances.size(); ++k) {
+        const InstanceSample& s = sample.instances[k];
+        std::vector<std::string> row{fixed(sample.time, 4),
+                                     frameText(sample.time, record.fps),
+                                     instanceLabel(record.instances[k]),
+                                     degrees(s.rotation.x, 3),
+                                     degrees(s.rotation.y, 3),
+                                     degrees(s.rotation.z, 3),
+                                     keyText(s.keys[0], true),
+                                     keyText(s.keys[1], true),
+                                     keyText(s.keys[2], false),
+                                     keyText(s.keys[3], false)};
+        // Tracked positions belong to the time, not to an instance: shown on its first row.
+        for (const standin::Vec3& p : sample.tracked) {
+            const bool first = k == 0;
+            row.push_back(first ? fixed(p.x, 4) : "");
+            row.push_back(first ? fixed(p.y, 4) : "");
+            row.push_back(first ? fixed(p.z, 4) : "");
+        }
+        table.addRow(std::move(row));
+    }
 }
 
 void runScene(const RunOptions& options) {
@@ -80,18 +100,47 @@ void runScene(const RunOptions& options) {
     openPlugin(host, options.plugin);
     openScene(host, options.scene);
     const std::vector<double> times = sampleTimes(options.range, host.scene());
-    const RunRecord record = evaluateRun(host, times, options.track, "evaluating");
 
-    const std::string json = options.json.empty() ? std::string() : runJson(record);
-    if (jsonFile) jsonFile->write(json);
+    // The table or the JSON is written as the times are evaluated, so that a long run holds
+    // only one time's samples.
+    const bool wantJson = !options.json.empty();
+    std::unique_ptr<RunJsonWriter> json;
+    std::unique_ptr<StreamedTable> table;
+    const auto writeJson = [&] {
+        std::string& text = json->text();
+        if (jsonFile) {
+            jsonFile->write(text);
+        } else {
+            std::fwrite(text.data(), 1, text.size(), stdout);
+        }
+        text.clear();
+    };
+    const SampleSink sink = [&](const RunRecord& record, const TimeSample& sample) {
+        if (wantJson) {
+            if (!json) json = std::make_unique<RunJsonWriter>(record);
+            json->add(sample);
+            if (json->text().size() >= kJsonPieceSize) writeJson();
+        } else {
+            if (!table) table = runTable(record, times);
+            addTableRows(*table, record, sample);
+        }
+    };
+    // A progress bar would get in the way of rows on the same terminal.
+    const bool rowsOnTerminal = !jsonFile && ::isatty(STDOUT_FILENO) == 1;
+    const RunRecord record = streamRun(host, times, options.track, rowsOnTerminal ? "" : "evaluating",
+                                       SampleDetail::Keys, sink);
+    if (wantJson) {
+        if (!json) json = std::make_unique<RunJsonWriter>(record);
+        json->finish();
+        writeJson();
+    } else {
+        if (!table) table = runTable(record, times);
+        table->finish();
+    }
+    std::fflush(stdout);
+
     if (sceneFile) sceneFile->write(host.saveSceneText());
     outputs.commitAll();
-
-    if (options.json == kStandardOutput) {
-        std::fwrite(json.data(), 1, json.size(), stdout);
-    } else if (options.json.empty()) {
-        runTable(record).print(stdout);
-    }
     if (jsonFile) std::fprintf(stderr, "wrote %s\n", jsonFile->path().c_str());
     if (sceneFile) std::fprintf(stderr, "wrote %s\n", sceneFile->path().c_str());
 }

@@ -270,5 +270,51 @@ TEST(RunTable, ShowsOneRowPerTimeWithTrackedPositions) {
     EXPECT_EQ(std::vector<std::string>(cells.end() - 3, cells.end()), (std::vector<std::string>{"0.3000", "0.5000", "1.0000"}));
 }
 
+std::vector<std::string> wordsOf(const std::string& line) {
+    std::vector<std::string> words;
+    for (std::size_t start = line.find_first_not_of(' '); start != std::string::npos;) {
+        const std::size_t end = line.find(' ', start);
+        words.push_back(line.substr(start, end - start));
+        start = end == std::string::npos ? end : line.find_first_not_of(' ', end);
+    }
+    return words;
+}
+
+// Longer than the rows the table holds back to size its columns, so most rows print as they come.
+TEST(RunTable, ALongRunShowsEveryTimeAsTheJsonHasIt) {
+    const std::vector<std::string> range{"--from", "0", "--to", "3", "--fps", "2000", "--track", "HandCtrl"};
+    std::vector<std::string> tableArgs{"run", demoScenePath()};
+    tableArgs.insert(tableArgs.end(), range.begin(), range.end());
+    std::vector<std::string> jsonArgs = tableArgs;
+    jsonArgs.insert(jsonArgs.end(), {"--json", "-"});
+    const ProcessResult table = runQuellomark(tableArgs);
+    const ProcessResult json = runQuellomark(jsonArgs);
+    ASSERT_EQ(table.exitCode, 0) << table.err;
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    const Json samples = Json::parse(json.out).at("samples");
+    ASSERT_EQ(samples.size(), 6001u);
+
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; (end = table.out.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(table.out.substr(start, end - start));
+    ASSERT_EQ(lines.size(), samples.size() + 1);
+    const double degreesPerRadian = 180.0 / std::numbers::pi;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const std::vector<std::string> cells = wordsOf(lines[i + 1]);
+        ASSERT_EQ(cells.size(), 13u) << lines[i + 1];
+        // The demo's numbers fit the widths the first rows set: the columns stay straight.
+        ASSERT_EQ(lines[i + 1].size(), lines[0].size()) << lines[i + 1];
+        const Json& sample = samples[i];
+        // Each cell within half a unit of its last digit.
+        EXPECT_NEAR(std::stod(cells[0]), sample.at("time").get<double>(), 0.5e-4) << lines[i + 1];
+        EXPECT_NEAR(std::stod(cells[3]),
+                    sample.at("instances").at(0).at("rotation").at("heading").get<double>() * degreesPerRadian,
+                    0.5e-3 + 1e-9)
+            << lines[i + 1];
+        EXPECT_NEAR(std::stod(cells[12]), sample.at("tracked").at("HandCtrl").at(2).get<double>(), 0.5e-4 + 1e-9)
+            << lines[i + 1];
+    }
+}
+
 }  // namespace
 }  // namespace qm_cli_test
