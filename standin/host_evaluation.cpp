@@ -65,11 +65,30 @@ void HOST_CALL accessWrite(void* data, std::int32_t code, const double value[3])
 
 void Host::Impl::resetEvaluation() {
     evaluated = false;
-    evaluatedMotion.clear();
+    ++evaluatedRun;
     ++evalVersion;
 }
 
-std::vector<InstanceId> Host::Impl::evaluationOrder() const {
+const ItemMotion* Host::Impl::evaluatedMotionOf(ItemId item) const {
+    if (item >= evaluatedStamp.size() || evaluatedStamp[item] != evaluatedRun) return nullptr;
+    return &evaluatedMotion[item];
+}
+
+void Host::Impl::setEvaluatedMotion(ItemId item, const ItemMotion& motion) {
+    if (item >= evaluatedStamp.size()) {
+        evaluatedStamp.resize(item + 1, 0);
+        evaluatedMotion.resize(item + 1);
+    }
+    evaluatedMotion[item] = motion;
+    evaluatedStamp[item] = evaluatedRun;
+}
+
+void Host::Impl::dropEvaluatedMotion(ItemId item) {
+    if (item < evaluatedStamp.size()) evaluatedStamp[item] = 0;
+}
+
+const std::vector<InstanceId>& Host::Impl::evaluationOrder() const {
+    if (orderInstances == instancesVersion && orderStructure == scene.structureRevision()) return order;
     // Items in hierarchy order: compare the chains of ancestors from the top, so that a parent
     // comes before its children and siblings keep their creation order.
     std::vector<std::pair<std::vector<ItemId>, InstanceId>> keyed;
@@ -84,9 +103,11 @@ std::vector<InstanceId> Host::Impl::evaluationOrder() const {
     }
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<InstanceId> order;
+    order.clear();
     order.reserve(keyed.size());
     for (const auto& entry : keyed) order.push_back(entry.second);
+    orderInstances = instancesVersion;
+    orderStructure = scene.structureRevision();
     return order;
 }
 
@@ -98,7 +119,12 @@ void Host::evaluate(double time) {
     h.evalTime = time;
     const double frame = std::floor(time * h.scene.fps() + 0.5);
     const auto frameNumber = static_cast<std::int32_t>(std::clamp(frame, -2147483648.0, 2147483647.0));
-    const std::vector<InstanceId> order = h.evaluationOrder();
+    // A copy of the kept order: handlers may add or remove instances and items while it runs.
+    std::vector<InstanceId> order = std::move(h.runOrder);
+    {
+        const std::vector<InstanceId>& kept = h.evaluationOrder();
+        order.assign(kept.begin(), kept.end());
+    }
     std::size_t i = 0;
     while (i < order.size()) {
         const ItemId item = h.instances.at(order[i]).item;
@@ -112,11 +138,12 @@ void Host::evaluate(double time) {
             const HostMotionAccess access{&ctx, toHostItem(item), frameNumber, time, accessRead, accessWrite};
             rec.records->handler.evaluate(rec.instance, &access);
         }
-        h.evaluatedMotion[item] = current;
+        h.setEvaluatedMotion(item, current);
         ++h.evalVersion;
         // An instance removed by a handler (it may remove items) ends its item's run early.
         while (i < order.size() && !h.instances.count(order[i])) ++i;
     }
+    h.runOrder = std::move(order);
 }
 
 bool Host::hasEvaluation() const {
@@ -131,16 +158,14 @@ double Host::evaluationTime() const {
 
 ItemMotion Host::Impl::motion(ItemId item, double time) const {
     if (evaluated && time == evalTime) {
-        const auto found = evaluatedMotion.find(item);
-        if (found != evaluatedMotion.end()) return found->second;
+        if (const ItemMotion* written = evaluatedMotionOf(item)) return *written;
     }
     return keyedMotion(scene, item, time);
 }
 
 Vec3 Host::Impl::motionParam(ItemId item, Param param, double time) const {
     if (evaluated && time == evalTime) {
-        const auto found = evaluatedMotion.find(item);
-        if (found != evaluatedMotion.end()) return found->second[param];
+        if (const ItemMotion* written = evaluatedMotionOf(item)) return (*written)[param];
     }
     // Only the three envelopes of the one parameter, not all fifteen of the item.
     return scene.keyedParam(item, param, time);

@@ -54,12 +54,22 @@ struct Host::Impl {
     std::map<std::string, std::unique_ptr<HandlerRecords>> handlers;  // activated, by server name
     std::map<InstanceId, InstanceRec> instances;
     InstanceId nextInstance = 1;
+    std::uint64_t instancesVersion = 1;  // grows whenever an instance is added or removed
     std::vector<std::string> warnings;
 
-    // The evaluation: what the handlers wrote for evalTime, per item.
+    // The evaluation order, kept until the scene's structure or the set of instances changes.
+    mutable std::vector<InstanceId> order;
+    mutable std::uint64_t orderStructure = 0;  // the scene's structure revision it was made for
+    mutable std::uint64_t orderInstances = 0;  // the instancesVersion it was made for; 0: none
+    std::vector<InstanceId> runOrder;          // evaluate's own copy, kept for its buffer
+
+    // The evaluation: what the handlers wrote for evalTime, per item. An item's entry counts
+    // when its stamp is evaluatedRun; the tables only grow, so a warm evaluation allocates nothing.
     bool evaluated = false;
     double evalTime = 0.0;
-    std::unordered_map<ItemId, ItemMotion> evaluatedMotion;
+    std::vector<ItemMotion> evaluatedMotion;
+    std::vector<std::uint64_t> evaluatedStamp;
+    std::uint64_t evaluatedRun = 1;
     std::uint64_t evalVersion = 0;
 
     // World matrices computed since the scene, the time or the evaluation last changed.
@@ -80,8 +90,14 @@ struct Host::Impl {
     void destroyInstance(InstanceRec& rec);
     void destroyAllInstances();
     void onItemsRemoved(const std::vector<ItemId>& removed);
-    std::vector<InstanceId> evaluationOrder() const;
+    // Items in hierarchy order, then the order applied; valid until the next instance or
+    // structure change.
+    const std::vector<InstanceId>& evaluationOrder() const;
+    void instancesChanged() { ++instancesVersion; }
     void resetEvaluation();
+    const ItemMotion* evaluatedMotionOf(ItemId item) const;
+    void setEvaluatedMotion(ItemId item, const ItemMotion& motion);
+    void dropEvaluatedMotion(ItemId item);
 
     ItemMotion motion(ItemId item, double time) const;
     Vec3 motionParam(ItemId item, Param param, double time) const;  // one parameter of motion()

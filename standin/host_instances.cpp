@@ -66,6 +66,7 @@ InstanceId Host::Impl::createInstance(ItemId item, const std::string& serverName
     rec.instance = created;
     const InstanceId id = rec.id;
     instances.emplace(id, std::move(rec));
+    instancesChanged();
     resetEvaluation();
     return id;
 }
@@ -81,6 +82,7 @@ void Host::Impl::destroyInstance(InstanceRec& rec) {
 void Host::Impl::destroyAllInstances() {
     for (auto& [id, rec] : instances) destroyInstance(rec);
     instances.clear();
+    instancesChanged();
     resetEvaluation();
 }
 
@@ -92,6 +94,7 @@ void Host::Impl::onItemsRemoved(const std::vector<ItemId>& removed) {
         if (wasRemoved(it->second.item)) {
             destroyInstance(it->second);
             it = instances.erase(it);
+            instancesChanged();
         } else {
             ++it;
         }
@@ -110,7 +113,7 @@ void Host::Impl::onItemsRemoved(const std::vector<ItemId>& removed) {
             rec.records->item.changeID(rec.instance, pairs.data());
         }
     }
-    for (const ItemId id : removed) evaluatedMotion.erase(id);
+    for (const ItemId id : removed) dropEvaluatedMotion(id);
     ++evalVersion;
 }
 
@@ -131,6 +134,7 @@ bool Host::removeInstance(InstanceId id) {
     if (rec == nullptr) return false;
     impl_->destroyInstance(*rec);
     impl_->instances.erase(id);
+    impl_->instancesChanged();
     impl_->resetEvaluation();
     return true;
 }
@@ -156,6 +160,7 @@ InstanceId Host::copyInstance(InstanceId source, ItemId target, std::string& err
         copy.stored = src->stored;
         const InstanceId id = copy.id;
         impl_->instances.emplace(id, std::move(copy));
+        impl_->instancesChanged();
         return id;
     }
     const std::string serverName = src->serverName;

@@ -25,6 +25,7 @@ bool Host::loadSceneText(const std::string& text, std::string& error) {
         rec.stored = std::move(stored.data);
         const InstanceId id = rec.id;
         InstanceRec& kept = h.instances.emplace(id, std::move(rec)).first->second;
+        h.instancesChanged();
         if (!h.findServer(HOST_MOTION_HANDLER_CLASS, kept.serverName)) continue;
         // As the real host does: create the instance for its item, then hand it its block.
         std::string why;
@@ -70,7 +71,9 @@ bool Host::loadSceneFile(const std::string& path, std::string& error) {
 std::string Host::saveSceneText() {
     makeCurrent();
     std::vector<StoredInstance> stored;
-    for (const InstanceId id : impl_->evaluationOrder()) {
+    // A copy: the kept order is only good until the next change.
+    const std::vector<InstanceId> order = impl_->evaluationOrder();
+    for (const InstanceId id : order) {
         InstanceRec& rec = impl_->instances.at(id);
         StoredInstance s;
         s.item = rec.item;

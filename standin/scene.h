@@ -140,6 +140,9 @@ public:
     // ---- change tracking ----------------------------------------------------------------
     // Grows with every change of the scene, keys included.
     std::uint64_t revision() const;
+    // Changes with the hierarchy, names and the set of items, groups and envelopes, not with keys
+    // or values. No two scenes share a value.
+    std::uint64_t structureRevision() const;
     // Called with the removed ids (before their instances can be told) by removeItem.
     void setRemovalObserver(std::function<void(const std::vector<ItemId>&)> observer);
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -69,6 +70,13 @@ struct DriverRec {
     mutable std::uint64_t cachedAt = 0;  // structure version of the cached answer; 0: none yet
 };
 
+// Structure revisions are drawn from one process-wide sequence, so that no two scenes (a scene
+// replaced by a loaded one, say) ever share a value and a cache keyed by one cannot be fooled.
+inline std::uint64_t nextStructureRevision() {
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 struct Scene::Impl {
     double fps = 30.0;
     std::int32_t firstFrame = 0;
@@ -89,7 +97,8 @@ struct Scene::Impl {
     std::vector<ItemId> selection;
 
     std::uint64_t revision = 1;
-    std::uint64_t structure = 1;  // grows when names or the set of items, groups, envelopes change
+    // Grows when names, the hierarchy or the set of items, groups, envelopes change.
+    std::uint64_t structure = nextStructureRevision();
     std::function<void(const std::vector<ItemId>&)> removalObserver;
 
     const ItemRec* item(ItemId id) const {
@@ -121,7 +130,7 @@ struct Scene::Impl {
     void changed() { ++revision; }
     void restructured() {
         ++revision;
-        ++structure;
+        structure = nextStructureRevision();
     }
 
     GroupId newGroup(GroupId parent, const std::string& name, ItemId owner);

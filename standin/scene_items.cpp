@@ -315,6 +315,7 @@ void Scene::clearSelection() {
 }
 
 std::uint64_t Scene::revision() const { return impl_->revision; }
+std::uint64_t Scene::structureRevision() const { return impl_->structure; }
 
 void Scene::setRemovalObserver(std::function<void(const std::vector<ItemId>&)> observer) {
     impl_->removalObserver = std::move(observer);
