@@ -6,6 +6,7 @@
 #   bash scripts/bench.sh --benchmark_filter=Evaluate --benchmark_repetitions=3
 set -euo pipefail
 cd "$(dirname "$0")/.."
+QUELLOMARK_NO_WIN32=1 bash scripts/setup.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake --preset bench >/dev/null
 log=build/bench/build.log

@@ -6,6 +6,7 @@
 #   FUZZ_SECONDS  seconds per target (default 20)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+QUELLOMARK_NO_WIN32=1 bash scripts/setup.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 seconds=${FUZZ_SECONDS:-20}
 targets=(scene_file instance_block panel_script)
