@@ -11,17 +11,16 @@ namespace qm_cli {
 
 namespace {
 
-// The host's messages name the problem but not always the file; make sure the line does.
-std::string withPath(const std::string& path, const std::string& message) {
-    if (message.find(path) != std::string::npos) return message;
-    return path + ": " + message;
-}
-
 void printLoadWarnings(const standin::Host& host, const std::string& name) {
     for (const std::string& warning : host.loadWarnings()) printWarning(name + ": " + warning);
 }
 
 }  // namespace
+
+std::string withPath(const std::string& path, const std::string& message) {
+    if (message.find(path) != std::string::npos) return message;
+    return path + ": " + message;
+}
 
 void printWarning(const std::string& text) {
     std::fprintf(stderr, "quellomark: warning: %s\n", text.c_str());

@@ -23,4 +23,8 @@ standin::ItemId requireItem(const standin::Scene& scene, const std::string& name
 
 void printWarning(const std::string& text);
 
+// The host's messages name the problem but not always the file: the message, led by the path
+// when it does not hold it already.
+std::string withPath(const std::string& path, const std::string& message);
+
 }  // namespace qm_cli

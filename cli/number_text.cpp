@@ -1,8 +1,9 @@
 #include "cli/number_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <limits>
 #include <numbers>
 
 namespace qm_cli {
@@ -10,9 +11,14 @@ namespace qm_cli {
 std::string fixed(double value, int decimals) {
     if (std::isnan(value)) return "nan";
     if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    std::string result(text);
+    // A double's fixed notation has at most 309 digits before the point: room for those, the
+    // sign, the point and the decimals.
+    decimals = std::max(decimals, 0);
+    std::string result(std::numeric_limits<double>::max_exponent10 + 4 + static_cast<std::size_t>(decimals), '\0');
+    char* const first = result.data();
+    const auto written = std::to_chars(first, first + result.size(), value, std::chars_format::fixed, decimals);
+    if (written.ec != std::errc()) return shortest(value);
+    result.resize(static_cast<std::size_t>(written.ptr - first));
     // A tiny negative value would print as "-0.000", which reads like a sign that means something.
     if (result.find_first_not_of("-0.") == std::string::npos && result[0] == '-') result.erase(0, 1);
     return result;
@@ -28,6 +34,11 @@ std::string shortest(double value) {
 
 std::string degrees(double radians, int decimals) {
     return fixed(radians * 180.0 / std::numbers::pi, decimals);
+}
+
+std::string keyText(const std::optional<double>& key, bool angle, int angleDecimals) {
+    if (!key) return "-";
+    return angle ? degrees(*key, angleDecimals) : fixed(*key, kLengthDecimals);
 }
 
 }  // namespace qm_cli

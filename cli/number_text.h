@@ -1,6 +1,7 @@
 // Numbers as text for tables and messages.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace qm_cli {
@@ -11,6 +12,12 @@ std::string fixed(double value, int decimals);
 std::string shortest(double value);
 // Radians as degrees with the given decimals.
 std::string degrees(double radians, int decimals);
+
+// Decimals of lengths in tables.
+inline constexpr int kLengthDecimals = 4;
+// A key of a solver channel for a table: "-" when there is none, an angle (radians) in degrees
+// with angleDecimals, a length with kLengthDecimals.
+std::string keyText(const std::optional<double>& key, bool angle, int angleDecimals);
 
 }  // namespace qm_cli
 

@@ -25,6 +25,19 @@ mode_t defaultFileMode() {
     return static_cast<mode_t>(0666 & ~mask);
 }
 
+// Whether two paths name one file, also when it does not exist yet: "o.json" and "./o.json", or
+// a path through a symbolic link to a folder and the path to that folder itself.
+bool sameFile(const std::string& a, const std::string& b) {
+    namespace fs = std::filesystem;
+    if (a == b) return true;
+    std::error_code ec;
+    if (fs::equivalent(a, b, ec)) return true;  // also hard links to one file
+    const fs::path fullA = fs::weakly_canonical(fs::absolute(a, ec), ec);
+    if (ec) return false;
+    const fs::path fullB = fs::weakly_canonical(fs::absolute(b, ec), ec);
+    return !ec && fullA == fullB;
+}
+
 }  // namespace
 
 OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
@@ -81,11 +94,8 @@ void OutputFile::discard() noexcept {
 }
 
 OutputFile& OutputSet::add(const std::string& path) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
     for (const auto& file : files_) {
-        if (file->path() == path || fs::equivalent(file->path(), path, ec))
-            throw CommandError("the output " + path + " is named twice");
+        if (sameFile(file->path(), path)) throw CommandError("the output " + path + " is named twice");
     }
     files_.push_back(std::make_unique<OutputFile>(path));
     return *files_.back();
@@ -97,27 +107,40 @@ void OutputSet::commitAll() {
 
 OutputFolder::OutputFolder(const std::string& path) {
     namespace fs = std::filesystem;
+    if (path.empty()) throw CommandError("the output folder's path is empty");
+    const auto fail = [&](const std::string& reason) {
+        removeCreated();
+        throw CommandError("cannot use " + path + " as the output folder: " + reason);
+    };
     std::error_code ec;
     if (fs::is_directory(path, ec)) return;
+    fs::path target = fs::path(path).lexically_normal();
+    // "out/" names the folder "out".
+    if (!target.has_filename() && target.has_relative_path()) target = target.parent_path();
     std::vector<fs::path> missing;
-    for (fs::path p = fs::path(path).lexically_normal(); !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
+    for (fs::path p = target; !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
         missing.push_back(p);
         if (p == p.parent_path()) break;
     }
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-        if (!fs::create_directory(*it, ec) && !fs::is_directory(*it)) {
-            const std::string reason = ec ? ec.message() : std::string("it is not a folder");
-            throw CommandError("cannot use " + path + " as the output folder: " + reason);
+        if (fs::create_directory(*it, ec)) {
+            created_.push_back(it->string());
+            continue;
         }
-        created_.push_back(it->string());
+        if (ec) fail(ec.message());
+        // Nothing made and no error: something of that name is there already.
+        if (!fs::is_directory(*it, ec)) fail(it->string() + " is not a folder");
     }
-    if (!fs::is_directory(path, ec)) throw CommandError("cannot use " + path + " as the output folder: it is not a folder");
+    if (!fs::is_directory(path, ec)) fail(ec ? ec.message() : std::string("it is not a folder"));
 }
 
-OutputFolder::~OutputFolder() {
+OutputFolder::~OutputFolder() { removeCreated(); }
+
+void OutputFolder::removeCreated() noexcept {
     std::error_code ec;
     // remove() leaves a folder that is not empty alone.
     for (auto it = created_.rbegin(); it != created_.rend(); ++it) std::filesystem::remove(*it, ec);
+    created_.clear();
 }
 
 }  // namespace qm_cli

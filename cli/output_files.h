@@ -44,7 +44,7 @@ private:
 };
 
 // An output folder: the folders of its path that are missing are made at once, and taken away
-// again (when still empty) unless keep() is called.
+// again (when still empty) unless keep() is called, or at once when one of them cannot be made.
 class OutputFolder {
 public:
     explicit OutputFolder(const std::string& path);  // throws CommandError
@@ -54,6 +54,8 @@ public:
     void keep() { created_.clear(); }
 
 private:
+    void removeCreated() noexcept;
+
     std::vector<std::string> created_;  // deepest last
 };
 

@@ -7,6 +7,7 @@
 #include "cli/host_session.h"
 #include "cli/instance_settings.h"
 #include "cli/number_text.h"
+#include "cli/option_checks.h"
 #include "standin/host.h"
 
 namespace qm_cli {
@@ -16,8 +17,15 @@ namespace {
 constexpr double kEvaluationTime = 0.0;
 constexpr double kEndBoneShare = 0.25;  // the end bone's length, as a share of the limb
 
-void requireFinite(double value, const char* option) {
-    if (!std::isfinite(value)) throw CommandError(std::string(option) + " must be a finite number");
+// The plug-in binds no bone shorter than this; exactly this length binds.
+constexpr double kShortestBone = 1e-15;
+
+void requireBoneLength(double length, const char* option) {
+    requireFinite(length, option);
+    if (!(length > 0.0)) throw CommandError(std::string(option) + " must be greater than 0, not " + shortest(length));
+    if (length < kShortestBone)
+        throw CommandError(std::string(option) + " must be at least " + shortest(kShortestBone) +
+                           ", the shortest bone the plug-in binds, not " + shortest(length));
 }
 
 struct CurveRig {
@@ -72,13 +80,11 @@ std::vector<double> sampleDistances(const StretchLimits& limits, double restLeng
 }  // namespace
 
 void checkCurveSettings(const CurveSettings& settings) {
-    requireFinite(settings.len0, "--len0");
-    requireFinite(settings.len1, "--len1");
+    requireBoneLength(settings.len0, "--len0");
+    requireBoneLength(settings.len1, "--len1");
     requireFinite(settings.stretch, "--stretch");
-    requireFinite(settings.autoStretch, "--auto-stretch");
-    requireFinite(settings.maxStretch, "--max-stretch");
-    if (!(settings.len0 > 0.0)) throw CommandError("--len0 must be greater than 0, not " + shortest(settings.len0));
-    if (!(settings.len1 > 0.0)) throw CommandError("--len1 must be greater than 0, not " + shortest(settings.len1));
+    requireSinglePrecision(settings.autoStretch, "--auto-stretch");
+    requireSinglePrecision(settings.maxStretch, "--max-stretch");
     if (!(settings.stretch > 0.0))
         throw CommandError("--stretch must be greater than 0, not " + shortest(settings.stretch));
     if (settings.autoStretch < 0.0)
@@ -90,14 +96,6 @@ void checkCurveSettings(const CurveSettings& settings) {
 StretchCurve computeStretchCurve(const std::string& pluginPath, const CurveSettings& settings,
                                  std::size_t sampleCount) {
     checkCurveSettings(settings);
-    const StretchLimits requested = stretchLimits(settings.len0 + settings.len1, settings.stretch,
-                                                  settings.autoStretch, settings.maxStretch);
-    if (!std::isfinite(requested.cap * 2.0))
-        throw CommandError("the bone lengths and stretch settings are too large to plot");
-    standin::Host host;
-    openPlugin(host, pluginPath);
-    const CurveRig rig = buildRig(host, settings);
-
     StretchCurve curve;
     curve.settings = settings;
     // The instance holds what its data block gave it: the settings in single precision.
@@ -106,6 +104,12 @@ StretchCurve computeStretchCurve(const std::string& pluginPath, const CurveSetti
     const double restLength = settings.len0 + settings.len1;
     curve.limits = stretchLimits(restLength, curve.settings.stretch, curve.settings.autoStretch,
                                  curve.settings.maxStretch);
+    if (!std::isfinite(curve.limits.cap * 2.0))
+        throw CommandError("the bone lengths and stretch settings are too large to plot");
+
+    standin::Host host;
+    openPlugin(host, pluginPath);
+    const CurveRig rig = buildRig(host, settings);
 
     standin::Scene& scene = host.scene();
     for (const double distance : sampleDistances(curve.limits, restLength, std::max<std::size_t>(sampleCount, 2))) {

@@ -31,9 +31,11 @@ struct StretchCurve {
     std::vector<CurvePoint> points;  // by increasing distance
 };
 
-// Throws CommandError for settings that are no finite numbers, bone lengths that are not
-// positive, negative stretch settings, or a plug-in that does not bind the rig.
+// Throws CommandError for settings that are no finite numbers, bone lengths shorter than the
+// plug-in binds (1e-15), a Stretch that is not positive, stretch settings that are negative or
+// beyond single precision.
 void checkCurveSettings(const CurveSettings& settings);
+// Also throws for limits too large to plot, or a plug-in that does not bind the rig.
 // Distances from 0 to a quarter beyond the cap, with the limits themselves among them.
 StretchCurve computeStretchCurve(const std::string& pluginPath, const CurveSettings& settings,
                                  std::size_t sampleCount = 801);

@@ -6,6 +6,7 @@
 
 #include "cli/command_error.h"
 #include "cli/number_text.h"
+#include "cli/option_checks.h"
 
 namespace qm_cli {
 
@@ -14,13 +15,12 @@ namespace {
 // Counts of steps within this of a whole number count as whole: 2.0/(1/30) is 59.99999999999999.
 constexpr double kWholeTolerance = 1e-9;
 
-void requireFinite(const std::optional<double>& value, const char* option) {
-    if (value && !std::isfinite(*value))
-        throw CommandError(std::string(option) + " must be a finite number, not " + shortest(*value));
+void requireFiniteIfGiven(const std::optional<double>& value, const char* option) {
+    if (value) requireFinite(*value, option);
 }
 
 void requirePositive(const std::optional<double>& value, const char* option) {
-    requireFinite(value, option);
+    requireFiniteIfGiven(value, option);
     if (value && !(*value > 0.0))
         throw CommandError(std::string(option) + " must be greater than 0, not " + shortest(*value));
 }
@@ -40,8 +40,8 @@ std::size_t checkedCount(double steps) {
 }  // namespace
 
 std::vector<double> sampleTimes(const TimeRangeOptions& options, const standin::Scene& scene) {
-    requireFinite(options.from, "--from");
-    requireFinite(options.to, "--to");
+    requireFiniteIfGiven(options.from, "--from");
+    requireFiniteIfGiven(options.to, "--to");
     requirePositive(options.step, "--step");
     requirePositive(options.fps, "--fps");
 

@@ -18,10 +18,11 @@ struct TimeRangeOptions {
 
 inline constexpr std::size_t kMaxEvaluations = 10'000'000;
 
-// The times from `from` to `to` inclusive. With a rate, times are (n + i) / rate so that frame
-// times come out exactly as the scene's keys hold them. Throws CommandError for values that are no
-// finite numbers, a step or rate that is not positive, an empty or reversed range and ranges of
-// more than kMaxEvaluations times.
+// The times from `from` to `to` inclusive. With a rate, times are (f + i) / rate with f = from *
+// rate, snapped to a whole number when within 1e-9 (relative) of one: a `from` on a frame gives
+// frame times exactly as the scene's keys hold them, one between frames keeps its offset.
+// Throws CommandError for values that are no finite numbers, a step or rate that is not
+// positive, an empty or reversed range and ranges of more than kMaxEvaluations times.
 std::vector<double> sampleTimes(const TimeRangeOptions& options, const standin::Scene& scene);
 
 }  // namespace qm_cli

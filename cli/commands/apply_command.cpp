@@ -68,14 +68,16 @@ void addApplyCommand(CLI::App& app, CommandRunner& runner) {
     auto options = std::make_shared<ApplyOptions>();
     CLI::App* command = app.add_subcommand(
         "apply", "Apply the handler to an item as the host does and report what it bound");
-    command->add_option("SCENE", options->scene, "The scene file (JSON)")->required();
+    command->add_option("SCENE", options->scene, "The scene file (JSON)")->required()->check(nonEmptyPath());
     command->add_option("--item", options->item, "The item to apply the handler to")->type_name("NAME")->required();
     CLI::Option* selected =
         command->add_flag("--selected", options->selected, "Select the item first, as the host does (default)");
     CLI::Option* notSelected =
         command->add_flag("--not-selected", options->notSelected, "Create the instance without selecting the item");
     selected->excludes(notSelected);
-    command->add_option("--save", options->save, "Write the scene with the new instance to FILE")->type_name("FILE");
+    command->add_option("--save", options->save, "Write the scene with the new instance to FILE")
+        ->type_name("FILE")
+        ->check(nonEmptyPath());
     addPluginOption(*command, options->plugin);
     command->callback([&runner, options] { runner = [options] { runApply(*options); }; });
 }

@@ -21,4 +21,8 @@ void addInfoCommand(CLI::App& app, CommandRunner& runner);
 // --plugin PATH, defaulting to the plug-in file built with the command.
 void addPluginOption(CLI::App& command, std::string& path);
 
+// For options and arguments that name a file or folder: an empty value fails the parse, rather
+// than reading as "not given".
+const CLI::Validator& nonEmptyPath();
+
 }  // namespace qm_cli

@@ -83,8 +83,9 @@ void addCurveCommand(CLI::App& app, CommandRunner& runner) {
     command->add_option("--out", options->out,
                         std::string("Write the picture to FILE.png (default ") + kDefaultPicture +
                             " when --csv is not given)")
-        ->type_name("FILE.png");
-    command->add_option("--csv", options->csv, "Write the values to FILE as CSV")->type_name("FILE");
+        ->type_name("FILE.png")
+        ->check(nonEmptyPath());
+    command->add_option("--csv", options->csv, "Write the values to FILE as CSV")->type_name("FILE")->check(nonEmptyPath());
     addPluginOption(*command, options->plugin);
     command->callback([&runner, options] { runner = [options] { runCurve(*options); }; });
 }

@@ -38,10 +38,7 @@ struct DemoOutputs {
     OutputFile* curve = nullptr;
 };
 
-std::string keyText(const std::optional<double>& key, bool angle) {
-    if (!key) return "-";
-    return angle ? degrees(*key, 2) : fixed(*key, 4);
-}
+constexpr int kAngleDecimals = 2;
 
 void printTable(const RunRecord& record, std::size_t instance) {
     TextTable table({"frame", "time", "heading", "pitch", "bank", "AngleArm1", "AngleArm2", "ZPosArm2",
@@ -49,9 +46,11 @@ void printTable(const RunRecord& record, std::size_t instance) {
     table.alignLeft(10);
     for (const TimeSample& sample : record.samples) {
         const InstanceSample& s = sample.instances[instance];
-        table.addRow({frameText(sample.time, record.fps), fixed(sample.time, 3), degrees(s.rotation.x, 2),
-                      degrees(s.rotation.y, 2), degrees(s.rotation.z, 2), keyText(s.keys[0], true),
-                      keyText(s.keys[1], true), keyText(s.keys[2], false), keyText(s.keys[3], false),
+        table.addRow({frameText(sample.time, record.fps), fixed(sample.time, 3),
+                      degrees(s.rotation.x, kAngleDecimals), degrees(s.rotation.y, kAngleDecimals),
+                      degrees(s.rotation.z, kAngleDecimals), keyText(s.keys[0], true, kAngleDecimals),
+                      keyText(s.keys[1], true, kAngleDecimals), keyText(s.keys[2], false, kAngleDecimals),
+                      keyText(s.keys[3], false, kAngleDecimals),
                       s.endToController ? fixed(*s.endToController, 5) : "-", s.capped ? "capped" : ""});
     }
     std::printf("Quellomark on \"%s\": angles in degrees, lengths in scene units\n\n",
@@ -153,7 +152,10 @@ void addDemoCommand(CLI::App& app, CommandRunner& runner) {
     auto options = std::make_shared<DemoOptions>();
     CLI::App* command = app.add_subcommand(
         "demo", "Run the demonstration arm: print the solve per frame, write the baked scene and pictures");
-    command->add_option("--out", options->out, "Folder for the scene and pictures")->type_name("DIR")->capture_default_str();
+    command->add_option("--out", options->out, "Folder for the scene and pictures")
+        ->type_name("DIR")
+        ->capture_default_str()
+        ->check(nonEmptyPath());
     addPluginOption(*command, options->plugin);
     command->callback([&runner, options] { runner = [options] { runDemo(*options); }; });
 }

@@ -5,6 +5,7 @@
 
 #include "cli/command_error.h"
 #include "cli/commands/command_registry.h"
+#include "cli/host_session.h"
 #include "cli/text_table.h"
 #include "standin/plugin_loader.h"
 
@@ -22,7 +23,7 @@ std::string hex(std::uint32_t value, int width = 1) {
 void runInfo(const std::string& path) {
     std::string error;
     const std::unique_ptr<standin::PluginFile> plugin = standin::PluginFile::open(path, error);
-    if (!plugin) throw CommandError(error.find(path) == std::string::npos ? path + ": " + error : error);
+    if (!plugin) throw CommandError(withPath(path, error));
 
     const HostModuleDescriptor& descriptor = plugin->descriptor();
     std::printf("plug-in file  %s\n", plugin->path().c_str());
@@ -54,7 +55,7 @@ void addInfoCommand(CLI::App& app, CommandRunner& runner) {
     auto path = std::make_shared<std::string>();
     CLI::App* command = app.add_subcommand(
         "info", "Show a plug-in file's module descriptor, startup result, servers and tags");
-    command->add_option("PLUGIN", *path, "The plug-in file")->required();
+    command->add_option("PLUGIN", *path, "The plug-in file")->required()->check(nonEmptyPath());
     command->callback([&runner, path] { runner = [path] { runInfo(*path); }; });
 }
 

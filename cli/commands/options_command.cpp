@@ -40,8 +40,7 @@ standin::PanelScript panelScript(const OptionsCommandOptions& options) {
         std::string text;
         std::string error;
         if (!standin::readTextFile(options.script, text, error))
-            throw CommandError(error.find(options.script) == std::string::npos ? options.script + ": " + error
-                                                                                : error);
+            throw CommandError(withPath(options.script, error));
         if (!standin::parsePanelScript(text, script.actions, error))
             throw CommandError(options.script + ": " + error);
     }
@@ -137,7 +136,7 @@ void addOptionsCommand(CLI::App& app, CommandRunner& runner) {
     auto options = std::make_shared<OptionsCommandOptions>();
     CLI::App* command = app.add_subcommand(
         "options", "Open the options panel of an item's handler, play actions in it and report the settings");
-    command->add_option("SCENE", options->scene, "The scene file (JSON)")->required();
+    command->add_option("SCENE", options->scene, "The scene file (JSON)")->required()->check(nonEmptyPath());
     command->add_option("ACTION", options->actions,
                         "Panel actions, in order: pick:<control>:<item>, pick-none:<control>, "
                         "choose:<control>:<index>, type:<control>:<number>, ok, cancel. <control> is the "
@@ -146,9 +145,14 @@ void addOptionsCommand(CLI::App& app, CommandRunner& runner) {
         ->type_name("NAME")
         ->required();
     command->add_option("--script", options->script, "Read further actions from FILE, one per line (played first)")
-        ->type_name("FILE");
-    command->add_option("--png", options->png, "Write a picture of the panel as it closed to FILE")->type_name("FILE");
-    command->add_option("--save", options->save, "Write the scene with the changed settings to FILE")->type_name("FILE");
+        ->type_name("FILE")
+        ->check(nonEmptyPath());
+    command->add_option("--png", options->png, "Write a picture of the panel as it closed to FILE")
+        ->type_name("FILE")
+        ->check(nonEmptyPath());
+    command->add_option("--save", options->save, "Write the scene with the changed settings to FILE")
+        ->type_name("FILE")
+        ->check(nonEmptyPath());
     addPluginOption(*command, options->plugin);
     command->callback([&runner, options] { runner = [options] { runOptions(*options); }; });
 }

@@ -31,10 +31,7 @@ struct RunOptions {
     std::string plugin;
 };
 
-std::string keyText(const std::optional<double>& key, bool angle) {
-    if (!key) return "-";
-    return angle ? degrees(*key, 3) : fixed(*key, 4);
-}
+constexpr int kAngleDecimals = 3;
 
 // Rows are held back until there are this many, to set the columns' widths.
 constexpr std::size_t kTableSettlingRows = 4096;
@@ -71,13 +68,13 @@ void addTableRows(StreamedTable& table, const RunRecord& record, const TimeSampl
         std::vector<std::string> row{fixed(sample.time, 4),
                                      frameText(sample.time, record.fps),
                                      instanceLabel(record.instances[k]),
-                                     degrees(s.rotation.x, 3),
-                                     degrees(s.rotation.y, 3),
-                                     degrees(s.rotation.z, 3),
-                                     keyText(s.keys[0], true),
-                                     keyText(s.keys[1], true),
-                                     keyText(s.keys[2], false),
-                                     keyText(s.keys[3], false)};
+                                     degrees(s.rotation.x, kAngleDecimals),
+                                     degrees(s.rotation.y, kAngleDecimals),
+                                     degrees(s.rotation.z, kAngleDecimals),
+                                     keyText(s.keys[0], true, kAngleDecimals),
+                                     keyText(s.keys[1], true, kAngleDecimals),
+                                     keyText(s.keys[2], false, kAngleDecimals),
+                                     keyText(s.keys[3], false, kAngleDecimals)};
         // Tracked positions belong to the time, not to an instance: shown on its first row.
         for (const standin::Vec3& p : sample.tracked) {
             const bool first = k == 0;
@@ -151,7 +148,7 @@ void addRunCommand(CLI::App& app, CommandRunner& runner) {
     auto options = std::make_shared<RunOptions>();
     CLI::App* command = app.add_subcommand(
         "run", "Evaluate a scene over a time range and report what every Quellomark instance did");
-    command->add_option("SCENE", options->scene, "The scene file (JSON)")->required();
+    command->add_option("SCENE", options->scene, "The scene file (JSON)")->required()->check(nonEmptyPath());
     command->add_option("--from", options->range.from, "First time, in seconds (default: the scene's first frame)")
         ->type_name("T");
     command->add_option("--to", options->range.to, "Last time, in seconds (default: the scene's last frame)")
@@ -163,9 +160,11 @@ void addRunCommand(CLI::App& app, CommandRunner& runner) {
                            ->type_name("F");
     step->excludes(fps);
     command->add_option("--json", options->json, "Write the results as JSON to FILE (- for standard output)")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(nonEmptyPath());
     command->add_option("--save", options->save, "Write the evaluated scene, with the baked keys, to FILE")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(nonEmptyPath());
     command->add_option("--track", options->track, "Report the world position of the item NAME (repeatable)")
         ->type_name("NAME")
         ->expected(1)

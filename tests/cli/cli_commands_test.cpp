@@ -131,6 +131,29 @@ TEST(CurveCommand, WritesAPictureAndValuesThatFitTheGeometry) {
     EXPECT_GT(bentByTheTriangle, 10);
 }
 
+// The plug-in binds bones of exactly its shortest length; the command must not refuse them.
+TEST(CurveCommand, TakesTheShortestBonesThePluginBinds) {
+    TempDir dir;
+    const ProcessResult result =
+        runQuellomark({"curve", "--len0", "1e-15", "--len1", "1e-15", "--csv", dir.file("curve.csv")});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(contains(result.out, "bones 1e-15 and 1e-15")) << result.out;
+    EXPECT_TRUE(contains(readFile(dir.file("curve.csv")), ",capped\n"));
+}
+
+// Settings up to the largest float reach the plug-in as they are; the report prints the limits in
+// full, however many digits they take.
+TEST(CurveCommand, ReportsLimitsOfEveryDigitCount) {
+    TempDir dir;
+    const ProcessResult result = runQuellomark({"curve", "--len0", "1e100", "--csv", dir.file("curve.csv")});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    // 1e100 + 1 is 1e100 in doubles, and the limb straightens at that length.
+    EXPECT_TRUE(contains(result.out, "limb straight at     "
+                                     "1000000000000000015902891109759918046836080856394528138978132755774783877217038106081346998585681"
+                                     "5104.0000\n"))
+        << result.out;
+}
+
 TEST(CurveCommand, WritesItsDefaultPictureWhereItRuns) {
     TempDir dir;
     const ProcessResult result = runQuellomark({"curve"}, dir.path());

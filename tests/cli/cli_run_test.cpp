@@ -227,8 +227,24 @@ INSTANTIATE_TEST_SUITE_P(
                     RangeCase{"StepPastTheEnd", {"--from", "1", "--to", "2", "--step", "0.4"}, {1.0, 1.4, 1.8}},
                     RangeCase{"OneTime", {"--from", "2", "--to", "2"}, {2.0}},
                     RangeCase{"SceneRateFromATime", {"--from", "2.9"}, {87.0 / 30, 88.0 / 30, 89.0 / 30, 90.0 / 30}},
+                    // Off a frame, the times keep the start's offset: frames 0.3, 1.3 and 2.3 at 30 fps.
+                    RangeCase{"SceneRateFromBetweenFrames", {"--from", "0.01", "--to", "0.1"}, {0.3 / 30, 1.3 / 30, 2.3 / 30}},
+                    RangeCase{"RateFromBetweenFrames", {"--from", "0.05", "--to", "0.3", "--fps", "10"}, {0.05, 0.15, 0.25}},
                     RangeCase{"NegativeTimes", {"--from", "-0.2", "--to", "0", "--fps", "10"}, {-0.2, -0.1, 0.0}}),
     [](const testing::TestParamInfo<RangeCase>& param) { return std::string(param.param.name); });
+
+// The document for the demonstration's first frames, checked in. Its fields were checked by eye
+// against docs/run-json.md: the head, one sample per frame 0 to 3 at 1/30 s, the one instance on
+// "Shoulder" with its rotation and four keys, and the tracked "Hand". A change to the solver, the
+// stand-in host or the layout shows here; update the file only once the new one is checked again.
+TEST(CliGoldenRun, JsonOfTheDemosFirstFramesIsAsCheckedIn) {
+    const ProcessResult result =
+        runQuellomark({"run", demoScenePath(), "--from", "0", "--to", "0.1", "--track", "Hand", "--json", "-"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::string golden = readFile(std::string(QM_SOURCE_DIR) + "/tests/cli/golden/run_demo_arm_first_frames.json");
+    ASSERT_FALSE(golden.empty()) << "the golden file is missing";
+    EXPECT_EQ(result.out, golden);
+}
 
 TEST(RunWithoutController, ReportsNoKeysAndTheRootsOwnRotation) {
     TempDir dir;

@@ -168,7 +168,9 @@ RunRecord recordOf(const JsonCase& c) {
     return record;
 }
 
-// The document built whole and dumped in one go.
+// The document built whole and dumped in one go. It is built as run_json.cpp builds it, so the
+// tests below show that the pieces add up to the whole, not that the whole is right: the checked-in
+// document of CliGoldenRun (cli_run_test.cpp) is the one held against docs/run-json.md.
 std::string wholeDocument(const RunRecord& record) {
     using Json = nlohmann::ordered_json;
     Json samples = Json::array();
