@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "allocation_counter.h"
 #include "standin/host.h"
+#include "support/allocation_counter.h"
 
 namespace qm_bench {
 
@@ -19,7 +19,7 @@ inline void reportHostCalls(benchmark::State& state, const standin::ServiceCallC
     state.counters["host_calls"] = perOperation(static_cast<double>(counts.total));
 }
 
-inline void reportAllocations(benchmark::State& state, const qm_perf::AllocationCounts& counts) {
+inline void reportAllocations(benchmark::State& state, const qm_test::AllocationCounts& counts) {
     state.counters["allocs"] = perOperation(static_cast<double>(counts.all));
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "evaluation_calls.h"
+#include "support/evaluation_calls.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ private:
             ns[k] = f->nanoseconds;
             std::printf("  %-6d %10.0f %11.1f %14llu %14.2f %16.2f\n", depths[k], f->nanoseconds,
                         counter(*f, "host_calls"),
-                        static_cast<unsigned long long>(qm_perf::boundEvaluationCalls(depths[k]).total()),
+                        static_cast<unsigned long long>(qm_test::boundEvaluationCalls(depths[k]).total()),
                         counter(*f, "plugin_allocs"), counter(*f, "allocs"));
         }
         if (ns[0] > 0 && ns[1] > 0 && ns[2] > 0 && ns[3] > 0) {

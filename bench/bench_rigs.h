@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "arm_rigs.h"
-#include "plugin_handler.h"
 #include "standin/host.h"
+#include "support/arm_rig.h"
+#include "support/plugin_handler.h"
 
 namespace qm_bench {
 
@@ -16,8 +16,8 @@ inline constexpr int kFrames = 1000;  // the frames the controllers move over
 
 struct RigScene {
     std::unique_ptr<standin::Host> host = std::make_unique<standin::Host>();
-    qm_perf::PluginHandler handler;  // the plug-in file's entries, for calling evaluate directly
-    std::vector<qm_perf::ArmRig> rigs;
+    qm_test::PluginHandler handler;  // the plug-in file's entries, for calling evaluate directly
+    std::vector<qm_test::ArmRig> rigs;
     std::vector<HostInstance> instances;  // one per rig, bound
     std::string error;                    // empty unless building failed
 };

@@ -5,11 +5,12 @@
 #include <cmath>
 #include <string>
 
-#include "allocation_counter.h"
-#include "arm_rigs.h"
 #include "bench_counters.h"
 #include "bench_rigs.h"
 #include "standin/scene.h"
+#include "support/allocation_counter.h"
+#include "support/arm_rig.h"
+#include "support/scene_access.h"
 
 namespace qm_bench {
 
@@ -19,19 +20,19 @@ using standin::Param;
 
 // Allocations per evaluation of the plug-in's entry over one cycle of frames, told apart into
 // the plug-in's and the host's by a scene whose services mark the host's code.
-qm_perf::AllocationCounts entryAllocationsPerCycle(int depth, int frames) {
+qm_test::AllocationCounts entryAllocationsPerCycle(int depth, int frames) {
     const std::unique_ptr<RigScene> marked = buildRigScene(1, depth, true);
     if (!marked->error.empty()) return {};
-    qm_perf::SceneAccess access(marked->host->scene(), marked->rigs[0].root);
+    qm_test::SceneAccess access(marked->host->scene(), marked->rigs[0].root);
     for (int i = 0; i < frames; ++i) marked->handler.evaluate(marked->instances[0], access.at(frameTime(*marked, i, frames)));
-    return qm_perf::countAllocations([&] {
+    return qm_test::countAllocations([&] {
         for (int i = 0; i < frames; ++i) {
             marked->handler.evaluate(marked->instances[0], access.at(frameTime(*marked, i, frames)));
         }
     });
 }
 
-void reportEntryAllocations(benchmark::State& state, const qm_perf::AllocationCounts& perCycle, int frames) {
+void reportEntryAllocations(benchmark::State& state, const qm_test::AllocationCounts& perCycle, int frames) {
     state.counters["plugin_allocs"] = static_cast<double>(perCycle.plugin) / frames;
     state.counters["allocs"] = static_cast<double>(perCycle.all) / frames;
 }
@@ -39,10 +40,10 @@ void reportEntryAllocations(benchmark::State& state, const qm_perf::AllocationCo
 // Replaying frames whose keys exist: the steady state of scrubbing or playing a scene again.
 void EvaluateEntry(benchmark::State& state) {
     const int depth = static_cast<int>(state.range(0));
-    const qm_perf::AllocationCounts allocations = entryAllocationsPerCycle(depth, kFrames);
+    const qm_test::AllocationCounts allocations = entryAllocationsPerCycle(depth, kFrames);
     const std::unique_ptr<RigScene> scene = buildRigScene(1, depth, false);
     if (!scene->error.empty()) return state.SkipWithError(scene->error.c_str());
-    qm_perf::SceneAccess access(scene->host->scene(), scene->rigs[0].root);
+    qm_test::SceneAccess access(scene->host->scene(), scene->rigs[0].root);
     const HostInstance instance = scene->instances[0];
     for (int i = 0; i < kFrames; ++i) scene->handler.evaluate(instance, access.at(frameTime(*scene, i)));
 
@@ -60,7 +61,7 @@ BENCHMARK(EvaluateEntry)->ArgName("depth")->Arg(1)->Arg(4)->Arg(16)->Arg(64);
 void EvaluateEntryNewKeys(benchmark::State& state) {
     const std::unique_ptr<RigScene> scene = buildRigScene(1, static_cast<int>(state.range(0)), false);
     if (!scene->error.empty()) return state.SkipWithError(scene->error.c_str());
-    qm_perf::SceneAccess access(scene->host->scene(), scene->rigs[0].root);
+    qm_test::SceneAccess access(scene->host->scene(), scene->rigs[0].root);
     const HostInstance instance = scene->instances[0];
     scene->host->resetCallCounts();
     std::int64_t i = 0;
@@ -81,12 +82,12 @@ void HostEvaluate(benchmark::State& state) {
     if (!scene->error.empty()) return state.SkipWithError(scene->error.c_str());
     for (int i = 0; i < kFrames; ++i) scene->host->evaluate(frameTime(*scene, i));
     scene->host->resetCallCounts();
-    qm_perf::startCounting();
+    qm_test::startCounting();
     std::int64_t i = 0;
     for (auto _ : state) {
         scene->host->evaluate(frameTime(*scene, i++));
     }
-    reportAllocations(state, qm_perf::stopCounting());
+    reportAllocations(state, qm_test::stopCounting());
     reportHostCalls(state, scene->host->callCounts());
 }
 BENCHMARK(HostEvaluate)->ArgName("depth")->Arg(1)->Arg(4)->Arg(16);
@@ -95,7 +96,7 @@ BENCHMARK(HostEvaluate)->ArgName("depth")->Arg(1)->Arg(4)->Arg(16);
 // position: a scene played for that many frames and scrubbed again.
 void fillKeys(RigScene& scene, int keys) {
     standin::Scene& s = scene.host->scene();
-    const qm_perf::ArmRig& rig = scene.rigs[0];
+    const qm_test::ArmRig& rig = scene.rigs[0];
     const double fps = s.fps();
     const standin::GroupId group = s.findGroup(s.itemGroup(rig.root), "Quellomark");
     for (standin::EnvelopeId e = s.nextEnvelope(group, standin::kNone); e != standin::kNone;
@@ -117,7 +118,7 @@ void EvaluateEntryWithKeys(benchmark::State& state) {
     const std::unique_ptr<RigScene> scene = buildRigScene(1, 4, false);
     if (!scene->error.empty()) return state.SkipWithError(scene->error.c_str());
     fillKeys(*scene, keys);
-    qm_perf::SceneAccess access(scene->host->scene(), scene->rigs[0].root);
+    qm_test::SceneAccess access(scene->host->scene(), scene->rigs[0].root);
     const HostInstance instance = scene->instances[0];
     scene->host->resetCallCounts();
     std::int64_t i = 0;

@@ -5,8 +5,6 @@
 #include <array>
 #include <string>
 
-#include "allocation_counter.h"
-#include "arm_rigs.h"
 #include "bench_counters.h"
 #include "host/channel_info.h"
 #include "host/envelope_service.h"
@@ -15,6 +13,8 @@
 #include "module/module_entries.h"
 #include "rig/rig_binding.h"
 #include "solver/two_bone_solve.h"
+#include "support/allocation_counter.h"
+#include "support/arm_rig.h"
 
 namespace qm_bench {
 
@@ -25,13 +25,13 @@ constexpr const char* kLinkedServer = "QuellomarkLinked";
 // A host with one arm rig and an instance of the linked-in handler on its root.
 struct LinkedRig {
     standin::Host host;
-    qm_perf::ArmRig rig;
+    qm_test::ArmRig rig;
     qm::SolverInstance* instance = nullptr;
     std::string error;
 
     LinkedRig() {
         host.registerServer(HOST_MOTION_HANDLER_CLASS, kLinkedServer, qm::activateHandler);
-        rig = qm_perf::buildArmRig(host.scene(), 4);
+        rig = qm_test::buildArm(host.scene(), qm_test::chainLayout(4));
         const standin::InstanceId id = host.applyHandler(rig.root, kLinkedServer, error);
         standin::InstanceInfo info;
         if (id != 0 && host.instanceInfo(id, info)) instance = static_cast<qm::SolverInstance*>(info.instance);
@@ -53,13 +53,13 @@ void SolveLimb(benchmark::State& state) {
         qm::solveLimb(channels, envelopes, *linked.instance, static_cast<double>(i), kReaches[i]);
     }
     linked.host.resetCallCounts();
-    qm_perf::startCounting();
+    qm_test::startCounting();
     std::size_t i = 0;
     for (auto _ : state) {
         const std::size_t k = i++ % kReaches.size();
         qm::solveLimb(channels, envelopes, *linked.instance, static_cast<double>(k), kReaches[k]);
     }
-    reportAllocations(state, qm_perf::stopCounting());
+    reportAllocations(state, qm_test::stopCounting());
     reportHostCalls(state, linked.host.callCounts());
 }
 BENCHMARK(SolveLimb);
@@ -68,12 +68,12 @@ void BindBoundRig(benchmark::State& state) {
     LinkedRig linked;
     if (linked.instance == nullptr || !linked.error.empty()) return state.SkipWithError(linked.error.c_str());
     linked.host.resetCallCounts();
-    qm_perf::startCounting();
+    qm_test::startCounting();
     for (auto _ : state) {
         qm::bindRig(*linked.instance);
         benchmark::ClobberMemory();
     }
-    reportAllocations(state, qm_perf::stopCounting());
+    reportAllocations(state, qm_test::stopCounting());
     reportHostCalls(state, linked.host.callCounts());
 }
 BENCHMARK(BindBoundRig);
@@ -92,19 +92,19 @@ std::array<qm::Mat4, 4> sampleMatrices() {
 
 void ToEuler(benchmark::State& state) {
     const std::array<qm::Mat4, 4> m = sampleMatrices();
-    qm_perf::startCounting();
+    qm_test::startCounting();
     std::size_t i = 0;
     for (auto _ : state) {
         qm::EulerAngles e = qm::toEuler(m[i++ & 3]);
         benchmark::DoNotOptimize(e);
     }
-    reportAllocations(state, qm_perf::stopCounting());
+    reportAllocations(state, qm_test::stopCounting());
 }
 BENCHMARK(ToEuler);
 
 void Invert(benchmark::State& state) {
     const std::array<qm::Mat4, 4> m = sampleMatrices();
-    qm_perf::startCounting();
+    qm_test::startCounting();
     std::size_t i = 0;
     for (auto _ : state) {
         qm::Mat4 copy = m[i++ & 3];
@@ -112,13 +112,13 @@ void Invert(benchmark::State& state) {
         qm::invert(copy);
         benchmark::DoNotOptimize(copy);
     }
-    reportAllocations(state, qm_perf::stopCounting());
+    reportAllocations(state, qm_test::stopCounting());
 }
 BENCHMARK(Invert);
 
 void Multiply(benchmark::State& state) {
     const std::array<qm::Mat4, 4> m = sampleMatrices();
-    qm_perf::startCounting();
+    qm_test::startCounting();
     std::size_t i = 0;
     for (auto _ : state) {
         qm::Mat4 a = m[i & 3];
@@ -129,7 +129,7 @@ void Multiply(benchmark::State& state) {
         qm::Mat4 r = qm::multiply(a, b);
         benchmark::DoNotOptimize(r);
     }
-    reportAllocations(state, qm_perf::stopCounting());
+    reportAllocations(state, qm_test::stopCounting());
 }
 BENCHMARK(Multiply);
 

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <vector>
 
-#include "allocation_counter.h"
 #include "bench_counters.h"
 #include "bench_rigs.h"
 #include "host/channel_info.h"
@@ -14,6 +13,7 @@
 #include "host/item_info.h"
 #include "instance/solver_instance.h"
 #include "standin/handles.h"
+#include "support/allocation_counter.h"
 
 namespace qm_bench {
 
@@ -130,19 +130,19 @@ void PluginOnlyEvaluate(benchmark::State& state) {
     g_table.stretch = record->stretchEnvelope;
 
     // The instance was bound by the stand-in host; from now on the plug-in asks the tables.
-    qm_perf::PluginHandler tableHandler;
+    qm_test::PluginHandler tableHandler;
     std::string error;
-    if (!tableHandler.open(QM_PLUGIN_PATH, error, tableLookup)) return state.SkipWithError(error.c_str());
+    if (!tableHandler.openBuilt(error, tableLookup)) return state.SkipWithError(error.c_str());
     const HostInstance instance = scene->instances[0];
     HostMotionAccess access{nullptr, nullptr, 0, 0.0, fixedRead, ignoredWrite};
     g_table.calls = 0;
-    qm_perf::startCounting();
+    qm_test::startCounting();
     std::int64_t i = 0;
     for (auto _ : state) {
         access.time = frameTime(*scene, i++);
         tableHandler.evaluate(instance, access);
     }
-    reportAllocations(state, qm_perf::stopCounting());
+    reportAllocations(state, qm_test::stopCounting());
     state.counters["host_calls"] = perOperation(static_cast<double>(g_table.calls));
 }
 BENCHMARK(PluginOnlyEvaluate)->ArgName("depth")->Arg(1)->Arg(4)->Arg(16)->Arg(64);

@@ -4,8 +4,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "arm_rigs.h"
 #include "standin/host.h"
+#include "support/arm_rig.h"
+#include "support/plugin_host.h"
 
 int main(int argc, char** argv) {
     if (argc != 4) {
@@ -16,7 +17,7 @@ int main(int argc, char** argv) {
     const int frames = std::atoi(argv[3]);
     standin::Host host;
     std::string error;
-    if (!host.loadPlugin(QM_PLUGIN_PATH, error)) {
+    if (!qm_test::loadBuiltPlugin(host, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
@@ -24,9 +25,9 @@ int main(int argc, char** argv) {
     for (int r = 0; r < rigs; ++r) {
         std::string tag = std::to_string(r);
         tag.insert(0, 1, 'R');
-        const qm_perf::ArmRig rig = qm_perf::buildArmRig(host.scene(), 4, tag);
-        qm_perf::animateArmRig(host.scene(), rig, frames - 1);
-        if (qm_perf::applyHandler(host, rig, error) == nullptr) {
+        const qm_test::ArmRig rig = qm_test::buildArm(host.scene(), qm_test::chainLayout(4, tag));
+        qm_test::animateArm(host.scene(), rig, frames - 1);
+        if (qm_test::pluginInstance(host, qm_test::applyHandler(host, rig.root, error)) == nullptr) {
             std::fprintf(stderr, "%s\n", error.c_str());
             return 1;
         }

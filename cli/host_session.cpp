@@ -60,4 +60,12 @@ standin::ItemId requireItem(const standin::Scene& scene, const std::string& name
     return item;
 }
 
+std::string savedSceneText(standin::Host& host)
+{
+    std::string text;
+    std::string error;
+    if (!host.saveSceneText(text, error)) throw CommandError("cannot save the scene: " + error);
+    return text;
+}
+
 }  // namespace qm_cli

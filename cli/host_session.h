@@ -21,6 +21,10 @@ void openSceneText(standin::Host& host, const std::string& text, const std::stri
 // The item of that name; throws CommandError when the scene has none.
 standin::ItemId requireItem(const standin::Scene& scene, const std::string& name);
 
+// The scene as a file holds it, every instance's data included. Throws CommandError when an
+// instance cannot save its data, so that no scene without it is written.
+std::string savedSceneText(standin::Host& host);
+
 void printWarning(const std::string& text);
 
 // The host's messages name the problem but not always the file: the message, led by the path

@@ -18,13 +18,7 @@ void registerPlugin(standin::Host& host) {
 Arm buildArm(standin::Scene& scene) {
     using standin::ItemKind;
     using standin::Param;
-    Arm arm;
-    arm.top = scene.createItem(ItemKind::Object, "Arm");
-    arm.root = scene.createItem(ItemKind::Object, "Shoulder", arm.top);
-    const standin::ItemId upper = scene.createBone(arm.root, "UpperArm", standin::kNone, 3.0);
-    const standin::ItemId middle = scene.createBone(arm.root, "Forearm", upper, 2.5);
-    arm.end = scene.createBone(arm.root, "Hand", middle, 1.0);
-    arm.controller = scene.createItem(ItemKind::Object, "HandCtrl", arm.top);
+    const Arm arm = qm_test::buildArm(scene);
     scene.createItem(ItemKind::Object, "ElbowCtrl", arm.top);
     scene.setParam(arm.controller, Param::Position, standin::Vec3{3.0, 1.5, 2.0}, 0.0);
     scene.setParam(arm.controller, Param::Position, standin::Vec3{-2.0, 2.5, 7.5}, 1.0);

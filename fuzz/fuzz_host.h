@@ -7,22 +7,20 @@
 #include <string>
 
 #include "standin/host.h"
+#include "support/arm_rig.h"
+#include "support/plugin_host.h"
 
 namespace qm_fuzz {
 
-inline constexpr const char* kServer = "Quellomark";
+inline constexpr const char* kServer = qm_test::kServerName;
 
 // Offers the linked-in handler and interface servers on the host.
 void registerPlugin(standin::Host& host);
 
-struct Arm {
-    standin::ItemId top = standin::kNone;
-    standin::ItemId root = standin::kNone;
-    standin::ItemId end = standin::kNone;
-    standin::ItemId controller = standin::kNone;
-};
+using Arm = qm_test::ArmRig;
 
-// Arm > Shoulder (the root) > UpperArm > Forearm > Hand; Arm > HandCtrl, animated.
+// The default rig of support/arm_rig.h (Arm > Shoulder (the root) > UpperArm > Forearm > Hand;
+// Arm > HandCtrl), with Arm > ElbowCtrl added and the controller animated.
 Arm buildArm(standin::Scene& scene);
 
 // Stops the fuzzer with a message: a property that must hold did not.

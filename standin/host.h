@@ -114,7 +114,9 @@ public:
     // Evaluates the scene at time: every handler runs (items in hierarchy order, parents before
     // children and siblings in creation order; on an item, its handlers in the order applied),
     // and what they write holds for that time; everything asked afterwards at that time
-    // (parameters, world matrices, driven channels) reflects it.
+    // (parameters, world matrices, driven channels) reflects it. The frame number handed to
+    // handlers is floor(time * fps + 0.5). A time that is not finite is refused: nothing runs
+    // and the last evaluation stays.
     void evaluate(double time);
     bool hasEvaluation() const;
     double evaluationTime() const;
@@ -131,9 +133,15 @@ public:
     // loaded servers are created and given their stored data through the load entry.
     bool loadSceneText(const std::string& text, std::string& error);
     bool loadSceneFile(const std::string& path, std::string& error);
+    // Saving runs every live instance's save entry. When one fails, the two-argument form
+    // returns false with one line "\"<item>\": <server> save: <problem>" and leaves text as it
+    // was, and the form without arguments returns empty text; saveSceneFile then returns false
+    // with "<path>: " before that line and writes no file. Nothing is added to loadWarnings().
     std::string saveSceneText();
+    bool saveSceneText(std::string& text, std::string& error);
     bool saveSceneFile(const std::string& path, std::string& error);
-    // Problems of the last load that did not stop it (an instance whose create or load failed).
+    // Problems of the last load that did not stop it (an instance whose create or load failed;
+    // its data is kept and saved back unchanged).
     const std::vector<std::string>& loadWarnings() const;
     void clearScene();  // destroys every instance and empties the scene
 

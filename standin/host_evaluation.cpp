@@ -113,10 +113,14 @@ const std::vector<InstanceId>& Host::Impl::evaluationOrder() const {
 
 void Host::evaluate(double time) {
     makeCurrent();
+    // Refused like a key at such a time: nothing runs and the last evaluation stays.
+    if (!std::isfinite(time)) return;
     Impl& h = *impl_;
     h.resetEvaluation();
     h.evaluated = true;
     h.evalTime = time;
+    // The nearest frame, halves rounded up. time * fps may still overflow to an infinity,
+    // which the clamp takes to the end of the range.
     const double frame = std::floor(time * h.scene.fps() + 0.5);
     const auto frameNumber = static_cast<std::int32_t>(std::clamp(frame, -2147483648.0, 2147483647.0));
     // A copy of the kept order: handlers may add or remove instances and items while it runs.
@@ -126,13 +130,22 @@ void Host::evaluate(double time) {
         order.assign(kept.begin(), kept.end());
     }
     std::size_t i = 0;
+    // An instance a handler removed (it may remove instances and items) is skipped where it
+    // stood; the other handlers of its item go on from what the earlier ones wrote.
     while (i < order.size()) {
+        if (!h.instances.count(order[i])) {
+            ++i;
+            continue;
+        }
         const ItemId item = h.instances.at(order[i]).item;
         // While its handlers run, the item answers with its keyed motion; what they write takes
         // effect when the last of them is done.
         ItemMotion current = keyedMotion(h.scene, item, time);
-        for (; i < order.size() && h.instances.count(order[i]) && h.instances.at(order[i]).item == item; ++i) {
-            InstanceRec& rec = h.instances.at(order[i]);
+        for (; i < order.size(); ++i) {
+            const auto found = h.instances.find(order[i]);
+            if (found == h.instances.end()) continue;
+            if (found->second.item != item) break;
+            InstanceRec& rec = found->second;
             if (rec.records == nullptr || rec.records->handler.evaluate == nullptr) continue;
             AccessContext ctx{&h, item, time, &current};
             const HostMotionAccess access{&ctx, toHostItem(item), frameNumber, time, accessRead, accessWrite};
@@ -140,8 +153,6 @@ void Host::evaluate(double time) {
         }
         h.setEvaluatedMotion(item, current);
         ++h.evalVersion;
-        // An instance removed by a handler (it may remove items) ends its item's run early.
-        while (i < order.size() && !h.instances.count(order[i])) ++i;
     }
     h.runOrder = std::move(order);
 }

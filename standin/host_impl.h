@@ -74,8 +74,8 @@ struct Host::Impl {
 
     // World matrices computed since the scene, the time or the evaluation last changed.
     std::vector<Matrix4> worldCache;
-    std::vector<std::uint32_t> worldStamp;
-    std::uint32_t stamp = 1;
+    std::vector<std::uint64_t> worldStamp;
+    std::uint64_t stamp = 1;  // 64 bits: it never wraps, so an entry never computed never looks cached
     double cacheTime = 0.0;
     std::uint64_t cacheRevision = 0;
     std::uint64_t cacheEvalVersion = 0;

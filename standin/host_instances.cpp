@@ -220,7 +220,7 @@ std::vector<ItemId> Host::usedItems(InstanceId id) {
     if (rec == nullptr || rec->records == nullptr || rec->records->item.useItems == nullptr) return out;
     const HostItem* list = rec->records->item.useItems(rec->instance);
     // The list is the plug-in's; a bound keeps a list without its none from running away.
-    for (std::size_t i = 0; list != nullptr && list[i] != nullptr && i < 4096; ++i) {
+    for (std::size_t i = 0; list != nullptr && i < 4096 && list[i] != nullptr; ++i) {
         out.push_back(fromHostItem(list[i]));
     }
     return out;
@@ -284,6 +284,8 @@ HostInterface* Host::interfaceFor(InstanceId id, std::string& error) {
         return nullptr;
     }
     auto record = std::make_unique<HostInterface>();
+    // inst is set before activation, so the activation sees its instance, and again after it,
+    // since an activation that fills the whole record may have written over it.
     record->inst = rec->instance;
     const int result = impl_->activateServer(*server, record.get());
     if (result != 0) {

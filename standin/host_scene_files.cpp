@@ -48,7 +48,11 @@ bool Host::loadSceneText(const std::string& text, std::string& error) {
             const HostLoadState state = makeLoadState(reader);
             if (HostError e = records->inst.load(created, &state)) {
                 h.warnings.push_back("\"" + h.scene.name(kept.item) + "\": " + kept.serverName +
-                                     " load: " + e);
+                                     " load: " + e + "; its data is kept");
+                // The instance that refused its data goes; the data stays stored, to be saved
+                // back unchanged, as for a server the host does not have.
+                h.destroyInstance(kept);
+                continue;
             }
         }
         kept.stored.clear();
@@ -69,6 +73,13 @@ bool Host::loadSceneFile(const std::string& path, std::string& error) {
 }
 
 std::string Host::saveSceneText() {
+    std::string text;
+    std::string error;
+    if (!saveSceneText(text, error)) return {};
+    return text;
+}
+
+bool Host::saveSceneText(std::string& text, std::string& error) {
     makeCurrent();
     std::vector<StoredInstance> stored;
     // A copy: the kept order is only good until the next change.
@@ -79,18 +90,24 @@ std::string Host::saveSceneText() {
         s.item = rec.item;
         s.className = rec.className;
         s.serverName = rec.serverName;
-        std::string error;
-        if (!saveInstanceData(id, s.data, error)) {
-            impl_->warnings.push_back("\"" + impl_->scene.name(rec.item) + "\": " + rec.serverName +
-                                      " save: " + error);
+        std::string why;
+        if (!saveInstanceData(id, s.data, why)) {
+            error = "\"" + impl_->scene.name(rec.item) + "\": " + rec.serverName + " save: " + why;
+            return false;
         }
         stored.push_back(std::move(s));
     }
-    return writeScene(impl_->scene, stored);
+    text = writeScene(impl_->scene, stored);
+    return true;
 }
 
 bool Host::saveSceneFile(const std::string& path, std::string& error) {
-    return writeTextFile(path, saveSceneText(), error);
+    std::string text;
+    if (!saveSceneText(text, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return writeTextFile(path, text, error);
 }
 
 const std::vector<std::string>& Host::loadWarnings() const {

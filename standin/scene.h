@@ -77,13 +77,17 @@ public:
     // ---- channel groups and envelopes ---------------------------------------------------
     GroupId itemGroup(ItemId item) const;  // the item's own group (named like the item)
     ItemId groupItem(GroupId group) const; // the item whose own group this is, or none
-    // New group inside parent (none: at the top level). The name is copied.
+    // New group inside parent (none: at the top level). The name is copied. None when parent
+    // is unknown or the group would nest deeper than kMaxGroupDepth.
     GroupId createGroup(GroupId parent, const std::string& name);
     // Removes a group with its subgroups and envelopes; an item's own group stays with its item.
     bool destroyGroup(GroupId group);
     bool containsGroup(GroupId group) const;
     const std::string& groupName(GroupId group) const;
     GroupId groupParent(GroupId group) const;
+    // 1 for a top-level group and an item's own group, one more for each level inside; 0 when
+    // unknown. At most kMaxGroupDepth.
+    std::size_t groupDepth(GroupId group) const;
     // Subgroup of parent after previous (the first for previous none); parent none walks the
     // top level: the items' own groups in item order, then the other top-level groups.
     GroupId nextGroup(GroupId parent, GroupId previous) const;

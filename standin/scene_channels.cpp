@@ -116,7 +116,16 @@ ItemId Scene::groupItem(GroupId id) const {
 
 GroupId Scene::createGroup(GroupId parent, const std::string& name) {
     if (parent != kNone && impl_->group(parent) == nullptr) return kNone;
+    // A file holds groups only so deep (its JSON nests at most 64 levels): refuse deeper ones.
+    if (parent != kNone && groupDepth(parent) >= kMaxGroupDepth) return kNone;
     return impl_->newGroup(parent, name, kNone);
+}
+
+std::size_t Scene::groupDepth(GroupId id) const {
+    if (impl_->group(id) == nullptr) return 0;
+    std::size_t depth = 0;
+    for (GroupId up = id; up != kNone; up = impl_->groups[up].parent) ++depth;
+    return depth;
 }
 
 bool Scene::destroyGroup(GroupId id) {

@@ -181,7 +181,10 @@ DataStream readStream(const Json& j, const std::string& path) {
             data.push_back(StreamValue::makeText(text(*t, at(vp, "text"), scenefile::kMaxTextBytes)));
         } else if (const Json* f = optionalField(j[i], "float")) {
             const double v = anyNumber(*f, at(vp, "float"));
-            if (std::isfinite(v) && std::fabs(v) > std::numeric_limits<float>::max()) {
+            // Refused only when it would round to an infinity: the decimal of FLT_MAX
+            // (3.4028235e+38) is a little above it as a double. Halfway above FLT_MAX rounds up.
+            constexpr double kRoundsToInfinity = 0x1.ffffffp+127;
+            if (std::isfinite(v) && std::fabs(v) >= kRoundsToInfinity) {
                 fail(at(vp, "float"), "out of single-precision range");
             }
             data.push_back(StreamValue::makeFloat(static_cast<float>(v)));
@@ -528,7 +531,11 @@ private:
     void readGroup(const Json& j, const std::string& path, GroupId parent) {
         object(j, path, {"name", "envelopes", "groups"});
         const GroupId g = scene_.createGroup(parent, name(requiredField(j, path, "name"), at(path, "name")));
-        if (g == kNone) fail(path, "the scene cannot hold another group");
+        if (g == kNone) {
+            fail(path, scene_.groupDepth(parent) >= kMaxGroupDepth
+                           ? "groups nest at most " + std::to_string(kMaxGroupDepth) + " levels deep"
+                           : "the scene cannot hold another group");
+        }
         readGroupContents(j, path, g);
     }
 

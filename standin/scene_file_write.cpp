@@ -82,8 +82,8 @@ public:
         return j;
     }
 
-    // A group's subgroups and envelopes, leaving out an item's own parameter channels. Groups
-    // nest only as deep as a file may hold them, so the recursion stays shallow.
+    // A group's subgroups and envelopes, leaving out an item's own parameter channels. The
+    // recursion is at most kMaxGroupDepth deep: createGroup refuses deeper groups.
     void fillGroup(Json& j, GroupId g, ItemId item) const {
         Json envelopes = Json::array();
         for (EnvelopeId e = scene_.nextEnvelope(g, kNone); e != kNone; e = scene_.nextEnvelope(g, e)) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "standin/scene.h"
+#include "standin/utf8.h"
 
 namespace standin {
 
@@ -145,9 +146,14 @@ struct Scene::Impl {
     const std::string& envelopeNameOf(EnvelopeId id) const;
 };
 
-// Names are C texts to the plug-in: they end at a NUL, and a file holds at most kMaxNameBytes.
+// Names are C texts to the plug-in: they end at a NUL. They are kept as valid UTF-8 (bytes that
+// are not are read as Latin-1), so they save as given, and cut at a character boundary to the
+// kMaxNameBytes a file holds.
 inline std::string cleanName(const std::string& name) {
-    return name.substr(0, std::min(name.find('\0'), kMaxNameBytes));
+    // Reading never shortens the text, so bytes past kMaxNameBytes + 3 (room for the last
+    // sequence that starts within the limit) cannot end up in the name.
+    const std::string_view text(name.data(), std::min({name.find('\0'), name.size(), kMaxNameBytes + 3}));
+    return cutUtf8(toValidUtf8(text), kMaxNameBytes);
 }
 
 inline bool validWeight(double w) { return w >= -1.0 && w <= 1.0; }

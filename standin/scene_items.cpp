@@ -1,6 +1,7 @@
 // Scene: timing, items, hierarchy, parameters and selection.
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "standin/handles.h"
 #include "standin/scene.h"
@@ -300,10 +301,11 @@ const std::vector<ItemId>& Scene::selection() const { return impl_->selection; }
 
 void Scene::setSelection(const std::vector<ItemId>& items) {
     std::vector<ItemId> chosen;
+    // Repeats are found in a hash set: a file may select a million items.
+    std::unordered_set<ItemId> seen;
+    seen.reserve(items.size());
     for (const ItemId id : items) {
-        if (impl_->item(id) != nullptr && std::find(chosen.begin(), chosen.end(), id) == chosen.end()) {
-            chosen.push_back(id);
-        }
+        if (impl_->item(id) != nullptr && seen.insert(id).second) chosen.push_back(id);
     }
     impl_->selection = std::move(chosen);
     impl_->changed();

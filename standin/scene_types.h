@@ -18,6 +18,9 @@ inline constexpr std::uint32_t kNone = 0;
 inline constexpr double kMaxFps = 10000.0;
 inline constexpr std::int32_t kMaxFrame = 100000000;
 inline constexpr std::size_t kMaxNameBytes = 65536;  // longer names are cut, as at a NUL
+// Groups nest at most this deep, counting the group, its parents and an item's own group at the
+// top: the deepest a scene file holds with an envelope and its keys inside.
+inline constexpr std::size_t kMaxGroupDepth = 29;
 
 enum class ItemKind : std::int32_t { Object = 0, Light = 1, Camera = 2, Bone = 3 };
 

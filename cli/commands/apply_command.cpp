@@ -49,7 +49,7 @@ void runApply(const ApplyOptions& options) {
     if (id == 0) throw CommandError("cannot apply the handler to \"" + options.item + "\": " + error);
 
     if (sceneFile) {
-        sceneFile->write(host.saveSceneText());
+        sceneFile->write(savedSceneText(host));
         outputs.commitAll();
     }
 

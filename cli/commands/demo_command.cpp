@@ -121,7 +121,7 @@ void runDemo(const DemoOptions& options) {
         openSceneText(host, demoSceneText(), kDemoSceneName);
         const std::vector<double> times = sampleTimes({}, host.scene());
         record = evaluateRun(host, times, {}, "demo");
-        out.scene->write(host.saveSceneText());
+        out.scene->write(savedSceneText(host));
     }
     const std::size_t instance = 0;
     const InstanceSample& first = record.samples.front().instances[instance];

@@ -118,7 +118,7 @@ void runOptions(const OptionsCommandOptions& options) {
         if (!standin::renderPanelPng(session->final, png, error)) throw CommandError("cannot draw the panel: " + error);
         pngFile->write(std::string(png.begin(), png.end()));
     }
-    if (sceneFile) sceneFile->write(host.saveSceneText());
+    if (sceneFile) sceneFile->write(savedSceneText(host));
     outputs.commitAll();
 
     printPanel(session->final);

@@ -136,7 +136,7 @@ void runScene(const RunOptions& options) {
     }
     std::fflush(stdout);
 
-    if (sceneFile) sceneFile->write(host.saveSceneText());
+    if (sceneFile) sceneFile->write(savedSceneText(host));
     outputs.commitAll();
     if (jsonFile) std::fprintf(stderr, "wrote %s\n", jsonFile->path().c_str());
     if (sceneFile) std::fprintf(stderr, "wrote %s\n", sceneFile->path().c_str());

@@ -8,6 +8,7 @@
 
 #include "standin/panels/panel_layout.h"
 #include "standin/panels/panel_picture.h"
+#include "standin/utf8.h"
 
 namespace standin {
 
@@ -49,36 +50,13 @@ void useFont(cairo_t* cr, bool title) {
     cairo_set_font_size(cr, title ? kTitleFontSize : kPanelFontSize);
 }
 
-bool isUtf8(const std::string& text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
-                                                   : (lead >> 3) == 0x1E ? 4 : 0;
-        if (length == 0 || i + length > text.size()) return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-        }
-        i += length;
-    }
-    return true;
-}
-
-// cairo stops drawing for good at the first text that is no UTF-8; names from older scenes are
+// cairo stops drawing for good at the first text that is no UTF-8 (strictly checked); names from older scenes are
 // often Latin-1, so such a text is read as Latin-1.
 std::string drawable(const std::string& text) {
-    if (isUtf8(text)) return text;
+    if (isValidUtf8(text)) return text;
     std::string out;
     out.reserve(text.size() * 2);
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            out.push_back(c);
-        } else {
-            out.push_back(static_cast<char>(0xC0 | (byte >> 6)));
-            out.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
-        }
-    }
+    for (const char c : text) appendLatin1(out, static_cast<unsigned char>(c));
     return out;
 }
 

@@ -140,6 +140,7 @@ std::int32_t playModal(PanelSystem::Impl& system, PanelRecord& panel, std::int32
     session.flags = flags;
     // Opening shows every control that was not hidden; hidden ones wait for a draw with mode 1.
     panel.open = true;
+    panel.playing = true;
 
     PanelClose close = PanelClose::ScriptEnded;
     for (std::size_t i = 0; i < script.actions.size() && !panel.destroyRequested; ++i) {
@@ -171,6 +172,7 @@ std::int32_t playModal(PanelSystem::Impl& system, PanelRecord& panel, std::int32
 
     session.final = takeSnapshot(panel);
     panel.open = false;
+    panel.playing = false;
     session.closedBy = close;
     session.result = close == PanelClose::Ok ? 1 : 0;
     session.calls = panel.calls;

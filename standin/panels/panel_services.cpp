@@ -57,8 +57,9 @@ void HOST_CALL panelDestroy(HostPanel panel) {
     PanelSystem::Impl* system = nullptr;
     PanelRecord* record = findPanel(panel, &system);
     if (record == nullptr) return;
-    // The player still walks an open panel; it lets go of it when open returns.
-    if (record->open) {
+    // The player of a modal open still walks the panel; it lets go of it when open returns.
+    // A panel only left open has no player and goes at once.
+    if (record->playing) {
         record->destroyRequested = true;
         return;
     }

@@ -61,8 +61,9 @@ struct PanelRecord {
     HostPanel handle = nullptr;
     std::string title;
     std::array<int, 4> attributes{};  // x, y, width, height
-    bool open = false;
-    bool destroyRequested = false;  // destroyed while open: released when open returns
+    bool open = false;              // shown: by a modal open while it plays, or left open
+    bool playing = false;           // a modal open's player walks the panel
+    bool destroyRequested = false;  // destroyed while playing: released when open returns
     std::vector<std::unique_ptr<ControlRecord>> controls;
     std::vector<PanelCall> calls;
 

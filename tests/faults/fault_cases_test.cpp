@@ -22,7 +22,7 @@ namespace faults {
 
 namespace {
 
-using qm_perf::ArmRig;
+using qm_test::ArmRig;
 using standin::Param;
 using standin::Vec3;
 
@@ -57,7 +57,7 @@ void expectOutcome(const Outcome& got, const Expected& want) {
 
 // A rig at depth 1 with a controller in reach, away from the up axis.
 ArmRig stillRig(standin::Scene& scene, const std::string& tag = {}) {
-    ArmRig rig = qm_perf::buildArmRig(scene, 1, tag);
+    ArmRig rig = qm_test::buildArm(scene, qm_test::chainLayout(1, tag));
     scene.setParam(rig.controller, Param::Position, Vec3{2.0, 1.0, 3.0});
     scene.setParam(rig.root, Param::Rotation, Vec3{0.1, -0.05, 0.2});
     return rig;
@@ -120,7 +120,7 @@ class BadValues : public FaultHost, public testing::WithParamInterface<BadValue>
 
 TEST_P(BadValues, GiveTheDocumentedOutcome) {
     // Depth 2, so that the root has a parent of its own to spoil.
-    ArmRig rig = qm_perf::buildArmRig(scene(), 2);
+    ArmRig rig = qm_test::buildArm(scene(), qm_test::chainLayout(2));
     scene().setParam(rig.controller, Param::Position, Vec3{2.0, 1.0, 3.0});
     scene().setParam(rig.root, Param::Rotation, Vec3{0.1, -0.05, 0.2});
     const HostInstance instance = apply(rig);
@@ -215,9 +215,9 @@ TEST_F(FaultHost, ADegenerateAimLeavesNoTraceInTheNextEvaluation) {
     const HostInstance second = apply(rig);
     EXPECT_TRUE(evaluate(first, rig, 0.25).rotationKept);
 
-    qm_perf::SceneAccess afterDegenerate(scene(), rig.root);
+    qm_test::SceneAccess afterDegenerate(scene(), rig.root);
     handler.evaluate(first, afterDegenerate.at(0.5));
-    qm_perf::SceneAccess fresh(scene(), rig.root);
+    qm_test::SceneAccess fresh(scene(), rig.root);
     handler.evaluate(second, fresh.at(0.5));
     ASSERT_EQ(afterDegenerate.writes(), 1);
     ASSERT_EQ(fresh.writes(), 1);
@@ -293,8 +293,8 @@ void PrintTo(const RemovedItem& c, std::ostream* out) { *out << c.name; }
 class RemovedItems : public FaultHost, public testing::WithParamInterface<RemovedItem> {};
 
 TEST_P(RemovedItems, AreForgottenByTheInstance) {
-    ArmRig rig = qm_perf::buildArmRig(scene(), 2);
-    qm_perf::animateArmRig(scene(), rig, 30);
+    ArmRig rig = qm_test::buildArm(scene(), qm_test::chainLayout(2));
+    qm_test::animateArm(scene(), rig, 30);
     const HostInstance instance = apply(rig);
     host.evaluate(0.2);
     expectOutcome(evaluate(instance, rig, 0.3), kSolved);

@@ -2,33 +2,29 @@
 
 #include <cmath>
 
+#include "support/plugin_host.h"
+
 namespace faults {
-
-namespace {
-
-const char* const kOutputs[4] = {"AngleArm1", "AngleArm2", "ZPosArm2", "ZPosArm3"};
-
-}  // namespace
 
 void FaultHost::SetUp() {
     std::string error;
-    ASSERT_TRUE(host.loadPlugin(QM_PLUGIN_PATH, error)) << error;
+    ASSERT_TRUE(qm_test::loadBuiltPlugin(host, error)) << error;
 }
 
-HostInstance FaultHost::apply(const qm_perf::ArmRig& rig) {
+HostInstance FaultHost::apply(const qm_test::ArmRig& rig) {
     std::string error;
-    HostInstance instance = qm_perf::applyHandler(host, rig, error);
+    HostInstance instance = qm_test::pluginInstance(host, qm_test::applyHandler(host, rig.root, error));
     EXPECT_NE(instance, nullptr) << error;
     if (!handlerOpen) {
-        EXPECT_TRUE(handler.open(QM_PLUGIN_PATH, error)) << error;
+        EXPECT_TRUE(handler.openBuilt(error)) << error;
         handlerOpen = true;
     }
     return instance;
 }
 
-Outcome FaultHost::evaluate(HostInstance instance, const qm_perf::ArmRig& rig, double time) {
+Outcome FaultHost::evaluate(HostInstance instance, const qm_test::ArmRig& rig, double time) {
     host.makeCurrent();
-    qm_perf::SceneAccess access(scene(), rig.root);
+    qm_test::SceneAccess access(scene(), rig.root);
     handler.evaluate(instance, access.at(time));
     Outcome out;
     out.rotationWritten = access.writes() == 1;
@@ -50,21 +46,17 @@ Outcome FaultHost::evaluate(HostInstance instance, const qm_perf::ArmRig& rig, d
 
 std::array<standin::EnvelopeId, 4> FaultHost::outputEnvelopes(standin::ItemId root) {
     std::array<standin::EnvelopeId, 4> found{};
-    const standin::GroupId group = scene().findGroup(scene().itemGroup(root), "Quellomark");
-    if (group == standin::kNone) return found;
-    for (int i = 0; i < 4; ++i) found[i] = scene().findEnvelope(group, kOutputs[i]);
+    for (std::size_t i = 0; i < found.size(); ++i) found[i] = qm_test::solverEnvelope(scene(), root, qm_test::kOutputChannels.at(i));
     return found;
 }
 
 bool FaultHost::hasSolverGroup(standin::ItemId root) {
-    return scene().findGroup(scene().itemGroup(root), "Quellomark") != standin::kNone;
+    return qm_test::solverGroup(scene(), root) != standin::kNone;
 }
 
 HostInstance FaultHost::instanceOn(standin::ItemId item) {
     const std::vector<standin::InstanceId> ids = host.instancesOn(item);
-    standin::InstanceInfo info;
-    if (ids.size() != 1 || !host.instanceInfo(ids[0], info)) return nullptr;
-    return info.instance;
+    return ids.size() == 1 ? qm_test::pluginInstance(host, ids[0]) : nullptr;
 }
 
 }  // namespace faults

@@ -7,9 +7,10 @@
 #include <array>
 #include <string>
 
-#include "arm_rigs.h"
-#include "plugin_handler.h"
 #include "standin/host.h"
+#include "support/arm_rig.h"
+#include "support/plugin_handler.h"
+#include "support/scene_access.h"
 
 namespace faults {
 
@@ -27,9 +28,9 @@ protected:
 
     standin::Scene& scene() { return host.scene(); }
     // Applies the handler to the rig's root and opens the file's entries for direct calls.
-    HostInstance apply(const qm_perf::ArmRig& rig);
+    HostInstance apply(const qm_test::ArmRig& rig);
     // One call of the evaluation entry for the rig's root at time.
-    Outcome evaluate(HostInstance instance, const qm_perf::ArmRig& rig, double time);
+    Outcome evaluate(HostInstance instance, const qm_test::ArmRig& rig, double time);
     // The four output envelopes of the root's solver group; none where missing.
     std::array<standin::EnvelopeId, 4> outputEnvelopes(standin::ItemId root);
     bool hasSolverGroup(standin::ItemId root);
@@ -37,7 +38,7 @@ protected:
     HostInstance instanceOn(standin::ItemId item);
 
     standin::Host host;
-    qm_perf::PluginHandler handler;
+    qm_test::PluginHandler handler;
     bool handlerOpen = false;
 };
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "evaluation_calls.h"
 #include "fault_rig.h"
+#include "support/evaluation_calls.h"
 
 namespace faults {
 
@@ -30,14 +30,12 @@ void expectSolved(const Outcome& outcome) {
 // before the controller, which comes last.
 TEST_F(FaultHost, TheControllerIsFoundBehindAHundredThousandItems) {
     standin::Scene& s = scene();
-    qm_perf::ArmRig rig;
-    rig.top = s.createItem(ItemKind::Object, "Top");
-    for (int i = 0; i < kFillers; ++i) s.createItem(ItemKind::Object, "Filler", rig.top);
-    rig.root = s.createItem(ItemKind::Object, "Shoulder", rig.top);
-    rig.upper = s.createBone(rig.root, "UpperArm", standin::kNone, qm_perf::kUpperLength);
-    rig.middle = s.createBone(rig.root, "Forearm", rig.upper, qm_perf::kMiddleLength);
-    rig.end = s.createBone(rig.root, "Hand", rig.middle, 1.0);
-    rig.controller = s.createItem(ItemKind::Object, "HandCtrl", rig.top);
+    const standin::ItemId top = s.createItem(ItemKind::Object, "Top");
+    for (int i = 0; i < kFillers; ++i) s.createItem(ItemKind::Object, "Filler", top);
+    qm_test::ArmLayout layout;
+    layout.ancestors = {};
+    layout.under = top;
+    const qm_test::ArmRig rig = qm_test::buildArm(s, layout);
     s.setParam(rig.controller, Param::Position, Vec3{2.0, 1.0, 3.0});
     ASSERT_GE(s.itemCount(), static_cast<std::size_t>(kFillers));
 
@@ -51,12 +49,12 @@ class DeepHierarchy : public FaultHost {
 protected:
     void SetUp() override {
         FaultHost::SetUp();
-        rig = qm_perf::buildArmRig(scene(), kDeep);
+        rig = qm_test::buildArm(scene(), qm_test::chainLayout(kDeep));
         scene().setParam(rig.controller, Param::Position, Vec3{2.0, 1.0, 3.0});
         for (const standin::ItemId link : rig.links) scene().setParam(link, Param::Position, Vec3{0.0, 1e-4, 0.0});
     }
 
-    qm_perf::ArmRig rig;
+    qm_test::ArmRig rig;
 };
 
 TEST_F(DeepHierarchy, EvaluatesWithTheCallsOfTheFormulaAndGoesWithItsTop) {
@@ -64,7 +62,7 @@ TEST_F(DeepHierarchy, EvaluatesWithTheCallsOfTheFormulaAndGoesWithItsTop) {
     const HostInstance instance = apply(rig);
     host.resetCallCounts();
     const Outcome outcome = evaluate(instance, rig, 0.5);
-    EXPECT_EQ(host.callCounts().total, qm_perf::boundEvaluationCalls(kDeep).total());
+    EXPECT_EQ(host.callCounts().total, qm_test::boundEvaluationCalls(kDeep).total());
     expectSolved(outcome);
     host.evaluate(0.5);
     EXPECT_TRUE(scene().removeItem(rig.top));

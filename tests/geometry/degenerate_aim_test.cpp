@@ -56,7 +56,7 @@ const AimPath kPaths[] = {
 // The same arm under two tilted parents in a fresh host, the controller keyed along the path.
 standin::ItemId buildScene(standin::Host& host, const AimPath& path) {
     std::string error;
-    EXPECT_TRUE(loadSolverPlugin(host, error)) << error;
+    EXPECT_TRUE(qm_test::loadBuiltPlugin(host, error)) << error;
     ArmLayout layout;
     layout.frames = {FramePose{{0.5, 1.0, -0.25}, {0.3, -0.2, 0.1}, {}, {0.05, 0.0, 0.2}, 1.0},
                    FramePose{{-0.75, 0.25, 0.5}, {-0.6, 0.4, 0.7}, {0.1, 0.0, 0.0}, {}, 1.0}};
@@ -67,19 +67,19 @@ standin::ItemId buildScene(standin::Host& host, const AimPath& path) {
     const ArmRig rig = buildArm(scene, layout);
     if (!path.blendChannel) {
         // A solver group already in the scene is taken as it is, without the missing channel.
-        const standin::GroupId group = scene.createGroup(scene.itemGroup(rig.shoulder), kSolverGroup);
+        const standin::GroupId group = scene.createGroup(scene.itemGroup(rig.root), qm_test::kSolverGroup);
         for (const char* channel : {"AngleArm1", "AngleArm2", "ZPosArm2", "ZPosArm3", "CtrlRotConst", "Stretch"}) {
             scene.createEnvelope(group, channel);
         }
     }
-    EXPECT_NE(applySolver(host, rig.shoulder, error), 0u) << error;
+    EXPECT_NE(qm_test::applyUnselected(host, rig.root, error), 0u) << error;
     for (int f = 0; f < kFrames; ++f) {
         const double t = f / 30.0;
-        const Vec3 root = host.worldPosition(rig.shoulder, t);
+        const Vec3 root = host.worldPosition(rig.root, t);
         const Vec3 off = path.offset(f);
         scene.setParam(rig.controller, standin::Param::Position, {root.x + off.x, root.y + off.y, root.z + off.z}, t);
     }
-    return rig.shoulder;
+    return rig.root;
 }
 
 std::vector<double> timesWithout(int skippedFrame) {

@@ -21,7 +21,7 @@ class DemoArm : public testing::Test {
 protected:
     void SetUp() override {
         std::string error;
-        ASSERT_TRUE(loadSolverPlugin(host, error)) << error;
+        ASSERT_TRUE(qm_test::loadBuiltPlugin(host, error)) << error;
         ASSERT_TRUE(host.loadSceneFile(std::string(QM_SOURCE_DIR) + "/examples/demo_arm.json", error))
             << error;
         shoulder = scene().findItem("Shoulder");
@@ -33,19 +33,19 @@ protected:
         const auto instances = host.instancesOn(shoulder);
         ASSERT_EQ(instances.size(), 1u);
         solver = instances.front();
-        ASSERT_NE(solverRecord(host, solver), nullptr);
+        ASSERT_NE(qm_test::solverRecord(host, solver), nullptr);
     }
 
     standin::Scene& scene() { return host.scene(); }
 
     // Rest lengths as the host's bones carry them, the stretch settings as the instance holds them.
     LimbSettings limbAt(double time) {
-        const qm::SolverInstance* record = solverRecord(host, solver);
+        const qm::SolverInstance* record = qm_test::solverRecord(host, solver);
         const ItemId forearm = scene().parent(hand);
         LimbSettings limb;
         limb.upperLength = scene().restLength(scene().parent(forearm));
         limb.lowerLength = scene().restLength(forearm);
-        limb.stretch = scene().envelopeValue(solverEnvelope(scene(), shoulder, "Stretch"), time);
+        limb.stretch = scene().envelopeValue(qm_test::solverEnvelope(scene(), shoulder, "Stretch"), time);
         limb.autoStretch = record->autoStretch;
         limb.maxStretch = record->maxStretch;
         return limb;
@@ -62,9 +62,9 @@ TEST_F(DemoArm, KeysEachOutputEnvelopeOncePerFrame) {
     const std::vector<double> times = frameTimes(scene());
     for (const double t : times) host.evaluate(t);
 
-    for (const std::string& channel : kOutputChannels) {
+    for (const std::string& channel : qm_test::kOutputChannels) {
         SCOPED_TRACE(channel);
-        const standin::EnvelopeId envelope = solverEnvelope(scene(), shoulder, channel);
+        const standin::EnvelopeId envelope = qm_test::solverEnvelope(scene(), shoulder, channel);
         ASSERT_NE(envelope, kNone) << "no envelope in the solver's group under Shoulder";
         std::vector<double> keyTimes;
         for (const standin::KeyData& key : scene().keys(envelope)) keyTimes.push_back(key.time);

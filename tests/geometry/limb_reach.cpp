@@ -4,6 +4,8 @@
 #include <cmath>
 #include <sstream>
 
+#include "support/limb.h"
+
 namespace geometry_test {
 
 using standin::Vec3;
@@ -25,7 +27,7 @@ double distance(const Vec3& a, const Vec3& b) { return length(minus(a, b)); }
 double restChainLength(const LimbSettings& limb) { return limb.upperLength + limb.lowerLength; }
 
 double capDistance(const LimbSettings& limb) {
-    return (limb.stretch + limb.autoStretch) * restChainLength(limb) * (1.0 + limb.maxStretch);
+    return qm_test::capDistance(restChainLength(limb), limb.stretch, limb.autoStretch, limb.maxStretch);
 }
 
 double cappedLength(const LimbSettings& limb) {

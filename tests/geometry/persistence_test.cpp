@@ -22,13 +22,13 @@ std::string itemName(standin::Host& host, HostItem item) {
 
 qm::SolverInstance* onlySolverOn(standin::Host& host, standin::ItemId item) {
     const auto instances = host.instancesOn(item);
-    return instances.size() == 1 ? solverRecord(host, instances.front()) : nullptr;
+    return instances.size() == 1 ? qm_test::solverRecord(host, instances.front()) : nullptr;
 }
 
 TEST(ScenePersistence, ReloadedDemoArmSolvesEveryFrameToTheBit) {
     std::string error;
     standin::Host first;
-    ASSERT_TRUE(loadSolverPlugin(first, error)) << error;
+    ASSERT_TRUE(qm_test::loadBuiltPlugin(first, error)) << error;
     ASSERT_TRUE(first.loadSceneFile(std::string(QM_SOURCE_DIR) + "/examples/demo_arm.json", error)) << error;
     const standin::ItemId shoulder = first.scene().findItem("Shoulder");
     ASSERT_NE(shoulder, kNone);
@@ -37,14 +37,14 @@ TEST(ScenePersistence, ReloadedDemoArmSolvesEveryFrameToTheBit) {
     const std::string saved = first.saveSceneText();
 
     standin::Host second;
-    ASSERT_TRUE(loadSolverPlugin(second, error)) << error;
+    ASSERT_TRUE(qm_test::loadBuiltPlugin(second, error)) << error;
     ASSERT_TRUE(second.loadSceneText(saved, error)) << error;
     EXPECT_TRUE(second.loadWarnings().empty()) << second.loadWarnings().front();
     const standin::ItemId reloadedShoulder = second.scene().findItem("Shoulder");
     ASSERT_NE(reloadedShoulder, kNone);
     // The saved scene carries the output keys; drop them, so that only a new solve can bring them back.
-    for (const std::string& channel : kOutputChannels) {
-        const standin::EnvelopeId envelope = solverEnvelope(second.scene(), reloadedShoulder, channel);
+    for (const std::string& channel : qm_test::kOutputChannels) {
+        const standin::EnvelopeId envelope = qm_test::solverEnvelope(second.scene(), reloadedShoulder, channel);
         ASSERT_NE(envelope, kNone) << channel;
         second.scene().setKeys(envelope, {});
     }

@@ -85,7 +85,7 @@ constexpr std::size_t kReportedFailures = 8;
 TEST(RandomRigs, HandLandsWhereTheLimbAllows) {
     standin::Host host;
     std::string error;
-    ASSERT_TRUE(loadSolverPlugin(host, error)) << error;
+    ASSERT_TRUE(qm_test::loadBuiltPlugin(host, error)) << error;
     Draw draw(20240611);
 
     std::vector<std::string> failures;
@@ -95,9 +95,9 @@ TEST(RandomRigs, HandLandsWhereTheLimbAllows) {
         host.clearScene();
         const ArmLayout layout = randomArm(draw);
         const ArmRig rig = buildArm(host.scene(), layout);
-        const standin::InstanceId solver = applySolver(host, rig.shoulder, error);
+        const standin::InstanceId solver = qm_test::applyUnselected(host, rig.root, error);
         ASSERT_NE(solver, 0u) << error;
-        qm::SolverInstance* record = solverRecord(host, solver);
+        qm::SolverInstance* record = qm_test::solverRecord(host, solver);
         ASSERT_NE(record, nullptr);
 
         LimbSettings limb;
@@ -108,7 +108,7 @@ TEST(RandomRigs, HandLandsWhereTheLimbAllows) {
         limb.maxStretch = draw.uniform(0.0, 1.0);
         record->autoStretch = limb.autoStretch;
         record->maxStretch = limb.maxStretch;
-        const standin::EnvelopeId stretch = solverEnvelope(host.scene(), rig.shoulder, "Stretch");
+        const standin::EnvelopeId stretch = qm_test::solverEnvelope(host.scene(), rig.root, "Stretch");
         ASSERT_NE(stretch, standin::kNone) << "rig " << r << ": the solver's channels are not bound";
         host.scene().setKeys(stretch, {standin::KeyData{0.0, limb.stretch}});
 
@@ -116,7 +116,7 @@ TEST(RandomRigs, HandLandsWhereTheLimbAllows) {
         for (const Placement& placement : kPlacements) {
             for (int i = 0; i < kPositionsPerPlacement; ++i, ++frame) {
                 const double t = frame / 30.0;
-                const Vec3 root = host.worldPosition(rig.shoulder, t);
+                const Vec3 root = host.worldPosition(rig.root, t);
                 const double d = draw.uniform(placement.nearest(limb), placement.farthest(limb));
                 const Vec3 towards = draw.direction();
                 host.scene().setParam(rig.controller, standin::Param::Position,
@@ -129,7 +129,7 @@ TEST(RandomRigs, HandLandsWhereTheLimbAllows) {
                 if (reach == Reach::Undecided) continue;
                 (reach == Reach::Capped ? capped : followed) += 1;
                 const testing::AssertionResult landed = handLandsAsTheLimbAllows(
-                    limb, reach, host.worldPosition(rig.shoulder, t), target, host.worldPosition(rig.hand, t));
+                    limb, reach, host.worldPosition(rig.root, t), target, host.worldPosition(rig.end, t));
                 if (!landed) {
                     std::ostringstream where;
                     where << "rig " << r << " (" << layout.frames.size() << " parents), " << placement.name
@@ -162,23 +162,23 @@ namespace {
 TEST(RandomRigs, ScaledParentsStillAimTheLimbAtTheController) {
     standin::Host host;
     std::string error;
-    ASSERT_TRUE(loadSolverPlugin(host, error)) << error;
+    ASSERT_TRUE(qm_test::loadBuiltPlugin(host, error)) << error;
     Draw draw(77031);
     for (int r = 0; r < 60; ++r) {
         host.clearScene();
         ArmLayout layout = randomArm(draw);
         for (FramePose& frame : layout.frames) frame.scale = draw.uniform(0.4, 2.5);
         const ArmRig rig = buildArm(host.scene(), layout);
-        ASSERT_NE(applySolver(host, rig.shoulder, error), 0u) << error;
+        ASSERT_NE(qm_test::applyUnselected(host, rig.root, error), 0u) << error;
         for (int i = 0; i < 5; ++i) {
             const double t = (5 * r + i) / 30.0;
-            const Vec3 root = host.worldPosition(rig.shoulder, t);
+            const Vec3 root = host.worldPosition(rig.root, t);
             const Vec3 towards = draw.direction();
             const double d = draw.uniform(0.3, 4.0);
             host.scene().setParam(rig.controller, standin::Param::Position,
                                   {root.x + d * towards.x, root.y + d * towards.y, root.z + d * towards.z}, t);
             host.evaluate(t);
-            const Vec3 hand = host.worldPosition(rig.hand, t);
+            const Vec3 hand = host.worldPosition(rig.end, t);
             const Vec3 along{hand.x - root.x, hand.y - root.y, hand.z - root.z};
             const double length = std::sqrt(along.x * along.x + along.y * along.y + along.z * along.z);
             ASSERT_GT(length, 1e-6);

@@ -17,8 +17,8 @@ std::vector<EvaluatedFrame> evaluateAndRecord(standin::Host& host, standin::Item
         const standin::Vec3 rotation = host.motion(root, t).rotation;
         frame.rotation = {std::bit_cast<std::uint64_t>(rotation.x), std::bit_cast<std::uint64_t>(rotation.y),
                           std::bit_cast<std::uint64_t>(rotation.z)};
-        for (const std::string& channel : kOutputChannels) {
-            const standin::EnvelopeId envelope = solverEnvelope(host.scene(), root, channel);
+        for (const std::string& channel : qm_test::kOutputChannels) {
+            const standin::EnvelopeId envelope = qm_test::solverEnvelope(host.scene(), root, channel);
             standin::KeyData key;
             const bool keyed = host.scene().keyData(envelope, host.scene().findKey(envelope, t), key);
             frame.keys.push_back(keyed ? std::bit_cast<std::uint64_t>(key.value) : kNoKey);

@@ -16,7 +16,7 @@ namespace geometry_test {
 struct EvaluatedFrame {
     double time = 0.0;
     std::array<std::uint64_t, 3> rotation{};  // heading, pitch, bank as bits
-    // One per output channel, in kOutputChannels order: the bits of the key value at the time,
+    // One per output channel, in qm_test::kOutputChannels order: the bits of the key value at the time,
     // or none when the channel holds no key there.
     std::vector<std::uint64_t> keys;
     bool operator==(const EvaluatedFrame&) const = default;

@@ -5,40 +5,40 @@
 #include <cmath>
 #include <string>
 
-#include "allocation_counter.h"
-#include "arm_rigs.h"
-#include "evaluation_calls.h"
-#include "host_marks.h"
-#include "plugin_handler.h"
 #include "standin/data_states.h"
+#include "support/allocation_counter.h"
+#include "support/arm_rig.h"
+#include "support/evaluation_calls.h"
+#include "support/host_marks.h"
+#include "support/plugin_handler.h"
+#include "support/plugin_host.h"
+#include "support/scene_access.h"
 
 namespace {
 
-using qm_perf::AllocationCounts;
+using qm_test::AllocationCounts;
 using standin::ServiceCallCounts;
 
 class BoundRigEvaluation : public testing::TestWithParam<int> {
 protected:
     void SetUp() override {
-        qm_perf::markHostServices(host);
+        qm_test::markHostServices(host);
         std::string error;
-        ASSERT_TRUE(host.loadPlugin(QM_PLUGIN_PATH, error)) << error;
-        rig = qm_perf::buildArmRig(host.scene(), GetParam());
-        qm_perf::animateArmRig(host.scene(), rig, 30);
-        instance = qm_perf::applyHandler(host, rig, error);
+        ASSERT_TRUE(qm_test::loadBuiltPlugin(host, error)) << error;
+        rig = qm_test::buildArm(host.scene(), qm_test::chainLayout(GetParam()));
+        qm_test::animateArm(host.scene(), rig, 30);
+        instance = qm_test::pluginInstance(host, qm_test::applyHandler(host, rig.root, error));
         ASSERT_NE(instance, nullptr) << error;
-        ASSERT_TRUE(handler.open(QM_PLUGIN_PATH, error)) << error;
+        ASSERT_TRUE(handler.openBuilt(error)) << error;
         host.makeCurrent();
     }
 
     // The number of keys of the root's solver envelope "AngleArm1".
     std::size_t outputKeys() const {
-        const standin::Scene& scene = host.scene();
-        const standin::GroupId group = scene.findGroup(scene.itemGroup(rig.root), "Quellomark");
-        return scene.keyCount(scene.findEnvelope(group, "AngleArm1"));
+        return host.scene().keyCount(qm_test::solverEnvelope(host.scene(), rig.root, "AngleArm1"));
     }
 
-    static void expectFormula(const ServiceCallCounts& counts, const qm_perf::EvaluationCalls& expected) {
+    static void expectFormula(const ServiceCallCounts& counts, const qm_test::EvaluationCalls& expected) {
         EXPECT_EQ(counts.itemInfo, expected.itemInfo);
         EXPECT_EQ(counts.channelInfo, expected.channelInfo);
         EXPECT_EQ(counts.envelopes, expected.envelopes);
@@ -49,14 +49,14 @@ protected:
     }
 
     standin::Host host;
-    qm_perf::PluginHandler handler;
-    qm_perf::ArmRig rig;
+    qm_test::PluginHandler handler;
+    qm_test::ArmRig rig;
     HostInstance instance = nullptr;
 };
 
 TEST_P(BoundRigEvaluation, MakesTheHostCallsOfTheFormula) {
-    const qm_perf::EvaluationCalls expected = qm_perf::boundEvaluationCalls(static_cast<std::uint64_t>(GetParam()));
-    qm_perf::SceneAccess access(host.scene(), rig.root);
+    const qm_test::EvaluationCalls expected = qm_test::boundEvaluationCalls(static_cast<std::uint64_t>(GetParam()));
+    qm_test::SceneAccess access(host.scene(), rig.root);
     // A time without keys creates them; the same time again sets them.
     for (const double time : {0.5, 0.5}) {
         host.resetCallCounts();
@@ -74,12 +74,12 @@ TEST_P(BoundRigEvaluation, MakesTheHostCallsOfTheFormula) {
 }
 
 TEST_P(BoundRigEvaluation, AllocatesNothingInThePlugin) {
-    if (!qm_perf::kSeesPluginAllocations) GTEST_SKIP() << "the plug-in file's allocations cannot be counted here";
-    qm_perf::SceneAccess access(host.scene(), rig.root);
+    if (!qm_test::kSeesPluginAllocations) GTEST_SKIP() << "the plug-in file's allocations cannot be counted here";
+    qm_test::SceneAccess access(host.scene(), rig.root);
     const std::size_t keysBefore = outputKeys();
     for (const double time : {0.25, 0.25, 0.5}) {
         const HostMotionAccess& record = access.at(time);
-        const AllocationCounts counts = qm_perf::countAllocations([&] { handler.evaluate(instance, record); });
+        const AllocationCounts counts = qm_test::countAllocations([&] { handler.evaluate(instance, record); });
         EXPECT_EQ(counts.plugin, 0u) << "at time " << time;
     }
     // The evaluations did their work: a rotation each, keys at two new times.
@@ -93,16 +93,16 @@ INSTANTIATE_TEST_SUITE_P(RootDepth, BoundRigEvaluation, testing::Values(1, 4, 16
 
 // The counter sees what the plug-in file allocates: a load that stores two long names copies them.
 TEST(AllocationCounter, SeesAllocationsInsideThePluginFile) {
-    if (!qm_perf::kSeesPluginAllocations) GTEST_SKIP() << "the plug-in file's allocations cannot be counted here";
+    if (!qm_test::kSeesPluginAllocations) GTEST_SKIP() << "the plug-in file's allocations cannot be counted here";
     standin::Host host;
-    qm_perf::markHostServices(host);
+    qm_test::markHostServices(host);
     std::string error;
-    ASSERT_TRUE(host.loadPlugin(QM_PLUGIN_PATH, error)) << error;
-    const qm_perf::ArmRig rig = qm_perf::buildArmRig(host.scene(), 1);
-    const HostInstance instance = qm_perf::applyHandler(host, rig, error);
+    ASSERT_TRUE(qm_test::loadBuiltPlugin(host, error)) << error;
+    const qm_test::ArmRig rig = qm_test::buildArm(host.scene(), qm_test::chainLayout(1));
+    const HostInstance instance = qm_test::pluginInstance(host, qm_test::applyHandler(host, rig.root, error));
     ASSERT_NE(instance, nullptr) << error;
-    qm_perf::PluginHandler handler;
-    ASSERT_TRUE(handler.open(QM_PLUGIN_PATH, error)) << error;
+    qm_test::PluginHandler handler;
+    ASSERT_TRUE(handler.openBuilt(error)) << error;
 
     const std::string longName(64, 'N');  // beyond any small-string buffer
     const standin::DataStream block = {
@@ -112,7 +112,7 @@ TEST(AllocationCounter, SeesAllocationsInsideThePluginFile) {
     const HostLoadState state = standin::makeLoadState(reader);
     host.makeCurrent();
     const AllocationCounts counts =
-        qm_perf::countAllocations([&] { handler.handler().inst->load(instance, &state); });
+        qm_test::countAllocations([&] { handler.handler().inst->load(instance, &state); });
     EXPECT_GE(counts.plugin, 2u);
 }
 

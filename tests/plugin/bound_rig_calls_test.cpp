@@ -11,6 +11,8 @@
 #include "rig/rig_binding.h"
 #include "standin/handles.h"
 #include "standin/host.h"
+#include "support/arm_rig.h"
+#include "support/plugin_host.h"
 
 namespace {
 
@@ -20,22 +22,16 @@ class BoundRigCalls : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(host.registerServer(HOST_MOTION_HANDLER_CLASS, linkedServer, qm::activateHandler));
-        standin::Scene& scene = host.scene();
-        const standin::ItemId arm = scene.createItem(standin::ItemKind::Object, "Arm");
-        shoulder = scene.createItem(standin::ItemKind::Object, "Shoulder", arm);
-        const standin::ItemId upper = scene.createBone(shoulder, "UpperArm", standin::kNone, 3.0);
-        const standin::ItemId forearm = scene.createBone(shoulder, "Forearm", upper, 2.5);
-        scene.createBone(shoulder, "Hand", forearm, 1.0);
-        scene.createItem(standin::ItemKind::Object, "HandCtrl", arm);
+        shoulder = qm_test::buildArm(host.scene()).root;
     }
 
     qm::SolverInstance& applied() {
         std::string error;
-        const standin::InstanceId id = host.applyHandler(shoulder, linkedServer, error);
+        const standin::InstanceId id = qm_test::applyHandler(host, shoulder, error, linkedServer);
         EXPECT_NE(id, 0u) << error;
-        standin::InstanceInfo info;
-        EXPECT_TRUE(host.instanceInfo(id, info));
-        return *static_cast<qm::SolverInstance*>(info.instance);
+        qm::SolverInstance* const record = qm_test::solverRecord(host, id);
+        EXPECT_NE(record, nullptr);
+        return *record;
     }
 
     standin::Host host;

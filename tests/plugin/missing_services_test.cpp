@@ -13,6 +13,7 @@
 #include "host/interface_info.h"
 #include "host/item_info.h"
 #include "standin/plugin_loader.h"
+#include "support/plugin_host.h"
 
 namespace {
 
@@ -36,12 +37,12 @@ class HostWithdrawnService : public plugin_test::PluginHost, public testing::Wit
 TEST_P(HostWithdrawnService, LeavesWhatItWouldAnswerUnfoundAndNothingFails) {
     const Arm arm = buildArm();
     host.withdrawService(GetParam().service);  // before the handler's activation keeps the services
-    const standin::InstanceId id = apply(arm.shoulder);
+    const standin::InstanceId id = apply(arm.root);
 
-    EXPECT_EQ(host.usedItems(id), (GetParam().findsRig ? std::vector<ItemId>{arm.handCtrl, arm.hand} : std::vector<ItemId>{}));
+    EXPECT_EQ(host.usedItems(id), (GetParam().findsRig ? std::vector<ItemId>{arm.controller, arm.end} : std::vector<ItemId>{}));
     EXPECT_EQ(record(id).boneLengths.empty(), !GetParam().readsLengths);
     EXPECT_EQ(record(id).angleEnvelopes.empty(), !GetParam().bindsChannels);
-    EXPECT_EQ(solverGroups(arm.shoulder).size(), GetParam().bindsChannels ? 1u : 0u);
+    EXPECT_EQ(solverGroups(arm.root).size(), GetParam().bindsChannels ? 1u : 0u);
     EXPECT_EQ(host.describe(id), "");
 
     std::string error;
@@ -50,7 +51,7 @@ TEST_P(HostWithdrawnService, LeavesWhatItWouldAnswerUnfoundAndNothingFails) {
     EXPECT_TRUE(host.loadInstanceData(id, block, error)) << error;
     host.evaluate(0.0);
     host.evaluate(0.5);
-    const standin::InstanceId copy = host.copyInstance(id, arm.arm, error);
+    const standin::InstanceId copy = host.copyInstance(id, arm.top, error);
     EXPECT_NE(copy, 0u) << error;
     EXPECT_EQ(host.usedItems(copy), std::vector<ItemId>{});
     EXPECT_TRUE(host.removeInstance(copy));
@@ -69,11 +70,11 @@ using HostWithoutSceneServices = plugin_test::PluginHost;
 TEST_F(HostWithoutSceneServices, TheHostDrivesTheLifecycle) {
     const Arm arm = buildArm();
     for (const std::string& name : sceneServices) host.withdrawService(name);
-    const standin::InstanceId id = apply(arm.shoulder);
+    const standin::InstanceId id = apply(arm.root);
     EXPECT_EQ(host.describe(id), "");
     EXPECT_EQ(host.usedItems(id), std::vector<ItemId>{});
     std::string error;
-    const standin::InstanceId copy = host.copyInstance(id, arm.hand, error);
+    const standin::InstanceId copy = host.copyInstance(id, arm.end, error);
     EXPECT_NE(copy, 0u) << error;
     host.evaluate(0.0);
     EXPECT_TRUE(host.removeInstance(copy));
@@ -88,7 +89,7 @@ TEST(HostWithoutSceneServicesAtActivation, EveryHandlerEntryRuns) {
     host.makeCurrent();
 
     std::string error;
-    const std::unique_ptr<standin::PluginFile> file = standin::PluginFile::open(QM_PLUGIN_PATH, error);
+    const std::unique_ptr<standin::PluginFile> file = standin::PluginFile::open(qm_test::builtPluginPath(), error);
     ASSERT_NE(file, nullptr) << error;
     HostInstanceFuncs inst{};
     HostItemFuncs items{};

@@ -10,6 +10,7 @@
 #include "host/motion_handler.h"
 #include "standin/host.h"
 #include "standin/plugin_loader.h"
+#include "support/plugin_host.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ class LoadedPluginFile : public testing::Test {
 protected:
     void SetUp() override {
         std::string error;
-        file = standin::PluginFile::open(QM_PLUGIN_PATH, error);
+        file = standin::PluginFile::open(qm_test::builtPluginPath(), error);
         ASSERT_NE(file, nullptr) << error;
     }
     std::unique_ptr<standin::PluginFile> file;

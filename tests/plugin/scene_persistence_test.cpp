@@ -37,7 +37,7 @@ protected:
 
 TEST_F(LoadedScenePersistence, TheBlockHoldsTheNamesTheFloatsAndTheThreeInputEnvelopes) {
     const Arm arm = buildArm();
-    const standin::InstanceId id = apply(arm.shoulder);
+    const standin::InstanceId id = apply(arm.root);
     const DataStream block = save(id);
     const DataStream expected = {StreamValue::makeText("HandCtrl"),
                                  StreamValue::makeText("Hand"),
@@ -61,7 +61,7 @@ TEST_F(LoadedScenePersistence, TheBlockHoldsTheNamesTheFloatsAndTheThreeInputEnv
 
 TEST_F(LoadedScenePersistence, StretchValuesComeBackInSinglePrecisionAndNamesAsStoredNames) {
     const Arm arm = buildArm();
-    const DataStream block = save(apply(arm.shoulder));
+    const DataStream block = save(apply(arm.root));
     const ItemId other = scene().createItem(standin::ItemKind::Object, "Other");
     const standin::InstanceId loaded = apply(other);
     load(loaded, block);
@@ -76,10 +76,10 @@ TEST_F(LoadedScenePersistence, StretchValuesComeBackInSinglePrecisionAndNamesAsS
 
 TEST_F(LoadedScenePersistence, LoadingIntoAnExistingGroupCreatesNoSecondGroup) {
     const Arm arm = buildArm();
-    apply(arm.shoulder);
-    const standin::InstanceId second = apply(arm.shoulder);
+    apply(arm.root);
+    const standin::InstanceId second = apply(arm.root);
     load(second, storedBlock("HandCtrl", "Hand", 0.25f, 0.5f, {KeyData{0.0, 0.75}, KeyData{2.0, 1.5}}));
-    const std::vector<standin::GroupId> groups = solverGroups(arm.shoulder);
+    const std::vector<standin::GroupId> groups = solverGroups(arm.root);
     ASSERT_EQ(groups.size(), 1u);
     const std::vector<KeyData> keys = scene().keys(scene().findEnvelope(groups[0], "Stretch"));
     ASSERT_EQ(keys.size(), 2u);
@@ -90,18 +90,18 @@ TEST_F(LoadedScenePersistence, LoadingIntoAnExistingGroupCreatesNoSecondGroup) {
 
 TEST_F(LoadedScenePersistence, LoadingBindsTheChannelsOfARigThatCannotBindYet) {
     const Arm arm = buildArm("Hand", "NoSuchCtrl");
-    const standin::InstanceId id = apply(arm.shoulder);
-    ASSERT_TRUE(solverGroups(arm.shoulder).empty());
+    const standin::InstanceId id = apply(arm.root);
+    ASSERT_TRUE(solverGroups(arm.root).empty());
     load(id, storedBlock("", "", 0.5f, 0.5f, {KeyData{1.0, 0.5}}));
-    ASSERT_EQ(solverGroups(arm.shoulder).size(), 1u);
-    EXPECT_EQ(scene().keys(scene().findEnvelope(solverGroups(arm.shoulder)[0], "Stretch")).size(), 1u);
+    ASSERT_EQ(solverGroups(arm.root).size(), 1u);
+    EXPECT_EQ(scene().keys(scene().findEnvelope(solverGroups(arm.root)[0], "Stretch")).size(), 1u);
     EXPECT_TRUE(record(id).boneLengths.empty());
     EXPECT_FALSE(record(id).pendingControllerName || record(id).pendingEndName);
 }
 
 TEST_F(LoadedScenePersistence, AReloadedSceneResolvesTheStoredNamesAtTheFirstEvaluation) {
     const Arm arm = buildArm();
-    apply(arm.shoulder);
+    apply(arm.root);
     const std::string text = host.saveSceneText();
     std::string error;
     ASSERT_TRUE(host.loadSceneText(text, error)) << error;
@@ -119,7 +119,7 @@ TEST_F(LoadedScenePersistence, SavingBeforeTheFirstEvaluationKeepsTheStoredNames
     const Arm arm = buildArm();
     const ItemId otherCtrl = scene().createItem(standin::ItemKind::Object, "OtherCtrl");
     ASSERT_NE(otherCtrl, standin::kNone);
-    const standin::InstanceId id = apply(arm.shoulder);
+    const standin::InstanceId id = apply(arm.root);
     // The default discovery bound HandCtrl at creation; the stored block names another controller.
     load(id, storedBlock("OtherCtrl", "Hand"));
     const DataStream saved = save(id);
@@ -127,7 +127,7 @@ TEST_F(LoadedScenePersistence, SavingBeforeTheFirstEvaluationKeepsTheStoredNames
     EXPECT_EQ(saved[0].text, "OtherCtrl");
     EXPECT_EQ(saved[1].text, "Hand");
     host.evaluate(0.0);
-    EXPECT_EQ(host.usedItems(id), (std::vector<ItemId>{otherCtrl, arm.hand}));
+    EXPECT_EQ(host.usedItems(id), (std::vector<ItemId>{otherCtrl, arm.end}));
     EXPECT_EQ(save(id)[0].text, "OtherCtrl");
 }
 
@@ -137,10 +137,10 @@ protected:
     void SetUp() override {
         LoadedScenePersistence::SetUp();
         arm = buildArm();
-        pickedHand = scene().createBone(arm.shoulder, "Hand (2)", arm.forearm, 1.0);
+        pickedHand = scene().createBone(arm.root, "Hand (2)", arm.middle, 1.0);
         armCtrl = scene().createItem(standin::ItemKind::Object, "ArmCtrl");
-        id = apply(arm.shoulder);
-        ASSERT_EQ(host.usedItems(id), (std::vector<ItemId>{arm.handCtrl, arm.hand}));
+        id = apply(arm.root);
+        ASSERT_EQ(host.usedItems(id), (std::vector<ItemId>{arm.controller, arm.end}));
     }
     Arm arm;
     ItemId pickedHand = standin::kNone;
@@ -165,7 +165,7 @@ TEST_F(LoadedStoredEndItem, BelowTheControllerWinsByItsBaseName) {
 TEST_F(LoadedStoredEndItem, NotFoundAnywhereFallsBackToTheDefaultEndBone) {
     load(id, storedBlock("ArmCtrl", "Gone"));
     host.evaluate(0.0);
-    EXPECT_EQ(host.usedItems(id), (std::vector<ItemId>{armCtrl, arm.hand}));
+    EXPECT_EQ(host.usedItems(id), (std::vector<ItemId>{armCtrl, arm.end}));
 }
 
 TEST_F(LoadedStoredEndItem, AStoredControllerThatIsGoneLeavesNoController) {

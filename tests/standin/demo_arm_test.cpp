@@ -7,6 +7,7 @@
 
 #include "standin/host.h"
 #include "standin/scene_file.h"
+#include "support/plugin_host.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ class StandinDemoArm : public testing::Test {
 protected:
     void SetUp() override {
         std::string error;
-        ASSERT_TRUE(host.loadPlugin(QM_PLUGIN_PATH, error)) << error;
+        ASSERT_TRUE(qm_test::loadBuiltPlugin(host, error)) << error;
         ASSERT_TRUE(host.loadSceneFile(std::string(QM_SOURCE_DIR) + "/examples/demo_arm.json", error)) << error;
         EXPECT_TRUE(host.loadWarnings().empty());
     }
@@ -63,7 +64,7 @@ TEST_F(StandinDemoArm, SavedSceneLoadsBackTheSame) {
     const std::string saved = host.saveSceneText();
     standin::Host again;
     std::string error;
-    ASSERT_TRUE(again.loadPlugin(QM_PLUGIN_PATH, error)) << error;
+    ASSERT_TRUE(qm_test::loadBuiltPlugin(again, error)) << error;
     ASSERT_TRUE(again.loadSceneText(saved, error)) << error;
     // The instance keeps the stored names pending until its rig is bound at an evaluation; one
     // at an evaluated time writes the same keys again.

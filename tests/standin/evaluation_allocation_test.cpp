@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "allocation_counter.h"
 #include "host/host_types.h"
 #include "host/motion_handler.h"
 #include "standin/handles.h"
 #include "standin/host.h"
+#include "support/allocation_counter.h"
 
 namespace {
 
@@ -114,9 +114,9 @@ TEST_F(StandinEvaluationAllocationTest, WarmEvaluationOfAnUnchangedSceneAllocate
         for (int i = 0; i < c.evaluations; ++i) {
             const double time = c.evaluations == 1 ? 0.3 : 0.05 * i;
             if (c.keysBetween) scene.setParam(low, Param::Position, {0, 0, 1.0 + i}, 2.0 + i);
-            qm_perf::startCounting();
+            qm_test::startCounting();
             host.evaluate(time);
-            allocations += qm_perf::stopCounting().all;
+            allocations += qm_test::stopCounting().all;
         }
         EXPECT_EQ(allocations, 0u);
     }

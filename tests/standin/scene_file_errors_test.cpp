@@ -105,6 +105,13 @@ std::vector<BadFile> badFiles() {
         {"float beyond single precision", withItems(R"({"kind": "object", "name": "A", "handlers": [
              {"class": "ItemMotionHandler", "server": "Q", "data": [{"float": 1e39}]}]})"),
          "/items/0/handlers/0/data/0/float: out of single-precision range"},
+        {"float that rounds to an infinity", withItems(R"({"kind": "object", "name": "A", "handlers": [
+             {"class": "ItemMotionHandler", "server": "Q", "data": [{"float": -3.4028236e38}]}]})"),
+         "/items/0/handlers/0/data/0/float: out of single-precision range"},
+        {"groups deeper than a scene holds", nested(29),
+         "/groups/0/groups/0/groups/0/groups/0/groups/0/groups/0/groups/0/groups/0/groups/0/groups/0/groups/0"
+         "/groups/0/groups/0/groups/0/groups/0/groups/0/groups/0/groups/0/groups/0/groups/0/groups/0/groups/0"
+         "/groups/0/groups/0/groups/0/groups/0/groups/0/groups/0/groups/0/groups/0: groups nest at most 29 levels deep"},
         {"selected twice", kHead + R"("items": [{"kind": "object", "name": "A"}], "selection": ["A", 0]})",
          "/selection/1: selected twice"},
         {"group without name", kHead + R"("groups": [{"envelopes": []}]})", "/groups/0/name: missing"},

@@ -1,19 +1,22 @@
 #include "arm_rig.h"
 
+#include "support/arm_rig.h"
+#include "support/plugin_host.h"
+
 namespace uitest {
 
 ArmItems buildArm(standin::Scene& scene, bool withBones) {
     using standin::ItemKind;
-    ArmItems arm;
-    arm.body = scene.createItem(ItemKind::Object, "Body");
-    arm.shoulder = scene.createItem(ItemKind::Object, "Shoulder", arm.body);
-    if (withBones) {
-        arm.upperArm = scene.createBone(arm.shoulder, "UpperArm", standin::kNone, 1.0);
-        arm.forearm = scene.createBone(arm.shoulder, "Forearm", arm.upperArm, 0.8);
-        arm.hand = scene.createBone(arm.shoulder, "Hand", arm.forearm, 0.3);
-    }
-    // The default controller is searched for below the top of the root's hierarchy.
-    arm.handCtrl = scene.createItem(ItemKind::Object, "HandCtrl", arm.body);
+    qm_test::ArmLayout layout;
+    layout.ancestors = {"Body"};
+    layout.upperLength = 1.0;
+    layout.middleLength = 0.8;
+    layout.endLength = 0.3;
+    layout.withBones = withBones;
+    // The default controller is searched for below the top of the root's hierarchy: HandCtrl
+    // goes under Body.
+    const qm_test::ArmRig rig = qm_test::buildArm(scene, layout);
+    ArmItems arm{rig.top, rig.root, rig.upper, rig.middle, rig.end, rig.controller};
     arm.elbowCtrl = scene.createItem(ItemKind::Object, "ElbowCtrl", arm.body);
     arm.light = scene.createItem(ItemKind::Light, "Light");
     arm.camera = scene.createItem(ItemKind::Camera, "Camera");
@@ -22,10 +25,10 @@ ArmItems buildArm(standin::Scene& scene, bool withBones) {
 
 void ArmRig::SetUp() {
     std::string error;
-    ASSERT_TRUE(host.loadPlugin(QM_PLUGIN_PATH, error)) << error;
+    ASSERT_TRUE(qm_test::loadBuiltPlugin(host, error)) << error;
     panels.install(host);
     arm = buildArm(host.scene());
-    handler = host.applyHandler(arm.shoulder, "Quellomark", error);
+    handler = qm_test::applyHandler(host, arm.shoulder, error);
     ASSERT_NE(handler, 0u) << error;
     interface = host.interfaceFor(handler, error);
     ASSERT_NE(interface, nullptr) << error;
@@ -45,9 +48,9 @@ const standin::PanelSession& ArmRig::session() const {
 }
 
 qm::SolverInstance& ArmRig::instance() const {
-    standin::InstanceInfo info;
-    EXPECT_TRUE(host.instanceInfo(handler, info));
-    return *static_cast<qm::SolverInstance*>(info.instance);
+    qm::SolverInstance* const record = qm_test::solverRecord(host, handler);
+    EXPECT_NE(record, nullptr);
+    return *record;
 }
 
 }  // namespace uitest

@@ -15,8 +15,9 @@
 
 namespace uitest {
 
-// Body (object) holding Shoulder (object, the root) > UpperArm > Forearm > Hand (bones) and the
-// objects HandCtrl and ElbowCtrl; a light and a camera.
+// Body (object) holding Shoulder (object, the root) > UpperArm > Forearm > Hand (bones, 1.0 / 0.8 /
+// 0.3) and the objects HandCtrl and ElbowCtrl; a light and a camera. The arm is the rig of
+// support/arm_rig.h; ElbowCtrl, the light and the camera are added to it here.
 struct ArmItems {
     standin::ItemId body = 0;
     standin::ItemId shoulder = 0;

@@ -8,6 +8,7 @@
 
 #include "arm_rig.h"
 #include "host/xpanel.h"
+#include "support/plugin_host.h"
 
 namespace uitest {
 namespace {
@@ -336,10 +337,10 @@ class LooseRig : public ArmRig {
 protected:
     void SetUp() override {
         std::string error;
-        ASSERT_TRUE(host.loadPlugin(QM_PLUGIN_PATH, error)) << error;
+        ASSERT_TRUE(qm_test::loadBuiltPlugin(host, error)) << error;
         panels.install(host);
         arm = buildArm(host.scene(), false);
-        handler = host.applyHandler(arm.shoulder, "Quellomark", error);
+        handler = qm_test::applyHandler(host, arm.shoulder, error);
         ASSERT_NE(handler, 0u) << error;
         interface = host.interfaceFor(handler, error);
         ASSERT_NE(interface, nullptr) << error;

@@ -1,4 +1,4 @@
-#include "host_marks.h"
+#include "support/host_marks.h"
 
 #include <type_traits>
 #include <utility>
@@ -9,7 +9,7 @@
 #include "host/interface_info.h"
 #include "host/item_info.h"
 
-namespace qm_perf {
+namespace qm_test {
 
 namespace {
 
@@ -71,4 +71,4 @@ void markHostServices(standin::Host& host) {
     markService<HostInterfaceInfo, &HostInterfaceInfo::selectedItems>(host, HOST_INTERFACE_INFO_NAME);
 }
 
-}  // namespace qm_perf
+}  // namespace qm_test

@@ -1,4 +1,4 @@
-#include "allocation_counter.h"
+#include "support/allocation_counter.h"
 
 #include <cstdlib>
 #include <new>
@@ -6,9 +6,9 @@
 #include <malloc.h>
 #endif
 
-#include "host_marks.h"
+#include "support/host_marks.h"
 
-namespace qm_perf {
+namespace qm_test {
 
 namespace {
 
@@ -73,54 +73,54 @@ AllocationCounts stopCounting() noexcept {
 
 AllocationCounts countedSoFar() noexcept { return g_counts; }
 
-}  // namespace qm_perf
+}  // namespace qm_test
 
-void* operator new(std::size_t size) { return qm_perf::allocate(size); }
-void* operator new[](std::size_t size) { return qm_perf::allocate(size); }
+void* operator new(std::size_t size) { return qm_test::allocate(size); }
+void* operator new[](std::size_t size) { return qm_test::allocate(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     try {
-        return qm_perf::allocate(size);
+        return qm_test::allocate(size);
     } catch (...) {
         return nullptr;
     }
 }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
     try {
-        return qm_perf::allocate(size);
+        return qm_test::allocate(size);
     } catch (...) {
         return nullptr;
     }
 }
 void* operator new(std::size_t size, std::align_val_t alignment) {
-    return qm_perf::allocateAligned(size, alignment);
+    return qm_test::allocateAligned(size, alignment);
 }
 void* operator new[](std::size_t size, std::align_val_t alignment) {
-    return qm_perf::allocateAligned(size, alignment);
+    return qm_test::allocateAligned(size, alignment);
 }
 void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
     try {
-        return qm_perf::allocateAligned(size, alignment);
+        return qm_test::allocateAligned(size, alignment);
     } catch (...) {
         return nullptr;
     }
 }
 void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
     try {
-        return qm_perf::allocateAligned(size, alignment);
+        return qm_test::allocateAligned(size, alignment);
     } catch (...) {
         return nullptr;
     }
 }
 
-void operator delete(void* p) noexcept { qm_perf::release(p); }
-void operator delete[](void* p) noexcept { qm_perf::release(p); }
-void operator delete(void* p, std::size_t) noexcept { qm_perf::release(p); }
-void operator delete[](void* p, std::size_t) noexcept { qm_perf::release(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { qm_perf::release(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { qm_perf::release(p); }
-void operator delete(void* p, std::align_val_t) noexcept { qm_perf::releaseAligned(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { qm_perf::releaseAligned(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { qm_perf::releaseAligned(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { qm_perf::releaseAligned(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { qm_perf::releaseAligned(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { qm_perf::releaseAligned(p); }
+void operator delete(void* p) noexcept { qm_test::release(p); }
+void operator delete[](void* p) noexcept { qm_test::release(p); }
+void operator delete(void* p, std::size_t) noexcept { qm_test::release(p); }
+void operator delete[](void* p, std::size_t) noexcept { qm_test::release(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { qm_test::release(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { qm_test::release(p); }
+void operator delete(void* p, std::align_val_t) noexcept { qm_test::releaseAligned(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { qm_test::releaseAligned(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { qm_test::releaseAligned(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { qm_test::releaseAligned(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { qm_test::releaseAligned(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { qm_test::releaseAligned(p); }

@@ -1,8 +1,8 @@
-#include "plugin_handler.h"
+#include "support/plugin_handler.h"
 
 #include "standin/host.h"
 
-namespace qm_perf {
+namespace qm_test {
 
 bool PluginHandler::open(const std::string& path, std::string& error, HostGlobalFunc lookup) {
     file_ = standin::PluginFile::open(path, error);
@@ -19,4 +19,4 @@ bool PluginHandler::open(const std::string& path, std::string& error, HostGlobal
     return true;
 }
 
-}  // namespace qm_perf
+}  // namespace qm_test

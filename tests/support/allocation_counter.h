@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace qm_perf {
+namespace qm_test {
 
 // The Win32 plug-in file carries its own C++ runtime, whose operator new an executable cannot
 // replace: there the counts hold the host's allocations only.
@@ -36,4 +36,4 @@ AllocationCounts countAllocations(Fn&& fn) {
     return stopCounting();
 }
 
-}  // namespace qm_perf
+}  // namespace qm_test

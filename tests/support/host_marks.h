@@ -5,7 +5,7 @@
 
 #include "standin/host.h"
 
-namespace qm_perf {
+namespace qm_test {
 
 // Offers the marking tables in place of the host's scene services. Call it before the plug-in
 // is activated: activation keeps the tables it is given.
@@ -23,4 +23,4 @@ public:
     HostScope& operator=(const HostScope&) = delete;
 };
 
-}  // namespace qm_perf
+}  // namespace qm_test

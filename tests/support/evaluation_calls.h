@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-namespace qm_perf {
+namespace qm_test {
 
 struct EvaluationCalls {
     std::uint64_t itemInfo = 0;
@@ -37,4 +37,4 @@ constexpr EvaluationCalls boundEvaluationCalls(std::uint64_t depth) {
     return calls;
 }
 
-}  // namespace qm_perf
+}  // namespace qm_test

@@ -1,0 +1,224 @@
+// A handler whose entries fail or misbehave: the host keeps data, reports save failures, bounds
+// what it reads, refuses times that are not finite and goes on when instances go mid-evaluation.
+#include <gtest/gtest.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <limits>
+#include <type_traits>
+
+#include "host/motion_handler.h"
+#include "standin/handles.h"
+#include "standin/host.h"
+#include "standin/host_impl.h"
+
+namespace {
+
+using standin::InstanceId;
+using standin::ItemKind;
+
+// What the rough handler does; reset by each test.
+struct Behaviour {
+    bool failLoad = false;
+    bool failSave = false;
+    const HostItem* usedList = nullptr;
+    standin::Host* host = nullptr;
+    InstanceId removeOnEvaluate = 0;  // removed by the first instance that evaluates
+    std::vector<std::int32_t> frames;
+    std::vector<double> readZ;         // position z each evaluation read
+} behaviour;
+
+struct Rough {
+    float value = 0.0f;
+};
+
+HostInstance HOST_CALL create(void*, HostItem, HostError*) { return new Rough; }
+void HOST_CALL destroy(HostInstance instance) { delete static_cast<Rough*>(instance); }
+HostError HOST_CALL load(HostInstance instance, const HostLoadState* state) {
+    if (behaviour.failLoad) return "cannot read that";
+    state->readFloats(state->data, &static_cast<Rough*>(instance)->value, 1);
+    return nullptr;
+}
+HostError HOST_CALL save(HostInstance instance, const HostSaveState* state) {
+    if (behaviour.failSave) return "disk of the mind is full";
+    state->writeFloats(state->data, &static_cast<Rough*>(instance)->value, 1);
+    return nullptr;
+}
+const char* HOST_CALL describe(HostInstance) { return "rough"; }
+const HostItem* HOST_CALL useItems(HostInstance) { return behaviour.usedList; }
+void HOST_CALL changeID(HostInstance, const HostItem*) {}
+void HOST_CALL evaluate(HostInstance, const HostMotionAccess* access) {
+    behaviour.frames.push_back(access->frame);
+    double position[3] = {};
+    access->read(access->data, HOST_PARAM_POSITION, access->time, position);
+    behaviour.readZ.push_back(position[2]);
+    if (behaviour.removeOnEvaluate != 0) {
+        const InstanceId gone = behaviour.removeOnEvaluate;
+        behaviour.removeOnEvaluate = 0;
+        behaviour.host->removeInstance(gone);
+    }
+    position[2] += 1.0;
+    access->write(access->data, HOST_PARAM_POSITION, position);
+}
+std::uint32_t HOST_CALL flags(HostInstance) { return 0; }
+
+int HOST_CALL activate(std::int32_t version, HostGlobalFunc, void* local, void*) {
+    if (version != HOST_ACTIVATE_VERSION) return 1;
+    auto* handler = static_cast<HostMotionHandler*>(local);
+    handler->inst->create = create;
+    handler->inst->destroy = destroy;
+    handler->inst->load = load;
+    handler->inst->save = save;
+    handler->inst->describe = describe;
+    handler->item->useItems = useItems;
+    handler->item->changeID = changeID;
+    handler->evaluate = evaluate;
+    handler->flags = flags;
+    return 0;
+}
+
+const std::string kScene = R"({"format": "quellomark-scene", "version": 1, "items": [
+    {"kind": "object", "name": "A", "handlers": [
+        {"class": "ItemMotionHandler", "server": "Rough", "data": [{"float": 0.25}, {"text": "kept"}]}]}]})";
+
+class StandinHandlerMisbehaviourTest : public testing::Test {
+protected:
+    void SetUp() override {
+        behaviour = Behaviour{};
+        behaviour.host = &host;
+        host.registerServer(HOST_MOTION_HANDLER_CLASS, "Rough", activate);
+    }
+    standin::Host host;
+};
+
+TEST_F(StandinHandlerMisbehaviourTest, FailedLoadKeepsTheDataStoredAndSavesItBack) {
+    std::string error;
+    standin::Host reference;  // no server: the data is kept as read
+    ASSERT_TRUE(reference.loadSceneText(kScene, error)) << error;
+    behaviour.failLoad = true;
+    ASSERT_TRUE(host.loadSceneText(kScene, error)) << error;
+    ASSERT_EQ(host.loadWarnings().size(), 1u);
+    EXPECT_NE(host.loadWarnings()[0].find("load: cannot read that; its data is kept"), std::string::npos)
+        << host.loadWarnings()[0];
+    const auto ids = host.instances();
+    ASSERT_EQ(ids.size(), 1u);
+    standin::InstanceInfo info;
+    ASSERT_TRUE(host.instanceInfo(ids[0], info));
+    EXPECT_FALSE(info.live);
+    EXPECT_EQ(info.instance, nullptr);
+    EXPECT_EQ(host.saveSceneText(), reference.saveSceneText());
+}
+
+TEST_F(StandinHandlerMisbehaviourTest, FailedSaveIsReportedAndWritesNothing) {
+    std::string error;
+    ASSERT_TRUE(host.loadSceneText(kScene, error)) << error;
+    ASSERT_TRUE(host.loadWarnings().empty());
+    behaviour.failSave = true;
+    std::string text = "untouched";
+    EXPECT_FALSE(host.saveSceneText(text, error));
+    EXPECT_EQ(text, "untouched");
+    EXPECT_EQ(error, "\"A\": Rough save: disk of the mind is full");
+    EXPECT_EQ(host.saveSceneText(), "");
+    const std::string path = testing::TempDir() + "standin_failed_save.json";
+    std::remove(path.c_str());
+    error.clear();
+    EXPECT_FALSE(host.saveSceneFile(path, error));
+    EXPECT_EQ(error, path + ": \"A\": Rough save: disk of the mind is full");
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+    EXPECT_FALSE(std::ifstream(path).good());
+    EXPECT_TRUE(host.loadWarnings().empty());
+    behaviour.failSave = false;
+    EXPECT_TRUE(host.saveSceneText(text, error)) << error;
+    EXPECT_NE(text.find("0.25"), std::string::npos);
+}
+
+TEST_F(StandinHandlerMisbehaviourTest, UsedItemsStopsAtTheBoundWithoutReadingPastIt) {
+    // 4096 entries and no none, right before a page that may not be read.
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t bytes = 4096 * sizeof(HostItem);
+    const std::size_t listPages = (bytes + page - 1) / page;
+    void* mapped = mmap(nullptr, (listPages + 1) * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    char* guard = static_cast<char*>(mapped) + listPages * page;
+    ASSERT_EQ(mprotect(guard, page, PROT_NONE), 0);
+    auto* list = reinterpret_cast<HostItem*>(guard - bytes);
+    const auto item = host.scene().createItem(ItemKind::Object, "A");
+    for (std::size_t i = 0; i < 4096; ++i) list[i] = standin::toHostItem(item);
+    behaviour.usedList = list;
+    std::string error;
+    const InstanceId id = host.applyHandler(item, "Rough", error);
+    ASSERT_NE(id, 0u) << error;
+    EXPECT_EQ(host.usedItems(id).size(), 4096u);
+    munmap(mapped, (listPages + 1) * page);
+}
+
+TEST_F(StandinHandlerMisbehaviourTest, TimesThatAreNotFiniteAreRefused) {
+    const auto item = host.scene().createItem(ItemKind::Object, "A");
+    std::string error;
+    ASSERT_NE(host.applyHandler(item, "Rough", error), 0u) << error;
+    host.evaluate(0.5);
+    for (const double t : {std::nan(""), std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity()}) {
+        behaviour.frames.clear();
+        host.evaluate(t);
+        EXPECT_TRUE(behaviour.frames.empty()) << t;
+        EXPECT_TRUE(host.hasEvaluation()) << t;
+        EXPECT_EQ(host.evaluationTime(), 0.5) << t;
+        EXPECT_EQ(host.worldPosition(item, 0.5)[2], 1.0) << t;
+    }
+}
+
+struct FrameCase {
+    double time;
+    double fps;
+    std::int32_t frame;
+};
+
+TEST_F(StandinHandlerMisbehaviourTest, FrameIsTheNearestWithHalvesRoundedUp) {
+    const auto item = host.scene().createItem(ItemKind::Object, "A");
+    std::string error;
+    ASSERT_NE(host.applyHandler(item, "Rough", error), 0u) << error;
+    const std::vector<FrameCase> cases = {
+        {1.0, 30.0, 30},     {0.75, 2.0, 2},     {-0.75, 2.0, -1},   {1.25, 2.0, 3},
+        {-1.25, 2.0, -2},    {-0.2, 2.0, 0},     {-0.3, 2.0, -1},
+        {1e300, 30.0, std::numeric_limits<std::int32_t>::max()},
+        {-1e300, 30.0, std::numeric_limits<std::int32_t>::min()},
+        {std::numeric_limits<double>::max(), 10000.0, std::numeric_limits<std::int32_t>::max()},
+    };
+    for (const FrameCase& c : cases) {
+        ASSERT_TRUE(host.scene().setFps(c.fps));
+        behaviour.frames.clear();
+        host.evaluate(c.time);
+        ASSERT_EQ(behaviour.frames.size(), 1u) << c.time;
+        EXPECT_EQ(behaviour.frames[0], c.frame) << c.time << " at " << c.fps;
+    }
+}
+
+TEST_F(StandinHandlerMisbehaviourTest, RemovingALaterInstanceSkipsOnlyThatOne) {
+    const auto item = host.scene().createItem(ItemKind::Object, "A");
+    const auto child = host.scene().createItem(ItemKind::Object, "B", item);
+    std::string error;
+    const InstanceId first = host.applyHandler(item, "Rough", error);
+    const InstanceId second = host.applyHandler(item, "Rough", error);
+    const InstanceId third = host.applyHandler(item, "Rough", error);
+    const InstanceId onChild = host.applyHandler(child, "Rough", error);
+    ASSERT_TRUE(first && second && third && onChild) << error;
+    behaviour.removeOnEvaluate = second;
+    host.evaluate(0.0);
+    // The first wrote z 1 and the third reads it; the child's handler runs once.
+    EXPECT_EQ(behaviour.readZ, (std::vector<double>{0.0, 1.0, 0.0}));
+    EXPECT_EQ(host.instances(), (std::vector<InstanceId>{first, third, onChild}));
+}
+
+TEST(StandinWorldCache, StampDoesNotWrap) {
+    using Impl = standin::Host::Impl;
+    static_assert(std::is_same_v<decltype(Impl::stamp), std::uint64_t>);
+    static_assert(std::is_same_v<decltype(Impl::worldStamp)::value_type, std::uint64_t>);
+    SUCCEED();
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+#include "support/plugin_host.h"
+
+namespace qm_test {
+
+const char* builtPluginPath() { return QM_PLUGIN_PATH; }
+
+bool loadBuiltPlugin(standin::Host& host, std::string& error) {
+    return host.loadPlugin(builtPluginPath(), error);
+}
+
+standin::InstanceId applyHandler(standin::Host& host, standin::ItemId item, std::string& error,
+                                 const char* server) {
+    return host.applyHandler(item, server, error);
+}
+
+standin::InstanceId applyUnselected(standin::Host& host, standin::ItemId item, std::string& error) {
+    host.scene().clearSelection();
+    return host.applyHandler(item, kServerName, error, /*selectItemFirst=*/false);
+}
+
+HostInstance pluginInstance(const standin::Host& host, standin::InstanceId instance) {
+    standin::InstanceInfo info;
+    if (!host.instanceInfo(instance, info) || !info.live) return nullptr;
+    return info.instance;
+}
+
+qm::SolverInstance* solverRecord(const standin::Host& host, standin::InstanceId instance) {
+    return static_cast<qm::SolverInstance*>(pluginInstance(host, instance));
+}
+
+standin::GroupId solverGroup(const standin::Scene& scene, standin::ItemId root) {
+    return scene.findGroup(scene.itemGroup(root), kSolverGroup);
+}
+
+std::vector<standin::GroupId> solverGroups(const standin::Scene& scene, standin::ItemId root) {
+    std::vector<standin::GroupId> found;
+    const standin::GroupId own = scene.itemGroup(root);
+    for (standin::GroupId g = scene.nextGroup(own, standin::kNone); g != standin::kNone; g = scene.nextGroup(own, g)) {
+        if (scene.groupName(g) == kSolverGroup) found.push_back(g);
+    }
+    return found;
+}
+
+standin::EnvelopeId solverEnvelope(const standin::Scene& scene, standin::ItemId root, std::string_view name) {
+    const standin::GroupId group = solverGroup(scene, root);
+    return group == standin::kNone ? standin::kNone : scene.findEnvelope(group, std::string(name));
+}
+
+std::vector<std::string> envelopeNames(const standin::Scene& scene, standin::GroupId group) {
+    std::vector<std::string> names;
+    for (standin::EnvelopeId e = scene.nextEnvelope(group, standin::kNone); e != standin::kNone;
+         e = scene.nextEnvelope(group, e)) {
+        names.push_back(scene.envelopeName(e));
+    }
+    return names;
+}
+
+}  // namespace qm_test
