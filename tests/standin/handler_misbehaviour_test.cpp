@@ -2,8 +2,19 @@
 // what it reads, refuses times that are not finite and goes on when instances go mid-evaluation.
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#undef interface  // a macro of the Windows headers, and a field name of the host's records
+#else
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 #include <cmath>
 #include <cstdio>
@@ -136,16 +147,56 @@ TEST_F(StandinHandlerMisbehaviourTest, FailedSaveIsReportedAndWritesNothing) {
     EXPECT_NE(text.find("0.25"), std::string::npos);
 }
 
+// Memory of `bytes` whose end touches a page that may not be read, so a read past the end faults.
+class GuardedBlock {
+public:
+    explicit GuardedBlock(std::size_t bytes) {
+#if defined(_WIN32)
+        SYSTEM_INFO info;
+        GetSystemInfo(&info);
+        page_ = info.dwPageSize;
+#else
+        page_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+#endif
+        const std::size_t pages = (bytes + page_ - 1) / page_;
+        size_ = (pages + 1) * page_;
+#if defined(_WIN32)
+        void* mapped = VirtualAlloc(nullptr, size_, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+        if (mapped == nullptr) return;
+        DWORD old = 0;
+        if (!VirtualProtect(static_cast<char*>(mapped) + pages * page_, page_, PAGE_NOACCESS, &old)) return;
+#else
+        void* mapped = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED) return;
+        if (mprotect(static_cast<char*>(mapped) + pages * page_, page_, PROT_NONE) != 0) return;
+#endif
+        base_ = mapped;
+        start_ = static_cast<char*>(mapped) + pages * page_ - bytes;
+    }
+    ~GuardedBlock() {
+        if (base_ == nullptr) return;
+#if defined(_WIN32)
+        VirtualFree(base_, 0, MEM_RELEASE);
+#else
+        munmap(base_, size_);
+#endif
+    }
+    GuardedBlock(const GuardedBlock&) = delete;
+    GuardedBlock& operator=(const GuardedBlock&) = delete;
+    void* start() const { return start_; }
+
+private:
+    void* base_ = nullptr;
+    void* start_ = nullptr;
+    std::size_t page_ = 0;
+    std::size_t size_ = 0;
+};
+
 TEST_F(StandinHandlerMisbehaviourTest, UsedItemsStopsAtTheBoundWithoutReadingPastIt) {
     // 4096 entries and no none, right before a page that may not be read.
-    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    const std::size_t bytes = 4096 * sizeof(HostItem);
-    const std::size_t listPages = (bytes + page - 1) / page;
-    void* mapped = mmap(nullptr, (listPages + 1) * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    ASSERT_NE(mapped, MAP_FAILED);
-    char* guard = static_cast<char*>(mapped) + listPages * page;
-    ASSERT_EQ(mprotect(guard, page, PROT_NONE), 0);
-    auto* list = reinterpret_cast<HostItem*>(guard - bytes);
+    GuardedBlock block(4096 * sizeof(HostItem));
+    ASSERT_NE(block.start(), nullptr);
+    auto* list = static_cast<HostItem*>(block.start());
     const auto item = host.scene().createItem(ItemKind::Object, "A");
     for (std::size_t i = 0; i < 4096; ++i) list[i] = standin::toHostItem(item);
     behaviour.usedList = list;
@@ -153,7 +204,6 @@ TEST_F(StandinHandlerMisbehaviourTest, UsedItemsStopsAtTheBoundWithoutReadingPas
     const InstanceId id = host.applyHandler(item, "Rough", error);
     ASSERT_NE(id, 0u) << error;
     EXPECT_EQ(host.usedItems(id).size(), 4096u);
-    munmap(mapped, (listPages + 1) * page);
 }
 
 TEST_F(StandinHandlerMisbehaviourTest, TimesThatAreNotFiniteAreRefused) {
