@@ -193,6 +193,18 @@ void HOST_CALL controlDraw(HostControl* handle, std::int32_t mode) {
     }
 }
 
+// Every get and set goes into the panel's call log with the value record as it stands.
+void logCall(ControlRecord& control, PanelCall::Op op, std::int32_t attribute, const HostValue& value) {
+    PanelCall call;
+    call.op = op;
+    call.control = control.index;
+    call.code = attribute;
+    call.floatRecord = value.type == HOST_VALUE_FLOAT;
+    call.intValue = call.floatRecord ? 0 : value.intv.value;
+    call.floatValue = call.floatRecord ? value.flt.value : 0.0;
+    control.panel->log(call);
+}
+
 void HOST_CALL controlGet(HostControl* handle, std::int32_t attribute, HostValue* value) {
     ControlRecord* control = findControl(handle);
     if (control == nullptr || !knownRecord(value)) return;
@@ -224,27 +236,13 @@ void HOST_CALL controlGet(HostControl* handle, std::int32_t attribute, HostValue
     } else {
         value->intv.value = isNumber ? wordOf(number) : word;
     }
-    PanelCall call;
-    call.op = PanelCall::Op::Get;
-    call.control = control->index;
-    call.code = attribute;
-    call.floatRecord = value->type == HOST_VALUE_FLOAT;
-    call.intValue = call.floatRecord ? 0 : value->intv.value;
-    call.floatValue = call.floatRecord ? value->flt.value : 0.0;
-    control->panel->log(call);
+    logCall(*control, PanelCall::Op::Get, attribute, *value);
 }
 
 void HOST_CALL controlSet(HostControl* handle, std::int32_t attribute, HostValue* value) {
     ControlRecord* control = findControl(handle);
     if (control == nullptr || !knownRecord(value)) return;
-    PanelCall call;
-    call.op = PanelCall::Op::Set;
-    call.control = control->index;
-    call.code = attribute;
-    call.floatRecord = value->type == HOST_VALUE_FLOAT;
-    call.intValue = call.floatRecord ? 0 : value->intv.value;
-    call.floatValue = call.floatRecord ? value->flt.value : 0.0;
-    control->panel->log(call);
+    logCall(*control, PanelCall::Op::Set, attribute, *value);
     switch (attribute) {
         case HOST_CTL_X: control->x = clampExtent(wordIn(*value)); break;
         case HOST_CTL_Y: control->y = clampExtent(wordIn(*value)); break;
