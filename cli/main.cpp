@@ -1,7 +1,8 @@
 // quellomark: runs scenes through the Quellomark plug-in in the stand-in host, prints and saves
 // what the solver did, bakes its keys and draws pictures of it.
 //
-// Exit status: 0 on success, 1 when a command fails, 2 for a command line that cannot be parsed.
+// Exit status: 0 on success, 1 when a command fails (or `check` finds something), 2 for a command
+// line that cannot be parsed.
 // Every failure is one line on stderr: "quellomark: error: <what went wrong>".
 #include <cstdio>
 #include <exception>
@@ -60,6 +61,7 @@ int runCommandLine(int argc, char** argv) {
     qm_cli::addOptionsCommand(app, runner);
     qm_cli::addCurveCommand(app, runner);
     qm_cli::addInfoCommand(app, runner);
+    qm_cli::addCheckCommand(app, runner);
     // Set after the subcommands, which would otherwise repeat it under their own help.
     app.footer("Run `quellomark COMMAND --help` for the options of a command.");
 
@@ -78,9 +80,9 @@ int runCommandLine(int argc, char** argv) {
         return fail(parseMessage(e), kExitUsage);
     }
     if (!runner) return fail("no command given", kExitUsage);
-    runner();
+    const int commandStatus = runner();
     std::fflush(stdout);
-    return 0;
+    return commandStatus;
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ void addApplyCommand(CLI::App& app, CommandRunner& runner) {
         ->type_name("FILE")
         ->check(nonEmptyPath());
     addPluginOption(*command, options->plugin);
-    command->callback([&runner, options] { runner = [options] { runApply(*options); }; });
+    command->callback([&runner, options] { runner = [options] { runApply(*options); return 0; }; });
 }
 
 }  // namespace qm_cli

@@ -1,6 +1,6 @@
 // The subcommands of `quellomark`. Each add* function declares its subcommand on the app; when the
 // subcommand is chosen on the command line, its work is handed to `runner`, which main runs after
-// parsing, so that parse errors and command failures stay apart.
+// parsing, so that parse errors and command failures stay apart. It returns the exit status.
 #pragma once
 
 #include <functional>
@@ -9,7 +9,7 @@
 
 namespace qm_cli {
 
-using CommandRunner = std::function<void()>;
+using CommandRunner = std::function<int()>;
 
 void addDemoCommand(CLI::App& app, CommandRunner& runner);
 void addRunCommand(CLI::App& app, CommandRunner& runner);
@@ -17,6 +17,7 @@ void addApplyCommand(CLI::App& app, CommandRunner& runner);
 void addOptionsCommand(CLI::App& app, CommandRunner& runner);
 void addCurveCommand(CLI::App& app, CommandRunner& runner);
 void addInfoCommand(CLI::App& app, CommandRunner& runner);
+void addCheckCommand(CLI::App& app, CommandRunner& runner);
 
 // --plugin PATH, defaulting to the plug-in file built with the command.
 void addPluginOption(CLI::App& command, std::string& path);

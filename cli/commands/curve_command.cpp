@@ -87,7 +87,7 @@ void addCurveCommand(CLI::App& app, CommandRunner& runner) {
         ->check(nonEmptyPath());
     command->add_option("--csv", options->csv, "Write the values to FILE as CSV")->type_name("FILE")->check(nonEmptyPath());
     addPluginOption(*command, options->plugin);
-    command->callback([&runner, options] { runner = [options] { runCurve(*options); }; });
+    command->callback([&runner, options] { runner = [options] { runCurve(*options); return 0; }; });
 }
 
 }  // namespace qm_cli

@@ -157,7 +157,7 @@ void addDemoCommand(CLI::App& app, CommandRunner& runner) {
         ->capture_default_str()
         ->check(nonEmptyPath());
     addPluginOption(*command, options->plugin);
-    command->callback([&runner, options] { runner = [options] { runDemo(*options); }; });
+    command->callback([&runner, options] { runner = [options] { runDemo(*options); return 0; }; });
 }
 
 }  // namespace qm_cli

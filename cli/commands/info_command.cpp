@@ -56,7 +56,7 @@ void addInfoCommand(CLI::App& app, CommandRunner& runner) {
     CLI::App* command = app.add_subcommand(
         "info", "Show a plug-in file's module descriptor, startup result, servers and tags");
     command->add_option("PLUGIN", *path, "The plug-in file")->required()->check(nonEmptyPath());
-    command->callback([&runner, path] { runner = [path] { runInfo(*path); }; });
+    command->callback([&runner, path] { runner = [path] { runInfo(*path); return 0; }; });
 }
 
 }  // namespace qm_cli

@@ -154,7 +154,7 @@ void addOptionsCommand(CLI::App& app, CommandRunner& runner) {
         ->type_name("FILE")
         ->check(nonEmptyPath());
     addPluginOption(*command, options->plugin);
-    command->callback([&runner, options] { runner = [options] { runOptions(*options); }; });
+    command->callback([&runner, options] { runner = [options] { runOptions(*options); return 0; }; });
 }
 
 }  // namespace qm_cli

@@ -170,7 +170,7 @@ void addRunCommand(CLI::App& app, CommandRunner& runner) {
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     addPluginOption(*command, options->plugin);
-    command->callback([&runner, options] { runner = [options] { runScene(*options); }; });
+    command->callback([&runner, options] { runner = [options] { runScene(*options); return 0; }; });
 }
 
 }  // namespace qm_cli

@@ -37,12 +37,10 @@ double finiteOr(double value) { return std::isfinite(value) ? value : 0.0; }
 
 }  // namespace
 
-Figure distanceFigure(const RunRecord& record, std::size_t instance, const std::string& title) {
+Chart reachChart(const RunRecord& record, std::size_t instance) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const InstanceSettings& settings = record.settings[instance];
-
     LineSeries reach;
-
     reach.label = "controller distance from the root";
     reach.color = colors::blue;
     LineSeries cap;
@@ -55,6 +53,32 @@ Figure distanceFigure(const RunRecord& record, std::size_t instance, const std::
     rest.color = colors::grey;
     rest.dashed = true;
     rest.width = 1.6;
+    for (const TimeSample& sample : record.samples) {
+        const InstanceSample& s = sample.instances[instance];
+        const bool measured = s.pose.hasController && s.chain.complete;
+        const StretchLimits limits =
+            stretchLimits(s.chain.restLength(), s.stretch, settings.autoStretch, settings.maxStretch);
+        reach.x.push_back(sample.time);
+        reach.y.push_back(s.pose.hasController ? s.reach : nan);
+        cap.x.push_back(sample.time);
+        cap.y.push_back(measured ? limits.cap : nan);
+        rest.x.push_back(sample.time);
+        rest.y.push_back(measured ? limits.restReach : nan);
+    }
+    Chart chart;
+    chart.title = "Reach";
+    chart.xLabel = "time (s)";
+    chart.yLabel = "distance (scene units)";
+    chart.includeZeroY = true;
+    chart.spans = cappedSpans(record, instance);
+    chart.series = {rest, cap, reach};
+    return chart;
+}
+
+Figure distanceFigure(const RunRecord& record, std::size_t instance, const std::string& title) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const InstanceSettings& settings = record.settings[instance];
+
     LineSeries gap;
     gap.label = "hand's distance from the controller";
     gap.color = colors::purple;
@@ -69,28 +93,13 @@ Figure distanceFigure(const RunRecord& record, std::size_t instance, const std::
         const InstanceSample& s = sample.instances[instance];
         const double t = sample.time;
         const bool measured = s.pose.hasController && s.chain.complete;
-        const StretchLimits limits =
-            stretchLimits(s.chain.restLength(), s.stretch, settings.autoStretch, settings.maxStretch);
-        reach.x.push_back(t);
-        reach.y.push_back(s.pose.hasController ? s.reach : nan);
-        cap.x.push_back(t);
-        cap.y.push_back(measured ? limits.cap : nan);
-        rest.x.push_back(t);
-        rest.y.push_back(measured ? limits.restReach : nan);
         gap.x.push_back(t);
         gap.y.push_back(s.endToController.value_or(nan));
         tolerance.x.push_back(t);
         tolerance.y.push_back(measured ? settings.autoStretch * std::max(s.reach, s.chain.restLength()) : nan);
     }
 
-    Chart reachChart;
-    reachChart.title = "Reach";
-    reachChart.xLabel = "time (s)";
-    reachChart.yLabel = "distance (scene units)";
-    reachChart.includeZeroY = true;
-    reachChart.spans = cappedSpans(record, instance);
-    reachChart.series = {rest, cap, reach};
-
+    const Chart reach = reachChart(record, instance);
     // Capped times would dwarf the rest: the scale fits the times where the hand can reach.
     double largestReachable = 0.0;
     for (std::size_t i = 0; i < record.samples.size(); ++i) {
@@ -115,7 +124,7 @@ Figure distanceFigure(const RunRecord& record, std::size_t instance, const std::
     figure.columns = 1;
     figure.footnote = "Capped: the controller is farther than (Stretch + autoStretch) x rest length x "
                       "(1 + maxStretch); the straight limb falls short of it, off the lower chart's scale.";
-    figure.charts = {reachChart, gapChart};
+    figure.charts = {reach, gapChart};
     return figure;
 }
 

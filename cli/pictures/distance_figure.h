@@ -8,6 +8,9 @@
 
 namespace qm_cli {
 
+// The controller's distance from the root against the limb's length and its cap, capped times shaded.
+Chart reachChart(const RunRecord& record, std::size_t instance);
+
 Figure distanceFigure(const RunRecord& record, std::size_t instance, const std::string& title);
 
 }  // namespace qm_cli

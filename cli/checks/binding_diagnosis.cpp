@@ -1,0 +1,145 @@
+#include "cli/checks/binding_diagnosis.h"
+
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+namespace qm_cli {
+
+namespace {
+
+constexpr const char* kControllerSuffix = "Ctrl";
+constexpr double kShortestBone = 1e-15;
+constexpr int kEndGenerations = 3;
+
+// "HandCtrl (2)" compares as "HandCtrl", as the default controller search does.
+std::string withoutCountSuffix(const std::string& name) {
+    if (name.size() < 4 || name.back() != ')') return name;
+    const std::size_t open = name.rfind(" (");
+    if (open == std::string::npos || open + 3 > name.size() - 1) return name;
+    for (std::size_t i = open + 2; i + 1 < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9') return name;
+    }
+    return name.substr(0, open);
+}
+
+std::string itemText(const standin::Scene& scene, standin::ItemId item) { return quotedName(scene.name(item)); }
+
+// The first-child walk of the default end bone, described where it stops.
+std::string missingEndReason(const standin::Scene& scene, standin::ItemId root) {
+    std::string walk = itemText(scene, root);
+    standin::ItemId item = root;
+    for (int generation = 1; generation <= kEndGenerations; ++generation) {
+        const standin::ItemId child = scene.firstChild(item);
+        if (child == standin::kNone)
+            return "no end item: " + walk + " has no child, and the end bone is the third generation below the "
+                   "root along first children";
+        walk += " > " + itemText(scene, child);
+        item = child;
+    }
+    return "no end item: " + walk + " ends in an item that is not a bone";
+}
+
+standin::ItemId topOfSelection(const standin::Scene& scene) {
+    if (scene.selection().empty()) return standin::kNone;
+    standin::ItemId item = scene.selection().front();
+    while (scene.parent(item) != standin::kNone) item = scene.parent(item);
+    return item;
+}
+
+std::string searchedFrom(const standin::Scene& scene) {
+    const standin::ItemId top = topOfSelection(scene);
+    if (top == standin::kNone) return "nothing is selected, so it is searched for among the top-level items";
+    return "searched for at and below " + itemText(scene, top) + ", the top of the selection";
+}
+
+bool storedNames(const InstanceSettings& stored) {
+    return !stored.controllerName.empty() && !stored.endName.empty();
+}
+
+}  // namespace
+
+std::string quotedName(const std::string& name) {
+    std::string text = "\"";
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            text += escaped;
+        } else if (c == '"' || c == '\\') {
+            text += '\\';
+            text += c;
+        } else {
+            text += c;
+        }
+    }
+    return text + "\"";
+}
+
+BindingDiagnosis diagnoseBinding(const standin::Host& host, const LimbChain& chain,
+                                 const InstanceSettings& stored) {
+    const standin::Scene& scene = host.scene();
+    BindingDiagnosis d;
+    const bool named = storedNames(stored);
+
+    if (chain.end != standin::kNone) {
+        if (named && scene.name(chain.end) == stored.endName) {
+            d.endRule = "by the end name stored with the instance";
+        } else {
+            d.endRule = "the bone three generations below the root along first children";
+            if (named)
+                d.endRule += " (the stored end name " + quotedName(stored.endName) + " was not found)";
+        }
+    }
+    if (chain.controller != standin::kNone) {
+        const std::string wanted =
+            chain.end != standin::kNone ? scene.name(chain.end) + kControllerSuffix : std::string();
+        if (named && scene.name(chain.controller) == stored.controllerName) {
+            d.controllerRule = "by the controller name stored with the instance";
+        } else if (!wanted.empty() && withoutCountSuffix(scene.name(chain.controller)) == wanted) {
+            d.controllerRule = "named after the end item (" + quotedName(wanted) + "), " + searchedFrom(scene);
+        } else {
+            d.controllerRule = "picked for the instance";
+        }
+    }
+
+    if (chain.controller == standin::kNone) {
+        if (chain.end == standin::kNone) {
+            d.reason = missingEndReason(scene, chain.root);
+        } else if (named) {
+            d.reason = "no controller: the stored controller name " + quotedName(stored.controllerName) +
+                       " names no item";
+        } else {
+            const std::string wanted = scene.name(chain.end) + kControllerSuffix;
+            const bool elsewhere = scene.findItem(wanted) != standin::kNone;
+            d.reason = "no controller: the controller is the item named " + quotedName(wanted) +
+                       " (the end item's name followed by \"Ctrl\"), " + searchedFrom(scene) +
+                       (elsewhere ? "; the item of that name lies outside that hierarchy" : "; no item has that name");
+        }
+        return d;
+    }
+    if (chain.end == standin::kNone) {
+        d.reason = missingEndReason(scene, chain.root);
+        return d;
+    }
+    if (chain.middle == standin::kNone || chain.upper == standin::kNone || scene.parent(chain.upper) != chain.root) {
+        d.reason = "the end item " + itemText(scene, chain.end) + " is not three generations below the root " +
+                   itemText(scene, chain.root);
+        return d;
+    }
+    for (const auto& [bone, length] : {std::pair{chain.upper, chain.len0}, std::pair{chain.middle, chain.len1}}) {
+        if (!(std::fabs(length) >= kShortestBone)) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%g", length);
+            d.reason = "the limb bone " + itemText(scene, bone) + " has rest length " + text +
+                       "; the solver binds bones of at least 1e-15";
+            return d;
+        }
+    }
+    d.bound = chain.complete;
+    if (!d.bound) d.reason = "the chain is incomplete";
+    return d;
+}
+
+}  // namespace qm_cli

@@ -1,0 +1,28 @@
+// How an instance found its end item and controller, and why a rig that is not bound is not:
+// read from the scene and the instance's used items, following the plug-in's rules.
+#pragma once
+
+#include <string>
+
+#include "cli/instance_settings.h"
+#include "cli/limb_chain.h"
+#include "standin/host.h"
+
+namespace qm_cli {
+
+struct BindingDiagnosis {
+    bool bound = false;      // a controller and a complete chain: the solver writes its keys
+    std::string reason;      // why not, when not bound
+    std::string endRule;     // how the end item was found, when it was
+    std::string controllerRule;
+};
+
+// `stored` is the instance's block as the scene file gave it (read before the first evaluation),
+// `chain` the limb after it.
+BindingDiagnosis diagnoseBinding(const standin::Host& host, const LimbChain& chain,
+                                 const InstanceSettings& stored);
+
+// A name for messages: in quotes, with control characters escaped.
+std::string quotedName(const std::string& name);
+
+}  // namespace qm_cli

@@ -1,0 +1,251 @@
+#include "cli/checks/motion_checks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "cli/number_text.h"
+#include "cli/solver_channel_set.h"
+#include "standin/transform.h"
+
+namespace qm_cli {
+
+namespace {
+
+enum class Region { Bent, Soft, Stretched, Capped };
+
+const char* regionName(Region region) {
+    switch (region) {
+        case Region::Bent: return "the bent solve";
+        case Region::Soft: return "the softly bent stretching solve";
+        case Region::Stretched: return "the straight stretching solve";
+        case Region::Capped: return "the capped solve";
+    }
+    return "";
+}
+
+Region regionOf(double reach, const StretchLimits& limits) {
+    if (!(reach > limits.stretchStart)) return Region::Bent;
+    if (reach > limits.cap) return Region::Capped;
+    if (reach - limits.stretchStart < limits.softEnd - limits.stretchStart) return Region::Soft;
+    return Region::Stretched;
+}
+
+StretchLimits limitsOf(const InstanceSample& s, const InstanceSettings& settings) {
+    return stretchLimits(s.chain.restLength(), s.stretch, settings.autoStretch, settings.maxStretch);
+}
+
+// The quantities a pop is looked for in.
+struct Quantity {
+    const char* name;
+    bool angle;
+    bool wraps;  // an angle of the root, for which -pi and pi are one
+};
+constexpr Quantity kQuantities[] = {
+    {"AngleArm1", true, false}, {"AngleArm2", true, false}, {"ZPosArm2", false, false},
+    {"ZPosArm3", false, false}, {"heading", true, true},    {"pitch", true, true},
+    {"bank", true, true},
+};
+constexpr std::size_t kRotationQuantity = 4;
+
+std::optional<double> quantityValue(const InstanceSample& s, std::size_t q) {
+    if (q < kOutputChannelCount) return s.keys[q];
+    return s.rotation[static_cast<int>(q - kOutputChannelCount)];
+}
+
+// The change of a quantity from sample i - 1 to i; none where either value is missing.
+std::optional<double> change(const RunRecord& record, std::size_t k, std::size_t q, std::size_t i) {
+    const auto a = quantityValue(record.samples[i - 1].instances[k], q);
+    const auto b = quantityValue(record.samples[i].instances[k], q);
+    if (!a || !b || !std::isfinite(*a) || !std::isfinite(*b)) return std::nullopt;
+    double d = *b - *a;
+    if (kQuantities[q].wraps) d = std::remainder(d, 2.0 * std::numbers::pi);
+    return std::fabs(d);
+}
+
+std::string amountText(double value, bool angle) {
+    return angle ? degrees(value, 3) + " degrees" : fixed(value, 6);
+}
+
+double angleBetween(const standin::Vec3& a, const standin::Vec3& b) {
+    const double la = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
+    const double lb = std::sqrt(b.x * b.x + b.y * b.y + b.z * b.z);
+    if (!(la > 0.0) || !(lb > 0.0)) return 0.0;
+    const double c = (a.x * b.x + a.y * b.y + a.z * b.z) / (la * lb);
+    return std::acos(std::clamp(c, -1.0, 1.0));
+}
+
+// The angle of the rotation that takes one heading-pitch-bank orientation to the other.
+double turnBetween(const standin::Vec3& a, const standin::Vec3& b) {
+    const standin::Matrix4 ra = standin::rotationHpb(a.x, a.y, a.z);
+    const standin::Matrix4 rb = standin::rotationHpb(b.x, b.y, b.z);
+    double trace = 0.0;  // of ra^T * rb
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) trace += ra.m[r][c] * rb.m[r][c];
+    return std::acos(std::clamp((trace - 1.0) / 2.0, -1.0, 1.0));
+}
+
+standin::Vec3 aimOf(const InstanceSample& s) {
+    if (!s.pose.hasController || s.pose.joints.empty()) return {};
+    const standin::Vec3& root = s.pose.joints.front();
+    return {s.pose.controller.x - root.x, s.pose.controller.y - root.y, s.pose.controller.z - root.z};
+}
+
+bool rotationKnown(const InstanceSample& s) {
+    return std::isfinite(s.rotation.x) && std::isfinite(s.rotation.y) && std::isfinite(s.rotation.z);
+}
+
+RigFinding at(const char* kind, const std::string& label, double from, double to) {
+    RigFinding f;
+    f.kind = kind;
+    f.instance = label;
+    f.fromTime = from;
+    f.toTime = to;
+    return f;
+}
+
+void findFlipsAndPops(const RunRecord& record, std::size_t k, const MotionThresholds& th,
+                      std::vector<RigFinding>& findings) {
+    const auto& samples = record.samples;
+    const std::string label = instanceLabel(record.instances[k]);
+    const InstanceSettings& settings = record.settings[k];
+    std::vector<bool> flipped(samples.size(), false);
+    for (std::size_t i = 1; i < samples.size(); ++i) {
+        const InstanceSample& a = samples[i - 1].instances[k];
+        const InstanceSample& b = samples[i].instances[k];
+        if (!a.pose.hasController || !b.pose.hasController || !rotationKnown(a) || !rotationKnown(b)) continue;
+        const double turn = turnBetween(a.rotation, b.rotation);
+        const double aimTurn = angleBetween(aimOf(a), aimOf(b));
+        if (turn < th.flipTurn || aimTurn > th.flipAimTurn) continue;
+        flipped[i] = true;
+        RigFinding f = at("flip", label, samples[i].time, samples[i].time);
+        f.message = "the root turns by " + degrees(turn, 1) + " degrees from the frame before while the aim turns by " +
+                    degrees(aimTurn, 2) + " degrees";
+        f.values = {{"turn", turn}, {"aimTurn", aimTurn}};
+        findings.push_back(std::move(f));
+    }
+
+    for (std::size_t q = 0; q < std::size(kQuantities); ++q) {
+        const Quantity& quantity = kQuantities[q];
+        for (std::size_t i = 1; i < samples.size(); ++i) {
+            if (q >= kRotationQuantity && flipped[i]) continue;
+            const auto here = change(record, k, q, i);
+            if (!here) continue;
+            const InstanceSample& s = samples[i].instances[k];
+            const double least =
+                quantity.angle ? th.leastAngleChange : th.leastOffsetShare * s.chain.restLength();
+            if (!(*here > least)) continue;
+            std::optional<double> before = i >= 2 ? change(record, k, q, i - 1) : std::nullopt;
+            std::optional<double> after = i + 1 < samples.size() ? change(record, k, q, i + 1) : std::nullopt;
+            if (!before && !after) continue;  // nothing to compare with
+            const double nan = std::numeric_limits<double>::quiet_NaN();
+            const double beforeChange = before ? *before : nan;
+            const double afterChange = after ? *after : nan;
+            // A lone neighbour (at the ends of the range) stands for both.
+            const double neighbours =
+                before && after ? (*before + *after) / 2.0 : (before ? *before : *after);
+            if (!(*here > th.popRatio * neighbours)) continue;
+
+            RigFinding f = at("pop", label, samples[i].time, samples[i].time);
+            f.message = std::string(quantity.name) + " changes by " + amountText(*here, quantity.angle) +
+                        " from the frame before; its neighbouring changes are " +
+                        (before ? amountText(beforeChange, quantity.angle) : std::string("-")) + " and " +
+                        (after ? amountText(afterChange, quantity.angle) : std::string("-"));
+            const InstanceSample& p = samples[i - 1].instances[k];
+            if (s.pose.hasController && p.pose.hasController && s.chain.complete) {
+                const Region from = regionOf(p.reach, limitsOf(p, settings));
+                const Region to = regionOf(s.reach, limitsOf(s, settings));
+                if (from != to)
+                    f.message += std::string(", where the limb crosses from ") + regionName(from) + " into " +
+                                 regionName(to);
+            }
+            f.values = {{"change", *here}, {"before", beforeChange}, {"after", afterChange},
+                        {"reach", s.reach}};
+            findings.push_back(std::move(f));
+        }
+    }
+}
+
+// Consecutive samples that hold, as one finding each.
+template <typename Holds, typename Describe>
+void findRuns(const RunRecord& record, std::size_t k, const char* kind, Holds holds, Describe describe,
+              std::vector<RigFinding>& findings) {
+    const auto& samples = record.samples;
+    for (std::size_t i = 0; i < samples.size();) {
+        if (!holds(samples[i].instances[k])) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j + 1 < samples.size() && holds(samples[j + 1].instances[k])) ++j;
+        RigFinding f = at(kind, instanceLabel(record.instances[k]), samples[i].time, samples[j].time);
+        describe(i, j, f);
+        findings.push_back(std::move(f));
+        i = j + 1;
+    }
+}
+
+}  // namespace
+
+double softTolerance(double autoStretch, double reach, double restChainLength) {
+    return autoStretch * std::max(reach, restChainLength);
+}
+
+std::vector<RigFinding> motionFindings(const RunRecord& record, const MotionThresholds& th) {
+    std::vector<RigFinding> findings;
+    const auto& samples = record.samples;
+    for (std::size_t k = 0; k < record.instances.size(); ++k) {
+        const InstanceSettings& settings = record.settings[k];
+        findFlipsAndPops(record, k, th, findings);
+
+        findRuns(
+            record, k, "capped", [](const InstanceSample& s) { return s.capped; },
+            [&](std::size_t i, std::size_t j, RigFinding& f) {
+                double most = 0.0;
+                double cap = 0.0;
+                for (std::size_t n = i; n <= j; ++n) {
+                    const InstanceSample& s = samples[n].instances[k];
+                    const double c = limitsOf(s, settings).cap;
+                    if (s.reach - c > most - cap) {
+                        most = s.reach;
+                        cap = c;
+                    }
+                }
+                f.message = "the controller is out of reach: up to " + fixed(most, 4) + " from the root, beyond the cap " +
+                            fixed(cap, 4) + ", so the straight limb falls short by " + fixed(most - cap, 4);
+                f.values = {{"reach", most}, {"cap", cap}};
+            },
+            findings);
+
+        const auto misses = [&](const InstanceSample& s) {
+            if (s.capped || !s.endToController || !s.chain.complete) return false;
+            const double tolerance = softTolerance(settings.autoStretch, s.reach, s.chain.restLength());
+            const double slack = th.missSlack * std::max(s.reach, s.chain.restLength());
+            return *s.endToController > tolerance + slack;
+        };
+        findRuns(
+            record, k, "miss", misses,
+            [&](std::size_t i, std::size_t j, RigFinding& f) {
+                double worst = 0.0;
+                double tolerance = 0.0;
+                for (std::size_t n = i; n <= j; ++n) {
+                    const InstanceSample& s = samples[n].instances[k];
+                    if (*s.endToController > worst) {
+                        worst = *s.endToController;
+                        tolerance = softTolerance(settings.autoStretch, s.reach, s.chain.restLength());
+                    }
+                }
+                f.message = "the hand misses the controller it can reach by up to " + fixed(worst, 5) +
+                            "; the soft tolerance there is " + fixed(tolerance, 5);
+                f.values = {{"distance", worst}, {"tolerance", tolerance}};
+            },
+            findings);
+    }
+    // In frame order, set-up order within a frame.
+    std::stable_sort(findings.begin(), findings.end(),
+                     [](const RigFinding& a, const RigFinding& b) { return *a.fromTime < *b.fromTime; });
+    return findings;
+}
+
+}  // namespace qm_cli

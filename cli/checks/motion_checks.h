@@ -1,0 +1,29 @@
+// The motion findings of `quellomark check`: what the solve did frame by frame.
+#pragma once
+
+#include <vector>
+
+#include "cli/checks/rig_finding.h"
+#include "cli/evaluation_run.h"
+
+namespace qm_cli {
+
+// How far above the mean of its neighbours a change must stand to count as a pop, and the least changes
+// that count at all (angles in radians; offsets as a share of the rest chain length).
+struct MotionThresholds {
+    double popRatio = 4.0;
+    double leastAngleChange = 0.25 * 3.14159265358979323846 / 180.0;
+    double leastOffsetShare = 1e-4;
+    double flipTurn = 0.8 * 3.14159265358979323846;    // the root turns by at least this ...
+    double flipAimTurn = 3.14159265358979323846 / 8.0;  // ... while the aim turns by at most this
+    // Room beyond the soft tolerance for the keys' single precision.
+    double missSlack = 1e-5;
+};
+
+// The record's samples in increasing time, evaluated in that order (evaluateRun).
+std::vector<RigFinding> motionFindings(const RunRecord& record, const MotionThresholds& thresholds = {});
+
+// The distance within which a hand counts as reaching a controller it can reach.
+double softTolerance(double autoStretch, double reach, double restChainLength);
+
+}  // namespace qm_cli

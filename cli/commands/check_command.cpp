@@ -1,0 +1,97 @@
+// quellomark check SCENE: a linter of every Quellomark rig in a scene and a pass over its motion.
+//
+// Exit status: 0 when nothing was found, 1 when something was (or the check could not be made),
+// 2 for a command line that cannot be parsed.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/checks/check_report.h"
+#include "cli/checks/motion_checks.h"
+#include "cli/checks/setup_checks.h"
+#include "cli/command_error.h"
+#include "cli/commands/command_registry.h"
+#include "cli/evaluation_run.h"
+#include "cli/host_session.h"
+#include "cli/output_files.h"
+#include "cli/pictures/check_figure.h"
+#include "cli/time_range.h"
+
+namespace qm_cli {
+
+namespace {
+
+constexpr const char* kStandardOutput = "-";
+constexpr int kFoundProblems = 1;
+
+struct CheckOptions {
+    std::string scene;
+    TimeRangeOptions range;
+    std::string json;
+    std::string png;
+    std::string plugin;
+};
+
+int runCheck(const CheckOptions& options) {
+    OutputSet outputs;
+    OutputFile* jsonFile = nullptr;
+    if (!options.json.empty() && options.json != kStandardOutput) jsonFile = &outputs.add(options.json);
+    OutputFile* pngFile = options.png.empty() ? nullptr : &outputs.add(options.png);
+
+    standin::Host host;
+    openPlugin(host, options.plugin);
+    openScene(host, options.scene);
+    CheckResult result;
+    result.scene = options.scene;
+    result.fps = host.scene().fps();
+    result.times = sampleTimes(options.range, host.scene());
+
+    // The names the file stored, before the first evaluation resolves them.
+    std::vector<InstanceSettings> stored;
+    const std::vector<HandlerInstance> instances = handlerInstances(host);
+    for (const HandlerInstance& instance : instances)
+        stored.push_back(readInstanceSettings(host, instance.id).value_or(InstanceSettings{}));
+
+    const RunRecord record = evaluateRun(host, result.times, {}, "checking");
+    for (std::size_t k = 0; k < record.instances.size(); ++k)
+        result.setups.push_back(instanceSetup(host, record.instances[k], k < stored.size() ? stored[k] : InstanceSettings{}));
+    result.findings = setupFindings(host, result.setups);
+    for (RigFinding& f : motionFindings(record)) result.findings.push_back(std::move(f));
+
+    const std::string json = options.json.empty() ? std::string() : checkJson(result);
+    if (jsonFile) jsonFile->write(json);
+    if (pngFile) pngFile->write(renderPng(checkFigure(record, result.findings, "Quellomark check: " + options.scene)));
+    outputs.commitAll();
+
+    // At most one output on standard output: the JSON when it goes there, else the report.
+    const std::string text = options.json == kStandardOutput ? json : checkReportText(result);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+    if (jsonFile) std::fprintf(stderr, "wrote %s\n", jsonFile->path().c_str());
+    if (pngFile) std::fprintf(stderr, "wrote %s\n", pngFile->path().c_str());
+    return result.findings.empty() ? 0 : kFoundProblems;
+}
+
+}  // namespace
+
+void addCheckCommand(CLI::App& app, CommandRunner& runner) {
+    auto options = std::make_shared<CheckOptions>();
+    CLI::App* command = app.add_subcommand(
+        "check", "Check every Quellomark rig of a scene and its motion; exit 1 when something is found");
+    command->add_option("SCENE", options->scene, "The scene file (JSON)")->required()->check(nonEmptyPath());
+    command->add_option("--from", options->range.from, "First time, in seconds (default: the scene's first frame)")
+        ->type_name("T");
+    command->add_option("--to", options->range.to, "Last time, in seconds (default: the scene's last frame)")
+        ->type_name("T");
+    command->add_option("--json", options->json, "Write the findings as JSON to FILE (- for standard output)")
+        ->type_name("FILE")
+        ->check(nonEmptyPath());
+    command->add_option("--png", options->png, "Draw the reach over time with the flagged frames to FILE")
+        ->type_name("FILE")
+        ->check(nonEmptyPath());
+    addPluginOption(*command, options->plugin);
+    command->callback([&runner, options] { runner = [options] { return runCheck(*options); }; });
+}
+
+}  // namespace qm_cli

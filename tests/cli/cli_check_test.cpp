@@ -1,0 +1,188 @@
+// quellomark check: a small rig per finding, and a clean rig that shows none.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "cli_process.h"
+
+namespace qm_cli_test {
+namespace {
+
+using Json = nlohmann::json;
+
+Json smallArm() { return Json::parse(readFile(std::string(QM_SOURCE_DIR) + "/tests/cli/rigs/small_arm.json")); }
+
+Json& item(Json& scene, const std::string& name) {
+    for (Json& i : scene["items"])
+        if (i["name"] == name) return i;
+    throw std::runtime_error("no item " + name);
+}
+
+Json linearKeys(std::initializer_list<std::pair<double, double>> keys) {
+    Json out = Json::array();
+    for (const auto& [time, value] : keys) out.push_back({{"time", time}, {"value", value}, {"shape", "linear"}});
+    return out;
+}
+
+// The controller on a straight line, from a to b over the scene's two seconds.
+void moveController(Json& scene, std::array<double, 3> a, std::array<double, 3> b) {
+    Json& motion = item(scene, "HandCtrl")["motion"];
+    const char* axes[] = {"Position.X", "Position.Y", "Position.Z"};
+    for (int i = 0; i < 3; ++i) motion[axes[i]] = linearKeys({{0.0, a[i]}, {2.0, b[i]}});
+}
+
+struct CheckRun {
+    int exitCode = -1;
+    std::string out;
+    Json document;
+    std::multiset<std::string> kinds;
+};
+
+CheckRun check(const Json& scene, const std::vector<std::string>& extra = {}) {
+    TempDir dir;
+    writeFile(dir.file("rig.json"), scene.dump(2));
+    std::vector<std::string> args{"check", dir.file("rig.json"), "--json", dir.file("check.json")};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const ProcessResult result = runQuellomark(args);
+    CheckRun run;
+    run.exitCode = result.exitCode;
+    run.out = result.out;
+    if (result.exitCode == 0 || result.exitCode == 1) {
+        run.document = Json::parse(readFile(dir.file("check.json")));
+        for (const Json& f : run.document["findings"]) run.kinds.insert(f["kind"].get<std::string>());
+    } else {
+        ADD_FAILURE() << result.err;
+    }
+    return run;
+}
+
+TEST(CheckCommand, ACleanRigHasNoFindings) {
+    const CheckRun run = check(smallArm());
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_TRUE(run.kinds.empty()) << run.out;
+    EXPECT_TRUE(run.document["clean"].get<bool>());
+    const Json& instance = run.document["instances"][0];
+    EXPECT_TRUE(instance["bound"].get<bool>());
+    EXPECT_EQ(instance["endItem"], "Hand");
+    EXPECT_EQ(instance["controller"], "HandCtrl");
+    EXPECT_EQ(instance["restLengths"], Json::array({1.0, 0.8}));
+    EXPECT_NE(run.out.find("no findings"), std::string::npos) << run.out;
+}
+
+struct FindingCase {
+    const char* name;
+    std::function<void(Json&)> change;
+    std::multiset<std::string> kinds;  // exactly what check reports
+};
+
+void dropDriver(Json& scene, const std::string& bone, const std::string& channel) {
+    item(scene, bone)["drivers"].erase(channel);
+}
+
+const FindingCase kCases[] = {
+    {"controller outside the selection's hierarchy",
+     [](Json& s) {
+         // Without stored names the controller is searched for below the selection's top item.
+         item(s, "Shoulder")["handlers"][0]["data"] = Json::array();
+     },
+     {"unbound"}},
+    {"limb bone without length", [](Json& s) { item(s, "Forearm")["restLength"] = 0.0; }, {"unbound"}},
+    // The hand then stays at the origin of its parent's tip: 0.8 short.
+    {"output that drives nothing", [](Json& s) { dropDriver(s, "Hand", "Position.Z"); }, {"unwired-output", "miss"}},
+    {"offset that is not the parent bone's rest length",
+     [](Json& s) { item(s, "Forearm")["drivers"]["Position.Z"]["offset"] = 0.8; },
+     // The middle bone then sits 0.2 short: the hand misses too.
+     {"driver-offset", "miss"}},
+    {"output on the wrong bone",
+     [](Json& s) {
+         dropDriver(s, "Forearm", "Rotation.P");
+         item(s, "Hand")["drivers"]["Rotation.P"] = {{"item", "Shoulder"}, {"groups", {"Quellomark"}}, {"channel", "AngleArm2"}};
+     },
+     {"driver-target", "miss"}},
+    {"two instances on one root",
+     [](Json& s) {
+         Json& handlers = item(s, "Shoulder")["handlers"];
+         handlers.push_back(handlers[0]);
+     },
+     {"shared-group"}},
+    {"input without keys",
+     [](Json& s) {
+         item(s, "Shoulder")["handlers"][0]["data"][4] = {{"envelope", Json::array()}};
+     },
+     {"unkeyed-input"}},
+    {"setting outside 0 to 1", [](Json& s) { item(s, "Shoulder")["handlers"][0]["data"][3] = {{"float", 1.5}}; },
+     {"setting-range"}},
+    {"controller out of reach", [](Json& s) { moveController(s, {0.0, 0.3, 2.0}, {0.0, 0.3, 3.0}); }, {"capped"}},
+    {"scaled root: the hand overshoots",
+     [](Json& s) {
+         Json& motion = item(s, "Shoulder")["motion"];
+         for (const char* axis : {"Scale.X", "Scale.Y", "Scale.Z"}) motion[axis] = linearKeys({{0.0, 1.5}});
+     },
+     {"miss"}},
+    {"blended root crossing behind itself",
+     [](Json& s) {
+         // Half blended Euler angles jump by half a turn where the aim's heading wraps at 180 degrees.
+         item(s, "Shoulder")["handlers"][0]["data"][4] = {{"envelope", linearKeys({{0.0, 0.5}})}};
+         moveController(s, {0.5, 0.0, -1.2}, {-0.5, 0.0, -1.2});
+     },
+     // Half blended, the root no longer aims at the controller: the hand misses it as well.
+     {"flip", "miss"}},
+};
+
+TEST(CheckCommand, FindsEachProblemInASmallRig) {
+    for (const FindingCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Json scene = smallArm();
+        c.change(scene);
+        const CheckRun run = check(scene);
+        EXPECT_EQ(run.exitCode, 1) << run.out;
+        EXPECT_EQ(run.kinds, c.kinds) << run.out;
+        EXPECT_FALSE(run.document["clean"].get<bool>());
+    }
+}
+
+// The demo arm's bones, with the controller moving slowly through the distance where the solve
+// changes from bending the limb to stretching it: (1 + autoStretch) x 1.8.
+TEST(CheckCommand, FindsThePopWhereTheLimbStartsToStretch) {
+    Json scene = smallArm();
+    moveController(scene, {0.0, 0.0, 1.79}, {0.0, 0.0, 1.81});
+    const CheckRun run = check(scene);
+    EXPECT_EQ(run.exitCode, 1);
+    // The controller is at z = 1.79 + 0.01 t; the border is crossed before this frame.
+    const double border = 1.001 * 1.8;
+    const double crossing = (border - 1.79) / 0.01 * 30.0;
+    const Json* bend = nullptr;
+    for (const Json& f : run.document["findings"]) {
+        if (f["kind"] == "pop" && f["message"].get<std::string>().rfind("AngleArm2 ", 0) == 0) bend = &f;
+    }
+    ASSERT_NE(bend, nullptr) << run.out;
+    EXPECT_GT(bend->at("fromFrame").get<double>(), crossing);
+    EXPECT_LT(bend->at("fromFrame").get<double>(), crossing + 1.0);
+    EXPECT_NE(bend->at("message").get<std::string>().find("from the bent solve into"), std::string::npos);
+    EXPECT_EQ(run.kinds.count("pop"), run.kinds.size()) << run.out;
+    EXPECT_NE(run.out.find("pop"), std::string::npos);
+}
+
+TEST(CheckCommand, MarksFlaggedFramesInAPictureAndKeepsToItsExitCodes) {
+    TempDir dir;
+    writeFile(dir.file("rig.json"), smallArm().dump());
+    const ProcessResult clean = runQuellomark({"check", dir.file("rig.json"), "--png", dir.file("reach.png")});
+    EXPECT_EQ(clean.exitCode, 0) << clean.err;
+    EXPECT_TRUE(isPng(dir.file("reach.png")));
+    EXPECT_NE(clean.err.find("wrote " + dir.file("reach.png")), std::string::npos);
+
+    EXPECT_EQ(runQuellomark({"check", dir.file("rig.json"), "--no-such-option"}).exitCode, 2);
+    EXPECT_EQ(runQuellomark({"check"}).exitCode, 2);
+    // The JSON alone on standard output.
+    const ProcessResult json = runQuellomark({"check", dir.file("rig.json"), "--json", "-"});
+    EXPECT_EQ(json.exitCode, 0);
+    EXPECT_EQ(Json::parse(json.out).at("format"), "quellomark-check");
+}
+
+}  // namespace
+}  // namespace qm_cli_test
