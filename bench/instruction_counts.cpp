@@ -21,7 +21,7 @@
 #include "host/channel_info.h"
 #include "host/envelope_service.h"
 #include "host/item_info.h"
-#include "instance/solver_instance.h"
+#include "record/solver_instance.h"
 #include "math/mat4.h"
 #include "solver/two_bone_solve.h"
 #include "standin/host.h"

@@ -8,7 +8,7 @@
 #include "bench_counters.h"
 #include "host/channel_info.h"
 #include "host/envelope_service.h"
-#include "instance/solver_instance.h"
+#include "record/solver_instance.h"
 #include "math/mat4.h"
 #include "module/module_entries.h"
 #include "rig/rig_binding.h"

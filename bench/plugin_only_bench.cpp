@@ -11,7 +11,7 @@
 #include "host/channel_info.h"
 #include "host/envelope_service.h"
 #include "host/item_info.h"
-#include "instance/solver_instance.h"
+#include "record/solver_instance.h"
 #include "standin/handles.h"
 #include "support/allocation_counter.h"
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "instance/solver_instance.h"
+#include "record/solver_instance.h"
 #include "rig/rig_binding.h"
 
 namespace qm {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "host/host_types.h"
-#include "instance/solver_instance.h"
+#include "record/solver_instance.h"
 
 namespace qm {
 

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "instance/solver_instance.h"
-#include "module/host_services.h"
-#include "module/service_calls.h"
+#include "record/solver_instance.h"
+#include "services/host_services.h"
+#include "services/service_calls.h"
 #include "rig/solver_channels.h"
 
 namespace qm {

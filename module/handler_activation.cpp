@@ -7,7 +7,7 @@
 #include "instance/instance_lifecycle.h"
 #include "instance/item_references.h"
 #include "instance/scene_persistence.h"
-#include "module/host_services.h"
+#include "services/host_services.h"
 #include "module/module_entries.h"
 #include "solver/evaluate_motion.h"
 

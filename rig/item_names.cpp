@@ -1,6 +1,6 @@
 #include "rig/item_names.h"
 
-#include "module/service_calls.h"
+#include "services/service_calls.h"
 
 namespace qm {
 

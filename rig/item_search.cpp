@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "host/interface_info.h"
-#include "module/service_calls.h"
+#include "services/service_calls.h"
 #include "rig/item_names.h"
 
 namespace qm {

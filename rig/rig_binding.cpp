@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "module/host_services.h"
-#include "module/service_calls.h"
+#include "services/host_services.h"
+#include "services/service_calls.h"
 #include "rig/item_names.h"
 #include "rig/item_search.h"
 #include "rig/solver_channels.h"

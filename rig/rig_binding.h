@@ -1,7 +1,7 @@
 // Finding the limb's end item and controller, checking the chain and binding the rig.
 #pragma once
 
-#include "instance/solver_instance.h"
+#include "record/solver_instance.h"
 
 namespace qm {
 

@@ -3,8 +3,8 @@
 #include <string_view>
 #include <vector>
 
-#include "module/host_services.h"
-#include "module/service_calls.h"
+#include "services/host_services.h"
+#include "services/service_calls.h"
 #include "rig/item_names.h"
 
 namespace qm {

@@ -5,7 +5,7 @@
 
 #include "host/channel_info.h"
 #include "host/envelope_service.h"
-#include "instance/solver_instance.h"
+#include "record/solver_instance.h"
 
 namespace qm {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "host/item_info.h"
-#include "instance/solver_instance.h"
+#include "record/solver_instance.h"
 #include "math/mat4.h"
 
 namespace qm {

@@ -1,8 +1,8 @@
 // The evaluation pipeline: bind, aim, blend with the keyed rotation, solve the limb, write back.
 #include "solver/evaluate_motion.h"
 
-#include "instance/solver_instance.h"
-#include "module/host_services.h"
+#include "record/solver_instance.h"
+#include "services/host_services.h"
 #include "rig/rig_binding.h"
 #include "solver/aim_rotation.h"
 #include "solver/envelope_value.h"

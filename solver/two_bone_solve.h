@@ -3,7 +3,7 @@
 
 #include "host/channel_info.h"
 #include "host/envelope_service.h"
-#include "instance/solver_instance.h"
+#include "record/solver_instance.h"
 #include "math/mat4.h"
 
 namespace qm {

@@ -2,8 +2,8 @@
 #include "ui/options_panel.h"
 
 #include "host/panel_services.h"
-#include "instance/solver_instance.h"
-#include "module/host_services.h"
+#include "record/solver_instance.h"
+#include "services/host_services.h"
 #include "rig/rig_binding.h"
 #include "ui/item_picker.h"
 #include "ui/panel_records.h"

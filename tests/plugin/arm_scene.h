@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "instance/solver_instance.h"
+#include "record/solver_instance.h"
 #include "standin/handles.h"
 #include "standin/host.h"
 #include "standin/scene.h"

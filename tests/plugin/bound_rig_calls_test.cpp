@@ -6,7 +6,7 @@
 #include <string>
 
 #include "host/motion_handler.h"
-#include "instance/solver_instance.h"
+#include "record/solver_instance.h"
 #include "module/module_entries.h"
 #include "rig/rig_binding.h"
 #include "standin/handles.h"

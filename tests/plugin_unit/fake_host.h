@@ -13,7 +13,7 @@
 #include "host/interface_info.h"
 #include "host/item_info.h"
 #include "host/save_load.h"
-#include "module/host_services.h"
+#include "services/host_services.h"
 
 namespace fake {
 

@@ -10,7 +10,7 @@
 #include "fake_host.h"
 #include "instance/instance_lifecycle.h"
 #include "instance/item_references.h"
-#include "instance/solver_instance.h"
+#include "record/solver_instance.h"
 
 namespace {
 

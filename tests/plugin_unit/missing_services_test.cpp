@@ -11,7 +11,7 @@
 #include "instance/instance_lifecycle.h"
 #include "instance/item_references.h"
 #include "instance/scene_persistence.h"
-#include "instance/solver_instance.h"
+#include "record/solver_instance.h"
 #include "rig/rig_binding.h"
 
 namespace {

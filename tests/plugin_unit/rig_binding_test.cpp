@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fake_host.h"
-#include "instance/solver_instance.h"
+#include "record/solver_instance.h"
 #include "rig/rig_binding.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "fake_host.h"
 #include "instance/scene_persistence.h"
-#include "instance/solver_instance.h"
+#include "record/solver_instance.h"
 
 namespace {
 

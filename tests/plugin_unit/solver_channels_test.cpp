@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fake_host.h"
-#include "instance/solver_instance.h"
+#include "record/solver_instance.h"
 #include "rig/solver_channels.h"
 
 namespace {

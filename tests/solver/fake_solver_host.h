@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "host/motion_handler.h"
-#include "instance/solver_instance.h"
-#include "module/host_services.h"
+#include "record/solver_instance.h"
+#include "services/host_services.h"
 
 namespace qm::test {
 

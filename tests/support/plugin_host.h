@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/host_types.h"
-#include "instance/solver_instance.h"
+#include "record/solver_instance.h"
 #include "standin/host.h"
 #include "standin/scene.h"
 

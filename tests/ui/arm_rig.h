@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/interface_record.h"
-#include "instance/solver_instance.h"
+#include "record/solver_instance.h"
 #include "standin/handles.h"
 #include "standin/host.h"
 #include "standin/panels/panel_system.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "instance/solver_instance.h"
-#include "module/host_services.h"
+#include "record/solver_instance.h"
+#include "services/host_services.h"
 #include "standin/handles.h"
 #include "standin/host.h"
 #include "standin/panels/panel_system.h"
