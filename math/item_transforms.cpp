@@ -1,24 +1,12 @@
 // Item matrices composed from the parameters the host's item service reports.
 #include "math/item_transforms.h"
 
+#include <array>
+
+#include "services/service_calls.h"
+
 namespace qm {
 namespace {
-
-// The parameter's triple at time; zeros for whatever the host does not fill, and when there is
-// no item service to ask.
-Vec3d queryParam(const HostItemInfo* items, HostItem item, int32_t code, double time) noexcept
-{
-    double out[3] = {0.0, 0.0, 0.0};
-    if (items != nullptr && items->param != nullptr) {
-        items->param(item, code, time, out);
-    }
-    return Vec3d{out[0], out[1], out[2]};
-}
-
-HostItem parentOf(const HostItemInfo* items, HostItem item) noexcept
-{
-    return (items != nullptr && items->parent != nullptr) ? items->parent(item) : nullptr;
-}
 
 Mat4 translation(const Vec3d& offset) noexcept
 {
@@ -40,13 +28,19 @@ Mat4 scaling(const Vec3d& factors) noexcept
 
 }  // namespace
 
+Vec3d itemParameter(const HostItemInfo* items, HostItem item, std::int32_t code, double time) noexcept
+{
+    const std::array<double, 3> values = queryParam(items, item, code, time);
+    return Vec3d{values[0], values[1], values[2]};
+}
+
 Mat4 itemLocalMatrix(const HostItemInfo* items, HostItem item, double time) noexcept
 {
-    const Vec3d rotation = queryParam(items, item, HOST_PARAM_ROTATION, time);
-    const Vec3d position = queryParam(items, item, HOST_PARAM_POSITION, time);
-    const Vec3d scale = queryParam(items, item, HOST_PARAM_SCALING, time);
-    const Vec3d pivot = queryParam(items, item, HOST_PARAM_PIVOT, time);
-    const Vec3d pivotRotation = queryParam(items, item, HOST_PARAM_PIVOT_ROTATION, time);
+    const Vec3d rotation = itemParameter(items, item, HOST_PARAM_ROTATION, time);
+    const Vec3d position = itemParameter(items, item, HOST_PARAM_POSITION, time);
+    const Vec3d scale = itemParameter(items, item, HOST_PARAM_SCALING, time);
+    const Vec3d pivot = itemParameter(items, item, HOST_PARAM_PIVOT, time);
+    const Vec3d pivotRotation = itemParameter(items, item, HOST_PARAM_PIVOT_ROTATION, time);
 
     const Mat4 factors[5] = {
         translation(position),
@@ -65,7 +59,7 @@ Mat4 itemLocalMatrix(const HostItemInfo* items, HostItem item, double time) noex
 
 Mat4 pivotRotationMatrix(const HostItemInfo* items, HostItem item, double time) noexcept
 {
-    const Vec3d angles = queryParam(items, item, HOST_PARAM_PIVOT_ROTATION, time);
+    const Vec3d angles = itemParameter(items, item, HOST_PARAM_PIVOT_ROTATION, time);
     return fromEuler(angles.x, angles.y, angles.z);
 }
 
@@ -73,7 +67,7 @@ Mat4 chainWorldMatrix(const HostItemInfo* items, HostItem start, HostItem stop, 
                       bool withPivotRotation) noexcept
 {
     Mat4 world = identity();
-    for (HostItem p = start; p != stop && p != nullptr; p = parentOf(items, p)) {
+    for (HostItem p = start; p != stop && p != nullptr; p = queryParent(items, p)) {
         world = multiply(world, itemLocalMatrix(items, p, time));
     }
     if (withPivotRotation) {

@@ -8,21 +8,11 @@
 #include "instance/item_references.h"
 #include "instance/scene_persistence.h"
 #include "services/host_services.h"
+#include "services/service_lookup.h"
 #include "module/module_entries.h"
 #include "solver/evaluate_motion.h"
 
 namespace qm {
-
-namespace {
-
-constexpr std::int32_t serviceUseCode = 0;
-
-template <class Table>
-const Table* lookUpService(HostGlobalFunc lookup, const char* name) noexcept {
-    return lookup ? static_cast<const Table*>(lookup(name, serviceUseCode)) : nullptr;
-}
-
-}  // namespace
 
 int HOST_CALL activateHandler(std::int32_t version, HostGlobalFunc lookup, void* local,
                               void* /*serverData*/) noexcept {

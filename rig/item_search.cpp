@@ -4,13 +4,12 @@
 
 #include "host/interface_info.h"
 #include "services/service_calls.h"
+#include "services/service_lookup.h"
 #include "rig/item_names.h"
 
 namespace qm {
 
 namespace {
-
-constexpr std::int32_t serviceUseCode = 0;
 
 using NameTest = bool (*)(const char* name, std::string_view wanted) noexcept;
 
@@ -67,9 +66,7 @@ HostItem findDescendantBone(const HostItemInfo* items, HostItem item, int genera
 }
 
 HostItem topSelectedAncestor(HostGlobalFunc lookup, const HostItemInfo* items) noexcept {
-    if (lookup == nullptr) return nullptr;
-    const auto* interfaceInfo =
-        static_cast<const HostInterfaceInfo*>(lookup(HOST_INTERFACE_INFO_NAME, serviceUseCode));
+    const auto* interfaceInfo = lookUpService<HostInterfaceInfo>(lookup, HOST_INTERFACE_INFO_NAME);
     if (interfaceInfo == nullptr || interfaceInfo->selectedItems == nullptr) return nullptr;
     const HostItem* selected = interfaceInfo->selectedItems();
     if (selected == nullptr || selected[0] == nullptr) return nullptr;

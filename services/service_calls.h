@@ -3,6 +3,7 @@
 // does not know (none, 0 or nothing), so no call ever goes through a null pointer.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "host/bone_info.h"
@@ -36,6 +37,13 @@ inline std::int32_t queryKind(const HostItemInfo* items, HostItem item) noexcept
 inline const char* queryItemName(const HostItemInfo* items, HostItem item) noexcept {
     return items && items->name ? items->name(item) : nullptr;
 }
+// The parameter's triple at time (HOST_PARAM_*); zeros for whatever the host does not fill.
+inline std::array<double, 3> queryParam(const HostItemInfo* items, HostItem item, std::int32_t code,
+                                        double time) noexcept {
+    std::array<double, 3> out{0.0, 0.0, 0.0};
+    if (items && items->param) items->param(item, code, time, out.data());
+    return out;
+}
 inline HostChanGroup queryItemChannelGroup(const HostItemInfo* items, HostItem item) noexcept {
     return items && items->chanGroup ? items->chanGroup(item) : nullptr;
 }
@@ -64,6 +72,10 @@ inline const char* queryChannelName(const HostChannelInfo* channels, HostChannel
 }
 inline HostEnvelope queryChannelEnvelope(const HostChannelInfo* channels, HostChannel channel) noexcept {
     return channels && channels->channelEnvelope ? channels->channelEnvelope(channel) : nullptr;
+}
+inline double queryEnvelopeValue(const HostChannelInfo* channels, HostEnvelope envelope,
+                                 double time) noexcept {
+    return channels && channels->envelopeValue ? channels->envelopeValue(envelope, time) : 0.0;
 }
 
 // "Animation Envelopes"

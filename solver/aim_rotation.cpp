@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "math/item_transforms.h"
+#include "services/service_calls.h"
 
 namespace qm {
 namespace {
@@ -38,11 +39,6 @@ void removeParentScale(Mat4& local) noexcept
     }
 }
 
-HostItem parentOf(const HostItemInfo* items, HostItem item) noexcept
-{
-    return (items != nullptr && items->parent != nullptr) ? items->parent(item) : nullptr;
-}
-
 }  // namespace
 
 Vec3d chooseUpReference(const Vec3d& upHint) noexcept
@@ -66,7 +62,7 @@ bool aimRootRotation(const HostItemInfo* items, SolverInstance& instance, const 
 
     // The frame the root item's rotation acts in: its pivot rotation, then its parent's world.
     // The host is asked in the pipeline's order: parent, the parent's chain, the pivot rotation.
-    const HostItem parent = parentOf(items, instance.rootItem);
+    const HostItem parent = queryParent(items, instance.rootItem);
     Mat4 frame;
     if (parent != nullptr) {
         const Mat4 parentWorld = chainWorldMatrix(items, parent, nullptr, time, false);

@@ -1,24 +1,16 @@
 // The evaluation pipeline: bind, aim, blend with the keyed rotation, solve the limb, write back.
 #include "solver/evaluate_motion.h"
 
+#include "math/item_transforms.h"
 #include "record/solver_instance.h"
-#include "services/host_services.h"
 #include "rig/rig_binding.h"
+#include "services/host_services.h"
+#include "services/service_calls.h"
 #include "solver/aim_rotation.h"
-#include "solver/envelope_value.h"
 #include "solver/two_bone_solve.h"
 
 namespace qm {
 namespace {
-
-Vec3d worldPosition(const HostItemInfo* items, HostItem item, double time) noexcept
-{
-    double out[3] = {0.0, 0.0, 0.0};
-    if (items != nullptr && items->param != nullptr) {
-        items->param(item, HOST_PARAM_WORLD_POSITION, time, out);
-    }
-    return Vec3d{out[0], out[1], out[2]};
-}
 
 double clampedBlend(double w) noexcept
 {
@@ -50,8 +42,10 @@ void HOST_CALL evaluateMotion(HostInstance handle, const HostMotionAccess* acces
     if (access->read != nullptr) {
         access->read(access->data, HOST_PARAM_ROTATION, t, keyed);
     }
-    const Vec3d rootPosition = worldPosition(services.items, instance->rootItem, t);
-    const Vec3d controllerPosition = worldPosition(services.items, instance->controllerItem, t);
+    const Vec3d rootPosition =
+        itemParameter(services.items, instance->rootItem, HOST_PARAM_WORLD_POSITION, t);
+    const Vec3d controllerPosition =
+        itemParameter(services.items, instance->controllerItem, HOST_PARAM_WORLD_POSITION, t);
     const Vec3d aim{controllerPosition.x - rootPosition.x, controllerPosition.y - rootPosition.y,
                     controllerPosition.z - rootPosition.z};
 
@@ -62,7 +56,7 @@ void HOST_CALL evaluateMotion(HostInstance handle, const HostMotionAccess* acces
 
     if (instance->blendEnvelope != nullptr) {
         if (aimed) {
-            const double w = clampedBlend(envelopeValueAt(services.channels, instance->blendEnvelope, t));
+            const double w = clampedBlend(queryEnvelopeValue(services.channels, instance->blendEnvelope, t));
             rotation.heading = (1.0 - w) * rotation.heading + w * keyed[0];
             rotation.pitch = (1.0 - w) * rotation.pitch + w * keyed[1];
             rotation.bank = keyed[2];

@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "rig/solver_channels.h"
-#include "solver/envelope_value.h"
+#include "services/service_calls.h"
 #include "solver/two_bone_solve.h"
 
 namespace qm {
@@ -76,7 +76,7 @@ void solveLimb(const HostChannelInfo* channels, const HostEnvelopeFuncs* envelop
     if (instance.angleEnvelopes.empty() || instance.boneLengths.size() < 2) {
         return;
     }
-    const double s = envelopeValueAt(channels, instance.stretchEnvelope, time);
+    const double s = queryEnvelopeValue(channels, instance.stretchEnvelope, time);
     const double d = std::sqrt(reach.x * reach.x + reach.y * reach.y + reach.z * reach.z);
     const double k = s + instance.autoStretch;
     const double excess = d - chainLength(instance, k);

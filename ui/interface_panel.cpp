@@ -1,5 +1,6 @@
 // The interface server's empty XPanel and its command entry.
 #include "host/xpanel.h"
+#include "services/service_lookup.h"
 #include "ui/options_panel.h"
 
 namespace qm {
@@ -12,8 +13,7 @@ constexpr HostXPanelEntry emptyEntryList[] = {{0, nullptr, nullptr}};
 }  // namespace
 
 HostXPanel makeInterfacePanel(HostGlobalFunc lookup) {
-    if (lookup == nullptr) return nullptr;
-    const auto* xpanels = static_cast<const HostXPanelFuncs*>(lookup(HOST_XPANEL_NAME, 0));
+    const auto* xpanels = lookUpService<HostXPanelFuncs>(lookup, HOST_XPANEL_NAME);
     if (xpanels == nullptr || xpanels->create == nullptr) return nullptr;
     HostXPanel panel = xpanels->create(HOST_XPANEL_FORM, emptyEntryList);
     if (panel != nullptr && xpanels->describe != nullptr) {

@@ -4,6 +4,7 @@
 #include "host/panel_services.h"
 #include "record/solver_instance.h"
 #include "services/host_services.h"
+#include "services/service_lookup.h"
 #include "rig/rig_binding.h"
 #include "ui/item_picker.h"
 #include "ui/panel_records.h"
@@ -72,9 +73,7 @@ HostError HOST_CALL openOptions(HostInstance handle) {
     if (instance == nullptr) return nullptr;
 
     const HostGlobalFunc lookup = hostServices.lookup;
-    panelServices = lookup != nullptr
-                        ? static_cast<const HostPanelFuncs*>(lookup(HOST_PANEL_SERVICES_NAME, 0))
-                        : nullptr;
+    panelServices = lookUpService<HostPanelFuncs>(lookup, HOST_PANEL_SERVICES_NAME);
     if (panelServices == nullptr) return "Could not access Panels global!";
     optionsPanel = panelServices->create != nullptr ? panelServices->create(panelTitle, panelServices)
                                                     : nullptr;
