@@ -8,6 +8,10 @@
 #include <exception>
 #include <new>
 #include <string>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include <CLI/CLI.hpp>
 
@@ -54,6 +58,9 @@ int runCommandLine(int argc, char** argv) {
     app.set_version_flag("--version", std::string("quellomark ") + QM_VERSION_TEXT);
     app.require_subcommand(1, 1);
     app.fallthrough(false);
+    // CLI11 reads "/x" as an option on Windows; the command takes the same words everywhere, and
+    // a path such as /tmp/scene.json (under wine) stays a path.
+    app.allow_windows_style_options(false);
     qm_cli::CommandRunner runner;
     qm_cli::addDemoCommand(app, runner);
     qm_cli::addRunCommand(app, runner);
@@ -88,6 +95,11 @@ int runCommandLine(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    // No "\r\n" for "\n": `--json -` writes the same bytes as a file, and as the native command.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
     // Runs after every command's own objects (hosts, panels, surfaces) are gone.
     struct ReleaseAtExit {
         ~ReleaseAtExit() { qm_cli::releaseDrawingCaches(); }

@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -18,12 +21,30 @@ namespace {
 
 std::string systemReason() { return std::strerror(errno); }
 
+#ifndef _WIN32
 // The permissions a newly created file would get: mkstemp gives 0600 whatever the umask says.
 mode_t defaultFileMode() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return static_cast<mode_t>(0666 & ~mask);
 }
+#endif
+
+// Puts the finished temporary file in the place of the output, replacing a file of that name.
+bool replaceFile(const std::string& from, const std::string& to) {
+#ifdef _WIN32
+    // The C library's rename refuses to replace a file on Windows.
+    return ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+#else
+    return std::rename(from.c_str(), to.c_str()) == 0;
+#endif
+}
+
+#ifdef _WIN32
+std::string replaceReason() { return "the file cannot be replaced (Windows error " + std::to_string(::GetLastError()) + ")"; }
+#else
+std::string replaceReason() { return systemReason(); }
+#endif
 
 // Whether two paths name one file, also when it does not exist yet: "o.json" and "./o.json", or
 // a path through a symbolic link to a folder and the path to that folder itself.
@@ -56,7 +77,11 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
     fd_ = ::mkstemp(pattern.data());
     if (fd_ < 0) throw CommandError("cannot write " + path_ + ": " + systemReason());
     tempPath_ = pattern;
+#ifdef _WIN32
+    // The C library's mkstemp opens the file in binary mode: the bytes go out as written.
+#else
     ::fchmod(fd_, defaultFileMode());
+#endif
 }
 
 OutputFile::~OutputFile() { discard(); }
@@ -80,8 +105,7 @@ void OutputFile::commit() {
         fd_ = -1;
         if (closed != 0) throw CommandError("cannot write " + path_ + ": " + systemReason());
     }
-    if (std::rename(tempPath_.c_str(), path_.c_str()) != 0)
-        throw CommandError("cannot write " + path_ + ": " + systemReason());
+    if (!replaceFile(tempPath_, path_)) throw CommandError("cannot write " + path_ + ": " + replaceReason());
     committed_ = true;
 }
 

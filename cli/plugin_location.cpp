@@ -2,14 +2,38 @@
 
 #include <filesystem>
 #include <system_error>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace qm_cli {
 
+namespace {
+
+std::filesystem::path executablePath(std::error_code& ec) {
+#ifdef _WIN32
+    char path[MAX_PATH + 1];
+    const DWORD length = ::GetModuleFileNameA(nullptr, path, sizeof path);
+    if (length == 0 || length >= sizeof path) {
+        ec = std::make_error_code(std::errc::filename_too_long);
+        return {};
+    }
+    ec.clear();
+    return std::filesystem::path(std::string(path, length));
+#else
+    return std::filesystem::read_symlink("/proc/self/exe", ec);
+#endif
+}
+
+}  // namespace
+
+// The plug-in file next to the command (as installed, or as built: cli/ and plugin/ side by side),
+// else the one the command was built with.
 std::string defaultPluginPath() {
     namespace fs = std::filesystem;
     const fs::path builtPath(QM_DEFAULT_PLUGIN_PATH);
     std::error_code ec;
-    const fs::path executable = fs::read_symlink("/proc/self/exe", ec);
+    const fs::path executable = executablePath(ec);
     if (!ec) {
         const fs::path directory = executable.parent_path();
         for (const fs::path& candidate :

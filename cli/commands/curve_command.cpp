@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "cli/command_error.h"
 #include "cli/commands/command_registry.h"
 #include "cli/number_text.h"
 #include "cli/output_files.h"
@@ -45,6 +46,7 @@ std::string curveCsv(const StretchCurve& curve) {
 void runCurve(const CurveOptions& options) {
     checkCurveSettings(options.settings);
     const std::string picture = options.out.empty() && options.csv.empty() ? kDefaultPicture : options.out;
+    if (!picture.empty() && !picturesAvailable()) throw CommandError(std::string(kNoPicturesText) + "; --csv FILE writes the curve's numbers");
     OutputSet outputs;
     OutputFile* pictureFile = picture.empty() ? nullptr : &outputs.add(picture);
     OutputFile* csvFile = options.csv.empty() ? nullptr : &outputs.add(options.csv);

@@ -110,9 +110,12 @@ void runDemo(const DemoOptions& options) {
     const fs::path folder(options.out);
     DemoOutputs out;
     out.scene = &out.set.add((folder / "demo_arm_baked.json").string());
-    out.poses = &out.set.add((folder / "poses.png").string());
-    out.distance = &out.set.add((folder / "distance.png").string());
-    out.curve = &out.set.add((folder / "stretch_curve.png").string());
+    const bool pictures = picturesAvailable();
+    if (pictures) {
+        out.poses = &out.set.add((folder / "poses.png").string());
+        out.distance = &out.set.add((folder / "distance.png").string());
+        out.curve = &out.set.add((folder / "stretch_curve.png").string());
+    }
 
     RunRecord record;
     {
@@ -127,22 +130,25 @@ void runDemo(const DemoOptions& options) {
     const InstanceSample& first = record.samples.front().instances[instance];
     if (!first.chain.complete) throw CommandError("the demonstration rig did not bind: its chain is not complete");
 
-    out.poses->write(renderPng(poseFigure(record, instance, "Quellomark demo: the arm's poses")));
-    out.distance->write(renderPng(distanceFigure(record, instance, "Quellomark demo: reach over time")));
-    CurveSettings curveSettings;
-    curveSettings.len0 = first.chain.len0;
-    curveSettings.len1 = first.chain.len1;
-    curveSettings.stretch = first.stretch;
-    curveSettings.autoStretch = record.settings[instance].autoStretch;
-    curveSettings.maxStretch = record.settings[instance].maxStretch;
-    out.curve->write(renderPng(stretchCurveFigure(computeStretchCurve(options.plugin, curveSettings))));
+    if (pictures) {
+        out.poses->write(renderPng(poseFigure(record, instance, "Quellomark demo: the arm's poses")));
+        out.distance->write(renderPng(distanceFigure(record, instance, "Quellomark demo: reach over time")));
+        CurveSettings curveSettings;
+        curveSettings.len0 = first.chain.len0;
+        curveSettings.len1 = first.chain.len1;
+        curveSettings.stretch = first.stretch;
+        curveSettings.autoStretch = record.settings[instance].autoStretch;
+        curveSettings.maxStretch = record.settings[instance].maxStretch;
+        out.curve->write(renderPng(stretchCurveFigure(computeStretchCurve(options.plugin, curveSettings))));
+    }
     out.set.commitAll();
     outputFolder.keep();
 
     printTable(record, instance);
     std::printf("\n");
     for (const OutputFile* file : {out.scene, out.poses, out.distance, out.curve})
-        std::printf("wrote %s\n", file->path().c_str());
+        if (file) std::printf("wrote %s\n", file->path().c_str());
+    if (!pictures) std::printf("no pictures: %s\n", kNoPicturesText);
     std::printf("%s\n", summaryLine(record, instance).c_str());
 }
 

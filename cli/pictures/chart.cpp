@@ -427,6 +427,8 @@ struct ContextDeleter {
 
 }  // namespace
 
+bool picturesAvailable() { return true; }
+
 std::string renderPng(const Figure& figure) {
     std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(
         cairo_image_surface_create(CAIRO_FORMAT_ARGB32, figure.width, figure.height));

@@ -74,7 +74,12 @@ struct Figure {
     std::vector<Chart> charts;
 };
 
-// The PNG file's bytes. Throws CommandError when cairo cannot draw it.
+// The PNG file's bytes. Throws CommandError when cairo cannot draw it, or kNoPicturesText when
+// this build has no cairo.
 std::string renderPng(const Figure& figure);
+
+// Whether this build draws pictures; the Win32 build of the command goes without cairo.
+bool picturesAvailable();
+inline constexpr const char* kNoPicturesText = "this build of quellomark draws no pictures (it has no cairo)";
 
 }  // namespace qm_cli

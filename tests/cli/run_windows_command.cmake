@@ -1,0 +1,48 @@
+# Runs quellomark.exe once under wine in a fresh folder and checks what it did.
+#   -DEMULATOR=<wine-run.sh> -DPROGRAM=<quellomark.exe> -DFOLDER=<work folder> -DARGS=<a|b|...>
+#   [-DSTATUS=<exit status, default 0>] [-DSTDOUT_FILE=<file whose bytes stdout must be>]
+#   [-DSTDOUT_REGEX=<regex>] [-DSTDERR_REGEX=<regex>] [-DMADE=<files that must exist after>]
+#   [-DNOT_MADE=<files that must not exist after>]; the lists are joined with "|".
+foreach(list ARGS MADE NOT_MADE)
+    string(REPLACE "|" ";" ${list} "${${list}}")
+endforeach()
+file(REMOVE_RECURSE "${FOLDER}")
+file(MAKE_DIRECTORY "${FOLDER}")
+if(NOT DEFINED STATUS)
+    set(STATUS 0)
+endif()
+execute_process(COMMAND "${EMULATOR}" "${PROGRAM}" ${ARGS}
+    WORKING_DIRECTORY "${FOLDER}"
+    OUTPUT_FILE "${FOLDER}/stdout.txt" ERROR_VARIABLE err RESULT_VARIABLE status)
+file(READ "${FOLDER}/stdout.txt" out)
+set(problems "")
+if(NOT status STREQUAL STATUS)
+    list(APPEND problems "exit status ${status}, expected ${STATUS}")
+endif()
+if(DEFINED STDOUT_FILE)
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${STDOUT_FILE}" "${FOLDER}/stdout.txt"
+        RESULT_VARIABLE differs)
+    if(differs)
+        list(APPEND problems "standard output is not the bytes of ${STDOUT_FILE}")
+    endif()
+endif()
+if(DEFINED STDOUT_REGEX AND NOT out MATCHES "${STDOUT_REGEX}")
+    list(APPEND problems "standard output does not match ${STDOUT_REGEX}")
+endif()
+if(DEFINED STDERR_REGEX AND NOT err MATCHES "${STDERR_REGEX}")
+    list(APPEND problems "standard error does not match ${STDERR_REGEX}")
+endif()
+foreach(made ${MADE})
+    if(NOT EXISTS "${FOLDER}/${made}")
+        list(APPEND problems "${made} was not written")
+    endif()
+endforeach()
+foreach(absent ${NOT_MADE})
+    if(EXISTS "${FOLDER}/${absent}")
+        list(APPEND problems "${absent} was written")
+    endif()
+endforeach()
+if(problems)
+    string(JOIN "\n  " text ${problems})
+    message(FATAL_ERROR "quellomark ${ARGS}:\n  ${text}\nstdout:\n${out}\nstderr:\n${err}")
+endif()
