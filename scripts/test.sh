@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the native suite, the sanitizer suite, the fuzz targets for a
-# bounded time, and the Win32 suite under wine. Sets up the machine first.
+# bounded time, the Win32 suite under wine, and the golden runs through every build's command.
+# Sets up the machine first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -26,4 +27,9 @@ fi
 if [ -f scripts/test-win32.sh ]; then
     echo "== Win32 suite under wine"
     bash scripts/test-win32.sh
+fi
+
+if [ -f scripts/golden.sh ]; then
+    echo "== golden runs: the same JSON from every build"
+    bash scripts/golden.sh
 fi
