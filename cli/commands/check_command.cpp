@@ -34,6 +34,7 @@ struct CheckOptions {
 };
 
 int runCheck(const CheckOptions& options) {
+    if (!options.png.empty() && !picturesAvailable()) throw CommandError(kNoPicturesText);
     OutputSet outputs;
     OutputFile* jsonFile = nullptr;
     if (!options.json.empty() && options.json != kStandardOutput) jsonFile = &outputs.add(options.json);

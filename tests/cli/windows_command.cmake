@@ -46,3 +46,11 @@ qm_windows_command(curve_picture
 qm_windows_command(info
     ARGS info "$<TARGET_FILE:quellomark_module>"
     CHECKS "-DSTDOUT_REGEX=servers +2\n.*ItemMotionHandler +\"Quellomark\".*ItemMotionInterface +\"Quellomark\"")
+qm_windows_command(check
+    ARGS check "${qm_win_demo}" --json check.json
+    # The demonstration arm goes beyond the cap on purpose, which check reports.
+    CHECKS -DSTATUS=1 "-DMADE=check.json")
+qm_windows_command(check_picture
+    ARGS check "${qm_win_demo}" --png check.png
+    CHECKS -DSTATUS=1 "-DNOT_MADE=check.png"
+           "-DSTDERR_REGEX=^quellomark: error: this build of quellomark draws no pictures \\(it has no cairo\\)\n$")
