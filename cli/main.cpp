@@ -18,6 +18,7 @@
 #include "cli/command_error.h"
 #include "cli/commands/command_registry.h"
 #include "cli/pictures/drawing_caches.h"
+#include "cli/temporary_paths.h"
 
 namespace {
 
@@ -100,6 +101,8 @@ int main(int argc, char** argv) {
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
 #endif
+    // Before any output file is made: a signal that ends the command takes its temporary files.
+    qm_cli::installTemporaryPathCleanup();
     // Runs after every command's own objects (hosts, panels, surfaces) are gone.
     struct ReleaseAtExit {
         ~ReleaseAtExit() { qm_cli::releaseDrawingCaches(); }

@@ -1,6 +1,8 @@
 #include "cli/output_files.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef _WIN32
@@ -11,13 +13,17 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <utility>
 
 #include "cli/command_error.h"
+#include "cli/temporary_paths.h"
 
 namespace qm_cli {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 std::string systemReason() { return std::strerror(errno); }
 
@@ -49,7 +55,6 @@ std::string replaceReason() { return systemReason(); }
 // Whether two paths name one file, also when it does not exist yet: "o.json" and "./o.json", or
 // a path through a symbolic link to a folder and the path to that folder itself.
 bool sameFile(const std::string& a, const std::string& b) {
-    namespace fs = std::filesystem;
     if (a == b) return true;
     std::error_code ec;
     if (fs::equivalent(a, b, ec)) return true;  // also hard links to one file
@@ -59,28 +64,128 @@ bool sameFile(const std::string& a, const std::string& b) {
     return !ec && fullA == fullB;
 }
 
+// Whether an output would write over an input: the same file (device and inode, or the file's
+// identity on Windows), which covers symbolic and hard links. An output that does not exist yet
+// is no input.
+bool sameExistingFile(const std::string& input, const std::string& output) {
+    std::error_code ec;
+    return fs::equivalent(input, output, ec) && !ec;
+}
+
+enum class Destination { Replaced, Streamed };
+
+#ifndef _WIN32
+// Follows the symbolic links of a path that leads nowhere (a link to a file not made yet) to the
+// name that is missing.
+std::string missingTarget(const std::string& path, const std::function<void(const std::string&)>& refuse) {
+    std::string target = path;
+    for (int hops = 0;; ++hops) {
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) != 0) {
+            if (errno == ENOENT) return target;
+            refuse(systemReason());
+        }
+        if (!S_ISLNK(st.st_mode)) refuse("its symbolic links lead nowhere that can be written");
+        if (hops >= 40) refuse("too many levels of symbolic links");
+        char link[PATH_MAX];
+        const ssize_t length = ::readlink(target.c_str(), link, sizeof link);
+        if (length < 0) refuse(systemReason());
+        if (static_cast<std::size_t>(length) >= sizeof link) refuse("its symbolic link is too long");
+        const fs::path linked(std::string(link, static_cast<std::size_t>(length)));
+        target = linked.is_absolute() ? linked.string() : (fs::path(target).parent_path() / linked).string();
+    }
+}
+
+// What the path leads to once its symbolic links are followed. Fills target with the file to
+// replace and, when that exists, existing with its status.
+Destination resolveDestination(const std::string& path, std::string& target, struct stat& existing,
+                               bool& exists) {
+    const auto refuse = [&](const std::string& reason) { throw CommandError("cannot write " + path + ": " + reason); };
+    target = path;
+    exists = false;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno != ENOENT) refuse(systemReason());
+        target = missingTarget(path, refuse);
+        return Destination::Replaced;
+    }
+    // /dev/stdout and the like lead through links that name no file: open() follows them.
+    if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) return Destination::Streamed;
+    if (S_ISDIR(st.st_mode)) refuse("it is a directory");
+    if (S_ISBLK(st.st_mode)) refuse("it is a block device; outputs are files, character devices or FIFOs");
+    if (S_ISSOCK(st.st_mode)) refuse("it is a socket; outputs are files, character devices or FIFOs");
+    if (!S_ISREG(st.st_mode)) refuse("it is neither a file, a character device nor a FIFO");
+    char real[PATH_MAX];
+    if (!::realpath(path.c_str(), real)) refuse(systemReason());
+    struct stat resolved {};
+    // A link that names the file only in passing (a descriptor of a deleted file) cannot be
+    // replaced by name.
+    if (::stat(real, &resolved) != 0 || resolved.st_dev != st.st_dev || resolved.st_ino != st.st_ino)
+        refuse("its links lead to no file that can be replaced by name");
+    target = real;
+    existing = st;
+    exists = true;
+    return Destination::Replaced;
+}
+#else
+// Windows: no symbolic links are followed by hand; a device (NUL, CON) is written straight.
+Destination resolveDestination(const std::string& path, std::string& target, struct stat& existing,
+                               bool& exists) {
+    target = path;
+    exists = false;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return Destination::Replaced;
+        throw CommandError("cannot write " + path + ": " + systemReason());
+    }
+    if ((st.st_mode & S_IFMT) == S_IFCHR) return Destination::Streamed;
+    if ((st.st_mode & S_IFMT) == S_IFDIR) throw CommandError("cannot write " + path + ": it is a directory");
+    existing = st;
+    exists = true;
+    return Destination::Replaced;
+}
+#endif
+
 }  // namespace
 
 OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
-    namespace fs = std::filesystem;
     if (path_.empty()) throw CommandError("an output path is empty");
-    std::error_code ec;
-    if (fs::is_directory(path_, ec)) throw CommandError("cannot write " + path_ + ": it is a directory");
+    struct stat existing {};
+    bool exists = false;
+    if (resolveDestination(path_, target_, existing, exists) == Destination::Streamed) {
+        // A device or pipe cannot be replaced; the bytes go to it as they are written.
+#ifdef _WIN32
+        fd_ = ::open(target_.c_str(), O_WRONLY | O_BINARY);
+#else
+        fd_ = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+#endif
+        if (fd_ < 0) throw CommandError("cannot write " + path_ + ": " + systemReason());
+        return;
+    }
 
-    const fs::path target(path_);
+    const fs::path target(target_);
     const fs::path directory = target.has_parent_path() ? target.parent_path() : fs::path(".");
     // Built by appending: GCC 12 at -O3 misreads "." + name (a prepend) as an overlapping copy.
     std::string hiddenName = ".";
     hiddenName += target.filename().string();
     hiddenName += ".tmp-XXXXXX";
     std::string pattern = (directory / hiddenName).string();
+    const CleanupSignalsHeld held;
     fd_ = ::mkstemp(pattern.data());
     if (fd_ < 0) throw CommandError("cannot write " + path_ + ": " + systemReason());
     tempPath_ = pattern;
+    try {
+        tempSlot_ = rememberTemporaryPath(pattern, TemporaryKind::File);
+    } catch (...) {
+        discard();  // the destructor does not run for a constructor that throws
+        throw;
+    }
 #ifdef _WIN32
     // The C library's mkstemp opens the file in binary mode: the bytes go out as written.
+    (void)exists;
 #else
-    ::fchmod(fd_, defaultFileMode());
+    // A file written over keeps its permissions; a new one gets those the umask gives.
+    ::fchmod(fd_, exists ? static_cast<mode_t>(existing.st_mode & 07777) : defaultFileMode());
 #endif
 }
 
@@ -105,8 +210,12 @@ void OutputFile::commit() {
         fd_ = -1;
         if (closed != 0) throw CommandError("cannot write " + path_ + ": " + systemReason());
     }
-    if (!replaceFile(tempPath_, path_)) throw CommandError("cannot write " + path_ + ": " + replaceReason());
+    const CleanupSignalsHeld held;
+    if (!tempPath_.empty() && !replaceFile(tempPath_, target_))
+        throw CommandError("cannot write " + path_ + ": " + replaceReason());
     committed_ = true;
+    forgetTemporaryPath(tempSlot_);
+    tempSlot_ = -1;
 }
 
 void OutputFile::discard() noexcept {
@@ -115,11 +224,28 @@ void OutputFile::discard() noexcept {
         fd_ = -1;
     }
     if (!committed_ && !tempPath_.empty()) ::unlink(tempPath_.c_str());
+    forgetTemporaryPath(tempSlot_);
+    tempSlot_ = -1;
+}
+
+void OutputSet::addInput(const std::string& role, const std::string& path) {
+    for (const auto& file : files_) {
+        if (sameExistingFile(path, file->path()))
+            throw CommandError("cannot write " + file->path() + ": it is the " + role + " " + path +
+                               " that the command reads");
+    }
+    inputs_.push_back({role, path});
 }
 
 OutputFile& OutputSet::add(const std::string& path) {
+    for (const Input& input : inputs_) {
+        if (sameExistingFile(input.path, path))
+            throw CommandError("cannot write " + path + ": it is the " + input.role + " " + input.path +
+                               " that the command reads");
+    }
     for (const auto& file : files_) {
-        if (sameFile(file->path(), path)) throw CommandError("the output " + path + " is named twice");
+        if (sameFile(file->path(), path) || sameFile(file->target(), path))
+            throw CommandError("the output " + path + " is named twice");
     }
     files_.push_back(std::make_unique<OutputFile>(path));
     return *files_.back();
@@ -130,7 +256,6 @@ void OutputSet::commitAll() {
 }
 
 OutputFolder::OutputFolder(const std::string& path) {
-    namespace fs = std::filesystem;
     if (path.empty()) throw CommandError("the output folder's path is empty");
     const auto fail = [&](const std::string& reason) {
         removeCreated();
@@ -147,9 +272,17 @@ OutputFolder::OutputFolder(const std::string& path) {
         if (p == p.parent_path()) break;
     }
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-        if (fs::create_directory(*it, ec)) {
-            created_.push_back(it->string());
-            continue;
+        {
+            const CleanupSignalsHeld held;
+            if (fs::create_directory(*it, ec)) {
+                created_.push_back({it->string(), -1});
+                try {
+                    created_.back().slot = rememberTemporaryPath(it->string(), TemporaryKind::Folder);
+                } catch (const CommandError& e) {
+                    fail(e.what());
+                }
+                continue;
+            }
         }
         if (ec) fail(ec.message());
         // Nothing made and no error: something of that name is there already.
@@ -160,10 +293,18 @@ OutputFolder::OutputFolder(const std::string& path) {
 
 OutputFolder::~OutputFolder() { removeCreated(); }
 
+void OutputFolder::keep() noexcept {
+    for (const Created& folder : created_) forgetTemporaryPath(folder.slot);
+    created_.clear();
+}
+
 void OutputFolder::removeCreated() noexcept {
     std::error_code ec;
     // remove() leaves a folder that is not empty alone.
-    for (auto it = created_.rbegin(); it != created_.rend(); ++it) std::filesystem::remove(*it, ec);
+    for (auto it = created_.rbegin(); it != created_.rend(); ++it) {
+        std::filesystem::remove(it->path, ec);
+        forgetTemporaryPath(it->slot);
+    }
     created_.clear();
 }
 

@@ -1,7 +1,11 @@
 // Output files that appear only when the whole command has succeeded.
 //
-// Each file is written to a temporary file in its own directory (so that the final rename stays
-// on one file system) and renamed over its path by commit(); whatever is not committed is removed.
+// A regular file (or a name not yet taken) is written to a temporary file in its own directory (so
+// that the final rename stays on one file system) and renamed over its path by commit(); whatever
+// is not committed is removed, also when a signal ends the command. A symbolic link is followed
+// and its target written the same way, so the link stays a link. A character device or a FIFO
+// (/dev/null, /dev/stdout, a named pipe) is written straight, as it cannot be replaced. Anything
+// else (a block device, a socket, a directory) is refused.
 #pragma once
 
 #include <memory>
@@ -21,6 +25,8 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
 
     const std::string& path() const { return path_; }
+    // The file the bytes go to: path() with its symbolic links followed.
+    const std::string& target() const { return target_; }
     void write(std::string_view bytes);  // throws CommandError
     void commit();                       // throws CommandError; the file is then at path()
 
@@ -28,18 +34,31 @@ private:
     void discard() noexcept;
 
     std::string path_;
-    std::string tempPath_;
+    std::string target_;
+    std::string tempPath_;  // empty when written straight
+    int tempSlot_ = -1;
     int fd_ = -1;
     bool committed_ = false;
 };
 
-// The outputs of one command, committed together at its end.
+// The outputs of one command, committed together at its end. No output may be the same file as
+// another output or as one of the command's inputs (also through symbolic or hard links): the
+// command would replace what it reads.
 class OutputSet {
 public:
+    // An input of the command, named by its role ("scene file") in messages. Throws CommandError
+    // when an output added before is that file.
+    void addInput(const std::string& role, const std::string& path);
+    // Throws CommandError when the path names an input or an output added before.
     OutputFile& add(const std::string& path);
     void commitAll();
 
 private:
+    struct Input {
+        std::string role;
+        std::string path;
+    };
+    std::vector<Input> inputs_;
     std::vector<std::unique_ptr<OutputFile>> files_;
 };
 
@@ -51,12 +70,16 @@ public:
     ~OutputFolder();
     OutputFolder(const OutputFolder&) = delete;
     OutputFolder& operator=(const OutputFolder&) = delete;
-    void keep() { created_.clear(); }
+    void keep() noexcept;
 
 private:
     void removeCreated() noexcept;
 
-    std::vector<std::string> created_;  // deepest last
+    struct Created {
+        std::string path;
+        int slot;  // its place among the paths a signal removes
+    };
+    std::vector<Created> created_;  // deepest last
 };
 
 }  // namespace qm_cli

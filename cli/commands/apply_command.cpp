@@ -29,6 +29,8 @@ struct ApplyOptions {
 
 void runApply(const ApplyOptions& options) {
     OutputSet outputs;
+    outputs.addInput("scene file", options.scene);
+    outputs.addInput("plug-in file", options.plugin);
     OutputFile* sceneFile = options.save.empty() ? nullptr : &outputs.add(options.save);
 
     standin::Host host;

@@ -48,6 +48,7 @@ void runCurve(const CurveOptions& options) {
     const std::string picture = options.out.empty() && options.csv.empty() ? kDefaultPicture : options.out;
     if (!picture.empty() && !picturesAvailable()) throw CommandError(std::string(kNoPicturesText) + "; --csv FILE writes the curve's numbers");
     OutputSet outputs;
+    outputs.addInput("plug-in file", options.plugin);
     OutputFile* pictureFile = picture.empty() ? nullptr : &outputs.add(picture);
     OutputFile* csvFile = options.csv.empty() ? nullptr : &outputs.add(options.csv);
 

@@ -109,6 +109,7 @@ void runDemo(const DemoOptions& options) {
     OutputFolder outputFolder(options.out);
     const fs::path folder(options.out);
     DemoOutputs out;
+    out.set.addInput("plug-in file", options.plugin);
     out.scene = &out.set.add((folder / "demo_arm_baked.json").string());
     const bool pictures = picturesAvailable();
     if (pictures) {

@@ -80,6 +80,9 @@ void printPanel(const standin::PanelSnapshot& panel) {
 
 void runOptions(const OptionsCommandOptions& options) {
     OutputSet outputs;
+    outputs.addInput("scene file", options.scene);
+    if (!options.script.empty()) outputs.addInput("script", options.script);
+    outputs.addInput("plug-in file", options.plugin);
     OutputFile* pngFile = options.png.empty() ? nullptr : &outputs.add(options.png);
     OutputFile* sceneFile = options.save.empty() ? nullptr : &outputs.add(options.save);
     if (pngFile && !standin::panelPicturesAvailable())

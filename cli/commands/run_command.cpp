@@ -89,6 +89,8 @@ void addTableRows(StreamedTable& table, const RunRecord& record, const TimeSampl
 void runScene(const RunOptions& options) {
     // Output paths are checked before the work starts; the files appear only once all is done.
     OutputSet outputs;
+    outputs.addInput("scene file", options.scene);
+    outputs.addInput("plug-in file", options.plugin);
     OutputFile* jsonFile = nullptr;
     if (!options.json.empty() && options.json != kStandardOutput) jsonFile = &outputs.add(options.json);
     OutputFile* sceneFile = options.save.empty() ? nullptr : &outputs.add(options.save);

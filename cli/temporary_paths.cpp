@@ -1,0 +1,112 @@
+#include "cli/temporary_paths.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <atomic>
+#include <csignal>
+#include <cstring>
+
+#include "cli/command_error.h"
+
+namespace qm_cli {
+
+namespace {
+
+constexpr int kSlots = 64;
+constexpr std::size_t kPathBytes = 4096;
+#ifdef _WIN32
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM};
+#else
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGPIPE, SIGHUP};
+#endif
+
+struct Slot {
+    volatile std::sig_atomic_t used = 0;
+    TemporaryKind kind = TemporaryKind::File;
+    char path[kPathBytes] = {};
+};
+
+// Written only by the main thread; the handler only reads it.
+Slot slots[kSlots];
+
+extern "C" void removeTemporaryPaths(int signal) {
+    const int savedErrno = errno;
+    for (Slot& slot : slots) {
+        if (slot.used && slot.kind == TemporaryKind::File) ::unlink(slot.path);
+    }
+    // A made folder may hold another made folder: as many passes as there are folders empties
+    // them deepest first whatever order they were registered in.
+    int folders = 0;
+    for (const Slot& slot : slots) folders += slot.used && slot.kind == TemporaryKind::Folder ? 1 : 0;
+    for (int pass = 0; pass < folders; ++pass) {
+        for (Slot& slot : slots) {
+            if (slot.used && slot.kind == TemporaryKind::Folder) ::rmdir(slot.path);
+        }
+    }
+    errno = savedErrno;
+    // The default action is back (SA_RESETHAND; on Windows the C library resets it before the
+    // call); the signal stays blocked until the handler returns and then ends the process.
+    ::raise(signal);
+}
+
+}  // namespace
+
+void installTemporaryPathCleanup() {
+#ifdef _WIN32
+    for (const int signal : kCleanupSignals) {
+        if (std::signal(signal, removeTemporaryPaths) == SIG_IGN) std::signal(signal, SIG_IGN);
+    }
+#else
+    for (const int signal : kCleanupSignals) {
+        struct sigaction previous {};
+        if (::sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;
+        struct sigaction action {};
+        action.sa_handler = removeTemporaryPaths;
+        action.sa_flags = SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        // One cleanup at a time: the other signals wait until it has ended the process.
+        for (const int other : kCleanupSignals) sigaddset(&action.sa_mask, other);
+        ::sigaction(signal, &action, nullptr);
+    }
+#endif
+}
+
+int rememberTemporaryPath(const std::string& path, TemporaryKind kind) {
+    if (path.size() >= kPathBytes) throw CommandError("the path " + path + " is too long");
+    for (int i = 0; i < kSlots; ++i) {
+        Slot& slot = slots[i];
+        if (slot.used) continue;
+        slot.kind = kind;
+        std::memcpy(slot.path, path.c_str(), path.size() + 1);
+        // The handler must see the whole path before it sees the slot in use.
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        slot.used = 1;
+        return i;
+    }
+    throw CommandError("too many output files at once");
+}
+
+void forgetTemporaryPath(int slot) noexcept {
+    if (slot < 0 || slot >= kSlots) return;
+    slots[slot].used = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+#ifdef _WIN32
+// Windows has no signal mask; its two signals come from the console, on a thread of their own.
+CleanupSignalsHeld::CleanupSignalsHeld() noexcept {}
+CleanupSignalsHeld::~CleanupSignalsHeld() {}
+#else
+CleanupSignalsHeld::CleanupSignalsHeld() noexcept {
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int signal : kCleanupSignals) sigaddset(&held, signal);
+    ::sigprocmask(SIG_BLOCK, &held, &previous_);
+}
+
+CleanupSignalsHeld::~CleanupSignalsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+#endif
+
+}  // namespace qm_cli

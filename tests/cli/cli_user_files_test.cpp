@@ -1,0 +1,264 @@
+// The user's files survive the command: devices, links, inputs named as outputs, and temporary
+// files when a signal ends the command.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "cli_process.h"
+
+namespace qm_cli_test {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+bool isCharacterDevice(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+// The names in a folder and its subfolders, links listed as links (entriesOf follows them).
+std::vector<std::string> namesIn(const std::string& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(directory))
+        names.push_back(entry.path().lexically_relative(directory).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool isOneErrorLine(const ProcessResult& r) {
+    return r.err.rfind("quellomark: error: ", 0) == 0 && r.err.find('\n') == r.err.size() - 1;
+}
+
+const std::vector<std::string> kShortRun{"--from", "0", "--to", "0.1"};
+
+std::vector<std::string> runArgs(std::vector<std::string> args) {
+    args.insert(args.begin(), {"run", demoScenePath()});
+    args.insert(args.end(), kShortRun.begin(), kShortRun.end());
+    return args;
+}
+
+TEST(OutputDevices, NullAndFullStayDevices) {
+    const ProcessResult toNull = runQuellomark(runArgs({"--json", "/dev/null"}));
+    EXPECT_EQ(toNull.exitCode, 0) << toNull.err;
+    const ProcessResult toFull = runQuellomark(runArgs({"--json", "/dev/full"}));
+    EXPECT_EQ(toFull.exitCode, 1);
+    EXPECT_TRUE(isOneErrorLine(toFull)) << toFull.err;
+    EXPECT_TRUE(contains(toFull.err, "cannot write /dev/full: No space left on device")) << toFull.err;
+    EXPECT_TRUE(isCharacterDevice("/dev/null"));
+    EXPECT_TRUE(isCharacterDevice("/dev/full"));
+}
+
+TEST(OutputDevices, AFifoIsWrittenStraight) {
+    TempDir dir;
+    const std::string fifo = dir.file("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] { received = readFile(fifo); });
+    const ProcessResult result = runQuellomark(runArgs({"--json", fifo}));
+    reader.join();
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(Json::parse(received).at("format"), "quellomark-run");
+    struct stat st {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"pipe"});
+}
+
+TEST(OutputDevices, ASocketIsRefusedWithOneLine) {
+    TempDir dir;
+    const std::string path = dir.file("sock");
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const ProcessResult result = runQuellomark(runArgs({"--json", path, "--save", dir.file("saved.json")}));
+    ::close(fd);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(isOneErrorLine(result)) << result.err;
+    EXPECT_TRUE(contains(result.err, "cannot write " + path + ": it is a socket")) << result.err;
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"sock"});
+}
+
+TEST(OutputLinks, ALinkIsWrittenThroughToItsTarget) {
+    TempDir dir;
+    fs::create_directory(dir.file("elsewhere"));
+    writeFile(dir.file("elsewhere/target.json"), "old");
+    ::chmod(dir.file("elsewhere/target.json").c_str(), 0640);
+    fs::create_symlink("elsewhere/target.json", dir.file("link.json"));
+    // A link to a file not made yet makes it.
+    fs::create_symlink("elsewhere/new.json", dir.file("dangling.json"));
+
+    const ProcessResult result = runQuellomark(runArgs({"--json", "link.json", "--save", "dangling.json"}), dir.path());
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(fs::is_symlink(dir.file("link.json")));
+    EXPECT_TRUE(fs::is_symlink(dir.file("dangling.json")));
+    EXPECT_EQ(Json::parse(readFile(dir.file("elsewhere/target.json"))).at("format"), "quellomark-run");
+    EXPECT_EQ(Json::parse(readFile(dir.file("elsewhere/new.json"))).at("format"), "quellomark-scene");
+    EXPECT_EQ(fs::status(dir.file("elsewhere/target.json")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const std::vector<std::string> expected{"dangling.json", "elsewhere", "elsewhere/new.json",
+                                            "elsewhere/target.json", "link.json"};
+    EXPECT_EQ(namesIn(dir.path()), expected);  // no temporary file beside either
+}
+
+// Every output that is one of the command's inputs is refused before any work, the input kept.
+struct SameFileCase {
+    const char* name;
+    std::vector<std::string> args;  // run in the case's directory, which holds S.json, s.txt, q.so
+    const char* message;
+};
+
+const SameFileCase kSameFileCases[] = {
+    {"RunJsonOverTheScene", {"run", "S.json", "--json", "S.json"}, "cannot write S.json: it is the scene file S.json"},
+    {"RunSaveOverTheScene", {"run", "S.json", "--save", "./S.json"}, "it is the scene file S.json"},
+    {"SaveThroughAHardLink", {"run", "S.json", "--save", "hard.json"}, "cannot write hard.json: it is the scene file"},
+    {"SaveThroughASymlink", {"run", "S.json", "--save", "soft.json"}, "cannot write soft.json: it is the scene file"},
+    {"SceneThroughASymlink", {"run", "soft.json", "--json", "S.json"}, "it is the scene file soft.json"},
+    {"OptionsPictureOverTheScene", {"options", "S.json", "--item", "Shoulder", "ok", "--png", "S.json"},
+     "it is the scene file"},
+    {"OptionsSaveOverTheScript", {"options", "S.json", "--item", "Shoulder", "--script", "s.txt", "--save", "s.txt"},
+     "cannot write s.txt: it is the script s.txt"},
+    {"SaveOverThePlugin", {"run", "S.json", "--plugin", "q.so", "--save", "q.so"}, "it is the plug-in file q.so"},
+    {"ApplySaveOverThePlugin", {"apply", "S.json", "--item", "Shoulder", "--plugin", "q.so", "--save", "plugin_link"},
+     "it is the plug-in file q.so"},
+    {"CurveOverThePlugin", {"curve", "--plugin", "q.so", "--csv", "q.so"}, "it is the plug-in file q.so"},
+    {"TwoOutputsThroughALink", {"run", "S.json", "--json", "out_link.json", "--save", "out.json"}, "named twice"},
+};
+
+void PrintTo(const SameFileCase& c, std::ostream* os) { *os << c.name; }
+
+class SameFileTest : public testing::TestWithParam<SameFileCase> {};
+
+TEST_P(SameFileTest, RefusedAndTheInputKept) {
+    TempDir dir;
+    fs::copy_file(demoScenePath(), dir.file("S.json"));
+    fs::create_hard_link(dir.file("S.json"), dir.file("hard.json"));
+    fs::create_symlink("S.json", dir.file("soft.json"));
+    writeFile(dir.file("s.txt"), "type:Max Stretch(0-1.0):0.25\nok\n");
+    fs::copy_file(QM_PLUGIN_PATH, dir.file("q.so"));
+    fs::create_symlink("q.so", dir.file("plugin_link"));
+    fs::create_symlink("out.json", dir.file("out_link.json"));
+    const std::vector<std::string> before = namesIn(dir.path());
+    const std::string scene = readFile(dir.file("S.json"));
+    const std::string script = readFile(dir.file("s.txt"));
+    const std::string plugin = readFile(dir.file("q.so"));
+
+    const ProcessResult result = runQuellomark(GetParam().args, dir.path());
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(isOneErrorLine(result)) << result.err;
+    EXPECT_TRUE(contains(result.err, GetParam().message)) << result.err;
+    EXPECT_EQ(readFile(dir.file("S.json")), scene);
+    EXPECT_EQ(readFile(dir.file("s.txt")), script);
+    EXPECT_EQ(readFile(dir.file("q.so")), plugin);
+    EXPECT_EQ(namesIn(dir.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, SameFileTest, testing::ValuesIn(kSameFileCases),
+                         [](const testing::TestParamInfo<SameFileCase>& p) { return std::string(p.param.name); });
+
+// A long run, started with its stdout on a pipe; the test reads from readEnd.
+struct RunningCommand {
+    pid_t pid = -1;
+    int readEnd = -1;
+};
+
+RunningCommand startQuellomark(const std::vector<std::string>& args, const std::string& directory) {
+    int fds[2];
+    if (::pipe(fds) != 0) return {};
+    std::vector<std::string> argvText{QM_CLI_PATH};
+    argvText.insert(argvText.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argvText) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // The test runner may ignore some of them (nohup, SIGPIPE); the command starts as a shell
+        // would start it.
+        for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(s, SIG_DFL);
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(fds[1], 1);
+        ::dup2(null, 2);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        if (::chdir(directory.c_str()) != 0) ::_exit(126);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    return {pid, fds[0]};
+}
+
+bool waitForHiddenFile(const std::string& directory, int count) {
+    for (int tries = 0; tries < 1000; ++tries) {
+        int found = 0;
+        for (const auto& entry : fs::directory_iterator(directory))
+            found += entry.path().filename().string().rfind(".", 0) == 0 ? 1 : 0;
+        if (found >= count) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// Nine million times: far longer than the test waits.
+const std::vector<std::string> kLongRun{"--from", "0", "--to", "900", "--step", "0.0001"};
+
+class SignalTest : public testing::TestWithParam<int> {};
+
+TEST_P(SignalTest, EndsTheCommandAndTakesItsTemporaryFiles) {
+    const int signal = GetParam();
+    TempDir dir;
+    std::vector<std::string> args{"run", demoScenePath(), "--save", "saved.json"};
+    // SIGPIPE comes from the reader going away; the others come with the JSON in a file.
+    if (signal == SIGPIPE) {
+        args.insert(args.end(), {"--json", "-"});
+    } else {
+        args.insert(args.end(), {"--json", "out.json"});
+    }
+    args.insert(args.end(), kLongRun.begin(), kLongRun.end());
+    const RunningCommand command = startQuellomark(args, dir.path());
+    ASSERT_GT(command.pid, 0);
+    const bool started = waitForHiddenFile(dir.path(), signal == SIGPIPE ? 1 : 2);
+    if (signal == SIGPIPE) {
+        char some[4096];
+        EXPECT_GT(::read(command.readEnd, some, sizeof some), 0);
+        ::close(command.readEnd);  // as `head` does once it has its lines
+    } else {
+        ::kill(command.pid, signal);
+    }
+    int status = 0;
+    ::waitpid(command.pid, &status, 0);
+    if (signal != SIGPIPE) ::close(command.readEnd);
+    EXPECT_TRUE(started) << "the temporary files never appeared";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, SignalTest, testing::Values(SIGINT, SIGTERM, SIGHUP, SIGPIPE),
+                         [](const testing::TestParamInfo<int>& p) { return std::string(sigabbrev_np(p.param)); });
+
+}  // namespace
+}  // namespace qm_cli_test
