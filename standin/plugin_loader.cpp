@@ -1,5 +1,7 @@
 #include "standin/plugin_loader.h"
 
+#include "standin/module_file_kind.h"
+
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -230,6 +232,12 @@ std::string loadModule(const std::string& path, LoadedModule& module) {
     const std::filesystem::path file = std::filesystem::absolute(given, ec);
     if (ec) return "cannot resolve the path (" + oneLine(ec.message()) + ")";
 
+    // The system loader's reasons ("invalid ELF header", "No such file or directory" for a file
+    // of another processor) say little about what the file is.
+    const ModuleFileKind kind = identifyModuleFile(file);
+    if (!kind.loadable)
+        return "not a loadable library: it is " + kind.description + "; this host loads " + loadableModuleKind();
+
     std::string reason;
     module.handle = openLibrary(file, reason);
     if (!module.handle) return "not a loadable library (" + reason + ")";
@@ -274,6 +282,13 @@ std::unique_ptr<PluginFile> PluginFile::open(const std::string& path, std::strin
         return nullptr;
     }
     impl->startupResult = impl->module.descriptor->startup();
+    if (impl->startupResult == 0) {
+        // The module refused to start: its servers are not to be used, nor its shutdown called.
+        error = oneLine("cannot load plug-in \"" + path +
+                        "\": its startup returned 0, so the module did not start (a module that starts "
+                        "returns a value other than 0)");
+        return nullptr;
+    }
     std::unique_ptr<PluginFile> plugin(new PluginFile());
     plugin->impl_ = std::move(impl);
     return plugin;

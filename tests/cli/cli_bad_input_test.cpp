@@ -14,6 +14,41 @@ namespace {
 constexpr int kFailure = 1;
 constexpr int kUsage = 2;
 
+#if defined(__aarch64__)
+constexpr unsigned kOtherElfMachine = 62;
+#define kOtherMachine "x86-64, 64-bit"
+#else
+constexpr unsigned kOtherElfMachine = 183;
+#define kOtherMachine "ARM64, 64-bit"
+#endif
+
+// The headers of a 32-bit Windows DLL: the DOS stub's pointer to "PE\0\0", the i386 machine and
+// the DLL flag.
+std::string windowsDllHead() {
+    std::string bytes(512, '\0');
+    bytes[0] = 'M';
+    bytes[1] = 'Z';
+    bytes[0x3c] = 0x40;
+    bytes.replace(0x40, 4, std::string("PE\0\0", 4));
+    bytes[0x44] = 0x4c;
+    bytes[0x45] = 0x01;
+    bytes[0x40 + 22] = 0x02;
+    bytes[0x40 + 23] = 0x21;
+    return bytes;
+}
+
+// The header of a 64-bit little-endian ELF shared library for another processor.
+std::string otherElfHead() {
+    std::string bytes(512, '\0');
+    bytes.replace(0, 4, "\x7f" "ELF");
+    bytes[4] = 2;
+    bytes[5] = 1;
+    bytes[6] = 1;
+    bytes[16] = 3;
+    bytes[18] = static_cast<char>(kOtherElfMachine & 0xff);
+    return bytes;
+}
+
 struct BadInputCase {
     const char* name;
     std::vector<std::string> args;  // "{dir}" stands for the case's directory, "{scene}" for the demo
@@ -71,7 +106,14 @@ const BadInputCase kCases[] = {
       "{dir}/panel.png"},
      kFailure, "named twice"},
     {"PluginIsText", {"run", "{scene}", "--plugin", "{dir}/not_a_plugin.txt", "--json", "{dir}/out.json"}, kFailure,
-     "{dir}/not_a_plugin.txt"},
+     "\"{dir}/not_a_plugin.txt\": not a loadable library: it is a text file; this host loads ELF shared libraries ("},
+    // The Windows build of the plug-in, and a plug-in built for another processor.
+    {"PluginIsAWindowsDll", {"run", "{scene}", "--plugin", "{dir}/quellomark.p", "--json", "{dir}/out.json"}, kFailure,
+     "it is a Windows DLL (PE, x86, 32-bit); this host loads ELF shared libraries ("},
+    {"PluginForAnotherProcessor", {"apply", "{scene}", "--item", "Shoulder", "--plugin", "{dir}/other.so"}, kFailure,
+     "it is an ELF shared library (" kOtherMachine "); this host loads ELF shared libraries ("},
+    {"PluginThatDoesNotStart", {"run", "{scene}", "--plugin", QM_STARTUP_ZERO_PATH, "--save", "{dir}/saved.json"},
+     kFailure, "its startup returned 0, so the module did not start"},
     {"PluginWithoutDescriptor", {"run", "{scene}", "--plugin", QM_NOT_A_PLUGIN_PATH, "--json", "{dir}/out.json"},
      kFailure, "_mod_descrip"},
     {"PluginMissing", {"demo", "--out", "{dir}/demo", "--plugin", "{dir}/none.so"}, kFailure,
@@ -138,6 +180,8 @@ protected:
         writeFile(dir.file("no_handler.json"),
                   R"({"format": "quellomark-scene", "version": 1, "items": [{"kind": "object", "name": "Lone"}]})");
         writeFile(dir.file("not_a_plugin.txt"), "plain text\n");
+        writeFile(dir.file("quellomark.p"), windowsDllHead());
+        writeFile(dir.file("other.so"), otherElfHead());
         std::filesystem::create_directory(dir.file("sub"));
         before = entriesOf(dir.path());
     }

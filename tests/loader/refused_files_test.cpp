@@ -42,6 +42,7 @@ TEST(RefusedModuleTest, ModulesWithAWrongDescriptor) {
          "server list has no end within 1024 entries"},
         {"tag list without end", QM_TEST_MODULE_ENDLESS_TAGS,
          "tag list of server \"Probe\" has no end within 1024 entries"},
+        {"startup returns 0", QM_TEST_MODULE_STARTUP_ZERO, "its startup returned 0, so the module did not start"},
     };
     for (const RefusedCase& refused : cases) expectRefused(refused);
 }

@@ -4,6 +4,7 @@
 //   QM_TEST_NO_DESCRIPTOR     the descriptor under another name, no _mod_descrip
 //   QM_TEST_ENDLESS_SERVERS   a server list without its closing record
 //   QM_TEST_ENDLESS_TAGS      a tag list without its closing record
+//   QM_TEST_STARTUP=<n>       what the startup returns (0: the module does not start)
 // Without any of them it is a sound module with one server, "TestProbe"/"Probe", whose
 // activation keeps the `local` record (an int counter) and whose shutdown increments it.
 #include <cstdint>
@@ -27,7 +28,11 @@ namespace {
 
 int* shutdownCounter = nullptr;
 
-std::int32_t HOST_CALL probeStartup() { return 7; }
+#ifndef QM_TEST_STARTUP
+#define QM_TEST_STARTUP 7
+#endif
+
+std::int32_t HOST_CALL probeStartup() { return QM_TEST_STARTUP; }
 
 void HOST_CALL probeShutdown() {
     if (shutdownCounter) ++*shutdownCounter;
