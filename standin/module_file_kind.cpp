@@ -64,10 +64,11 @@ ModuleFileKind identifyElf(std::string_view head) {
                                                       : type == 4 ? "core dump" : "file";
     ModuleFileKind kind;
     kind.description = std::string("an ELF ") + typeName + " (" + machineName(machine, true, bits) + ")";
-    const bool nativeOrder = !bigEndian;  // every processor told apart above is little-endian
 #if defined(_WIN32)
+    (void)bigEndian;
     kind.loadable = false;
 #else
+    const bool nativeOrder = !bigEndian;  // every processor told apart above is little-endian
     kind.loadable = type == 3 && bits == kNativeBits && nativeOrder && (kNativeElf == 0 || machine == kNativeElf);
 #endif
     return kind;
