@@ -36,6 +36,8 @@ struct CheckOptions {
 int runCheck(const CheckOptions& options) {
     if (!options.png.empty() && !picturesAvailable()) throw CommandError(kNoPicturesText);
     OutputSet outputs;
+    outputs.addInput("scene file", options.scene);
+    outputs.addInput("plug-in file", options.plugin);
     OutputFile* jsonFile = nullptr;
     if (!options.json.empty() && options.json != kStandardOutput) jsonFile = &outputs.add(options.json);
     OutputFile* pngFile = options.png.empty() ? nullptr : &outputs.add(options.png);

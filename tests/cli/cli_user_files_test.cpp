@@ -142,6 +142,7 @@ const SameFileCase kSameFileCases[] = {
     {"SaveOverThePlugin", {"run", "S.json", "--plugin", "q.so", "--save", "q.so"}, "it is the plug-in file q.so"},
     {"ApplySaveOverThePlugin", {"apply", "S.json", "--item", "Shoulder", "--plugin", "q.so", "--save", "plugin_link"},
      "it is the plug-in file q.so"},
+    {"CheckPictureOverTheScene", {"check", "S.json", "--png", "hard.json"}, "it is the scene file S.json"},
     {"CurveOverThePlugin", {"curve", "--plugin", "q.so", "--csv", "q.so"}, "it is the plug-in file q.so"},
     {"TwoOutputsThroughALink", {"run", "S.json", "--json", "out_link.json", "--save", "out.json"}, "named twice"},
 };
