@@ -48,6 +48,63 @@ void readFloat(const HostLoadState& state, double& setting) noexcept {
     setting = static_cast<double>(single);
 }
 
+// The three input envelopes with the keys a newly made solver group starts with, in a group of
+// their own at the top level of the scene that lives only as long as this record. All none when
+// the host cannot make the group or could not remove it again.
+class InitialInputs {
+public:
+    explicit InitialInputs(const HostEnvelopeFuncs* envelopes) noexcept : envelopes_(envelopes) {
+        if (!envelopes || !envelopes->createGroup || !envelopes->create || !envelopes->destroyGroup) return;
+        group_ = createGroupIn(envelopes, nullptr, solverGroupName);
+        if (group_ == nullptr) return;
+        inputs_ = createInputEnvelopes(envelopes, group_);
+    }
+    ~InitialInputs() { destroyGroupIn(envelopes_, group_); }
+    InitialInputs(const InitialInputs&) = delete;
+    InitialInputs& operator=(const InitialInputs&) = delete;
+
+    const SolverInputEnvelopes& inputs() const noexcept { return inputs_; }
+
+private:
+    const HostEnvelopeFuncs* envelopes_;
+    HostChanGroup group_ = nullptr;
+    SolverInputEnvelopes inputs_{};
+};
+
+void saveInputs(const SolverInputEnvelopes& inputs, const HostSaveState* state) noexcept {
+    saveEnvelope(hostServices.envelopes, inputs.blend, state);
+    saveEnvelope(hostServices.envelopes, inputs.ctrlRot, state);
+    saveEnvelope(hostServices.envelopes, inputs.stretch, state);
+}
+
+void fillUnbound(SolverInputEnvelopes& inputs, const SolverInputEnvelopes& with) noexcept {
+    if (inputs.blend == nullptr) inputs.blend = with.blend;
+    if (inputs.ctrlRot == nullptr) inputs.ctrlRot = with.ctrlRot;
+    if (inputs.stretch == nullptr) inputs.stretch = with.stretch;
+}
+
+// Loading binds the channels first and then replaces their keys with the stored ones, so an
+// envelope the instance has not bound (its rig never bound, a second handler on a root) is
+// stored as loading will find it: the keys of the root's solver group where there is one, or
+// else the keys a newly made group starts with. An empty envelope would wipe those keys.
+void saveInputEnvelopes(const SolverInstance& solver, const HostSaveState* state) noexcept {
+    SolverInputEnvelopes inputs{solver.blendEnvelope, solver.ctrlRotEnvelope, solver.stretchEnvelope};
+    if (inputs.blend && inputs.ctrlRot && inputs.stretch) {
+        saveInputs(inputs, state);
+        return;
+    }
+    SolverInputEnvelopes existing;
+    if (findSolverInputs(solver.rootItem, existing)) {
+        // A channel missing from the group stays none: loading drops what is stored for it.
+        fillUnbound(inputs, existing);
+        saveInputs(inputs, state);
+        return;
+    }
+    const InitialInputs initial(hostServices.envelopes);
+    fillUnbound(inputs, initial.inputs());
+    saveInputs(inputs, state);
+}
+
 }  // namespace
 
 HostError HOST_CALL saveInstance(HostInstance instance, const HostSaveState* state) noexcept {
@@ -65,9 +122,7 @@ HostError HOST_CALL saveInstance(HostInstance instance, const HostSaveState* sta
                                                : nameOrEmpty(solver->endItem));
     writeFloat(*state, solver->autoStretch);
     writeFloat(*state, solver->maxStretch);
-    saveEnvelope(hostServices.envelopes, solver->blendEnvelope, state);
-    saveEnvelope(hostServices.envelopes, solver->ctrlRotEnvelope, state);
-    saveEnvelope(hostServices.envelopes, solver->stretchEnvelope, state);
+    saveInputEnvelopes(*solver, state);
     return nullptr;
 }
 

@@ -48,8 +48,7 @@ SolverEnvelopes createSolverGroup(const HostEnvelopeFuncs* envelopes, HostChanGr
     for (std::size_t i = 0; i < solverChannelCount; ++i) {
         created[i] = createEnvelopeIn(envelopes, group, solverChannelNames[i], HOST_ENVELOPE_TYPE_NUMBER);
     }
-    setOrCreateKey(envelopes, created[ikfkBlend], initialKeyTime, initialBlend);
-    setOrCreateKey(envelopes, created[stretch], initialKeyTime, initialStretch);
+    writeInitialInputKeys(envelopes, {created[ikfkBlend], created[ctrlRotConst], created[stretch]});
     return created;
 }
 
@@ -102,6 +101,32 @@ void setOrCreateKey(const HostEnvelopeFuncs* envelopes, HostEnvelope envelope, d
     } else {
         setKeyField(envelopes, envelope, key, HOST_KEY_VALUE, widened);
     }
+}
+
+void writeInitialInputKeys(const HostEnvelopeFuncs* envelopes, const SolverInputEnvelopes& inputs) noexcept {
+    setOrCreateKey(envelopes, inputs.blend, initialKeyTime, initialBlend);
+    setOrCreateKey(envelopes, inputs.stretch, initialKeyTime, initialStretch);
+}
+
+SolverInputEnvelopes createInputEnvelopes(const HostEnvelopeFuncs* envelopes, HostChanGroup group) noexcept {
+    const SolverInputEnvelopes created{
+        createEnvelopeIn(envelopes, group, solverChannelNames[ikfkBlend], HOST_ENVELOPE_TYPE_NUMBER),
+        createEnvelopeIn(envelopes, group, solverChannelNames[ctrlRotConst], HOST_ENVELOPE_TYPE_NUMBER),
+        createEnvelopeIn(envelopes, group, solverChannelNames[stretch], HOST_ENVELOPE_TYPE_NUMBER)};
+    writeInitialInputKeys(envelopes, created);
+    return created;
+}
+
+bool findSolverInputs(HostItem rootItem, SolverInputEnvelopes& found) noexcept {
+    const HostServices& services = hostServices;
+    if (!canSearchChannels(services.channels)) return false;
+    HostChanGroup rootGroup = queryItemChannelGroup(services.items, rootItem);
+    if (rootGroup == nullptr) return false;
+    HostChanGroup group = findChannelGroup(services.channels, rootGroup, solverGroupName);
+    if (group == nullptr) return false;
+    const SolverEnvelopes bound = envelopesOfGroup(services.channels, group);
+    found = {bound[ikfkBlend], bound[ctrlRotConst], bound[stretch]};
+    return true;
 }
 
 void bindSolverChannels(SolverInstance& instance, HostItem rootItem) noexcept {

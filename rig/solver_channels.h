@@ -29,4 +29,19 @@ void setOrCreateKey(const HostEnvelopeFuncs* envelopes, HostEnvelope envelope, d
 // fills the rest lengths, so after such a failure only the next load of the instance tries again.
 void bindSolverChannels(SolverInstance& instance, HostItem rootItem) noexcept;
 
+// The animator's three input envelopes, in the order the instance's block stores them.
+struct SolverInputEnvelopes {
+    HostEnvelope blend = nullptr;    // "IKFKBlend"
+    HostEnvelope ctrlRot = nullptr;  // "CtrlRotConst"
+    HostEnvelope stretch = nullptr;  // "Stretch"
+};
+// The input envelopes of the solver group that stands below the root item now, as
+// bindSolverChannels would bind them, each none where its channel is missing. Creates nothing;
+// false when there is no such group (or the channels cannot be searched).
+bool findSolverInputs(HostItem rootItem, SolverInputEnvelopes& found) noexcept;
+// Writes into the input envelopes the keys a newly created solver group starts with.
+void writeInitialInputKeys(const HostEnvelopeFuncs* envelopes, const SolverInputEnvelopes& inputs) noexcept;
+// Creates the three input envelopes in group, with the keys a newly created solver group starts with.
+SolverInputEnvelopes createInputEnvelopes(const HostEnvelopeFuncs* envelopes, HostChanGroup group) noexcept;
+
 }  // namespace qm

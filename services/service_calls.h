@@ -88,6 +88,9 @@ inline HostChanGroup createGroupIn(const HostEnvelopeFuncs* envelopes, HostChanG
                                    const char* name) noexcept {
     return envelopes && envelopes->createGroup ? envelopes->createGroup(parent, name) : nullptr;
 }
+inline void destroyGroupIn(const HostEnvelopeFuncs* envelopes, HostChanGroup group) noexcept {
+    if (envelopes && envelopes->destroyGroup) envelopes->destroyGroup(group);
+}
 inline void saveEnvelope(const HostEnvelopeFuncs* envelopes, HostEnvelope envelope,
                          const HostSaveState* state) noexcept {
     if (envelopes && envelopes->save) envelopes->save(envelope, state);

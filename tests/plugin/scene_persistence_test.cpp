@@ -1,6 +1,7 @@
 // The instance's block through the stand-in host's save and load states, and reloaded scenes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,128 @@ TEST_F(LoadedStoredEndItem, AStoredControllerThatIsGoneLeavesNoController) {
     host.evaluate(0.0);
     EXPECT_EQ(host.usedItems(id), std::vector<ItemId>{});
     EXPECT_EQ(standin::fromHostItem(record(id).endItem), pickedHand);
+}
+
+// Saving a scene and loading it back must leave the animator's input channels as they were:
+// the keys of every input channel that exists stay, and no input channel comes back with fewer
+// keys than a newly made solver group gives it (IKFKBlend and Stretch one each).
+class InputKeysAcrossReload : public LoadedScenePersistence {
+protected:
+    using Keys = std::vector<KeyData>;
+    struct InputKeys {
+        bool hasGroup = false;
+        std::vector<std::pair<std::string, Keys>> channels;  // the input channels that exist
+    };
+
+    // An arm whose controller sits at the top level: the default rule, searching the selected
+    // root's hierarchy, does not find it, so an applied handler stays unbound.
+    Arm buildUnboundArm() {
+        qm_test::ArmLayout layout;
+        layout.controllerAt = qm_test::ControllerAt::TopLevel;
+        return qm_test::buildArm(scene(), layout);
+    }
+
+    InputKeys inputKeys(const std::string& rootName) {
+        InputKeys found;
+        const std::vector<standin::GroupId> groups = solverGroups(scene().findItem(rootName));
+        EXPECT_LE(groups.size(), 1u);
+        if (groups.empty()) return found;
+        found.hasGroup = true;
+        for (const char* name : {"IKFKBlend", "CtrlRotConst", "Stretch"}) {
+            const standin::EnvelopeId envelope = scene().findEnvelope(groups[0], name);
+            if (envelope != standin::kNone) found.channels.emplace_back(name, scene().keys(envelope));
+        }
+        return found;
+    }
+
+    void reload() {
+        const std::string text = host.saveSceneText();
+        ASSERT_FALSE(text.empty());
+        std::string error;
+        ASSERT_TRUE(host.loadSceneText(text, error)) << error;
+    }
+
+    // Saves and reloads, checking the invariant for the root named "Shoulder".
+    void expectReloadKeepsInputs() {
+        const InputKeys before = inputKeys("Shoulder");
+        reload();
+        host.evaluate(0.0);
+        const InputKeys after = inputKeys("Shoulder");
+        for (const auto& [name, keys] : before.channels) {
+            const auto kept = std::find_if(after.channels.begin(), after.channels.end(),
+                                           [&](const auto& channel) { return channel.first == name; });
+            ASSERT_NE(kept, after.channels.end()) << name;
+            EXPECT_EQ(kept->second, keys) << name;
+        }
+        for (const auto& [name, keys] : after.channels) {
+            const std::size_t initialKeys = name == "CtrlRotConst" ? 0u : 1u;
+            EXPECT_GE(keys.size(), initialKeys) << name;
+        }
+    }
+
+    standin::EnvelopeId inputChannel(const std::string& name) {
+        const std::vector<standin::GroupId> groups = solverGroups(scene().findItem("Shoulder"));
+        return groups.empty() ? standin::kNone : scene().findEnvelope(groups[0], name);
+    }
+
+    const Keys userStretch{KeyData{0.0, 1.25}, KeyData{1.0, 0.75}};
+    const Keys userBlend{KeyData{0.5, 0.3}};
+};
+
+TEST_F(InputKeysAcrossReload, AnUnboundInstanceWithoutAGroupComesBackWithTheInitialKeys) {
+    const Arm arm = buildUnboundArm();
+    apply(arm.root);
+    ASSERT_TRUE(solverGroups(arm.root).empty());
+    expectReloadKeepsInputs();
+    EXPECT_EQ(scene().keys(inputChannel("Stretch")), (Keys{KeyData{0.0, 1.0}}));
+    EXPECT_EQ(scene().keys(inputChannel("IKFKBlend")), (Keys{KeyData{0.0, 0.0}}));
+    // What the save made to store those keys is not left in the scene.
+    for (standin::GroupId group = scene().nextGroup(standin::kNone, standin::kNone); group != standin::kNone;
+         group = scene().nextGroup(standin::kNone, group)) {
+        EXPECT_NE(scene().groupItem(group), standin::kNone) << scene().groupName(group);
+    }
+}
+
+TEST_F(InputKeysAcrossReload, AnInstanceSavedBeforeItsControllerIsPickedKeepsItsKeysOnceBound) {
+    const Arm arm = buildUnboundArm();
+    apply(arm.root);
+    expectReloadKeepsInputs();
+    // The controller picked after the reload, as the options panel sets it, and keys set by the user.
+    const standin::InstanceId id = host.instancesOn(scene().findItem("Shoulder"))[0];
+    record(id).controllerItem = standin::toHostItem(scene().findItem("HandCtrl"));
+    host.evaluate(0.0);
+    ASSERT_EQ(record(id).boneLengths.size(), 2u);
+    scene().setKeys(inputChannel("Stretch"), userStretch);
+    expectReloadKeepsInputs();
+    EXPECT_EQ(scene().keys(inputChannel("Stretch")), userStretch);
+    EXPECT_EQ(scene().keys(inputChannel("IKFKBlend")), (Keys{KeyData{0.0, 0.0}}));
+}
+
+TEST_F(InputKeysAcrossReload, ASecondHandlerOnABoundRootLeavesTheSharedKeys) {
+    const Arm arm = buildUnboundArm();
+    const standin::InstanceId first = apply(arm.root);
+    load(first, storedBlock("HandCtrl", "Hand", 0.001f, 0.4f, userStretch));
+    host.evaluate(0.0);
+    ASSERT_EQ(record(first).boneLengths.size(), 2u);
+    scene().setKeys(inputChannel("IKFKBlend"), userBlend);
+    const standin::InstanceId second = apply(arm.root);
+    ASSERT_TRUE(record(second).angleEnvelopes.empty());
+    expectReloadKeepsInputs();
+    EXPECT_EQ(scene().keys(inputChannel("Stretch")), userStretch);
+    EXPECT_EQ(scene().keys(inputChannel("IKFKBlend")), userBlend);
+    EXPECT_EQ(host.instancesOn(scene().findItem("Shoulder")).size(), 2u);
+}
+
+TEST_F(InputKeysAcrossReload, AChannelDeletedFromTheGroupStaysDeletedAndTheOthersKeepTheirKeys) {
+    const Arm arm = buildUnboundArm();
+    const standin::InstanceId first = apply(arm.root);
+    load(first, storedBlock("HandCtrl", "Hand", 0.001f, 0.4f, userStretch));
+    host.evaluate(0.0);
+    apply(arm.root);
+    ASSERT_TRUE(scene().destroyEnvelope(inputChannel("IKFKBlend")));
+    expectReloadKeepsInputs();
+    EXPECT_EQ(inputChannel("IKFKBlend"), standin::kNone);
+    EXPECT_EQ(scene().keys(inputChannel("Stretch")), userStretch);
 }
 
 }  // namespace

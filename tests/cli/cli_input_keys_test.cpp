@@ -1,0 +1,176 @@
+// The animator's input keys ("IKFKBlend", "CtrlRotConst", "Stretch") through the routes a
+// rigger takes with the command: apply, options, run --save and loading the saved scene again.
+// Poses are checked from the tracked world positions, not from the solver's formulas.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "cli_process.h"
+
+namespace qm_cli_test {
+namespace {
+
+using Json = nlohmann::json;
+
+struct V3 {
+    double x = 0, y = 0, z = 0;
+};
+V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+double dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+double length(V3 a) { return std::sqrt(dot(a, a)); }
+V3 cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+double angleBetween(V3 a, V3 b) { return std::atan2(length(cross(a, b)), dot(a, b)); }
+V3 vec(const Json& j) { return {j.at(0).get<double>(), j.at(1).get<double>(), j.at(2).get<double>()}; }
+
+const Json* findNamed(const Json& list, const std::string& name) {
+    for (const Json& entry : list)
+        if (entry.value("name", "") == name) return &entry;
+    return nullptr;
+}
+
+// An arm as a rigger writes it from docs/scene-format.md: no handler yet, the bones following
+// the solver's channels, and the controller "Target" at the top level of the scene, outside the
+// arm's hierarchy, so that only picking it in the options panel makes it the controller. With
+// keyed inputs, the solver's group is written too, holding the rigger's "Stretch" keys.
+const char* const kArmWithoutHandler = R"({
+  "format": "quellomark-scene", "version": 1, "fps": 30, "frames": {"first": 0, "last": 30},
+  "items": [
+    {"kind": "object", "name": "Shoulder" GROUP},
+    {"kind": "bone", "name": "UpperArm", "parent": "Shoulder", "owner": "Shoulder", "restLength": 1.0,
+     "drivers": {"Rotation.P": {"item": "Shoulder", "groups": ["Quellomark"], "channel": "AngleArm1"}}},
+    {"kind": "bone", "name": "Forearm", "parent": "UpperArm", "owner": "Shoulder", "restLength": 0.8,
+     "drivers": {"Position.Z": {"item": "Shoulder", "groups": ["Quellomark"], "channel": "ZPosArm2", "offset": 1.0},
+                 "Rotation.P": {"item": "Shoulder", "groups": ["Quellomark"], "channel": "AngleArm2"}}},
+    {"kind": "bone", "name": "Hand", "parent": "Forearm", "owner": "Shoulder", "restLength": 0.3,
+     "drivers": {"Position.Z": {"item": "Shoulder", "groups": ["Quellomark"], "channel": "ZPosArm3", "offset": 0.8}}},
+    {"kind": "object", "name": "Target",
+     "motion": {"Position.X": [{"time": 0.0, "value": 0.5}], "Position.Y": [{"time": 0.0, "value": 0.3}],
+                "Position.Z": [{"time": 0.0, "value": 1.2}, {"time": 1.0, "value": 3.0, "shape": "linear"}]}}
+  ]
+})";
+const char* const kRiggersGroup = R"(, "groups": [{"name": "Quellomark", "envelopes": [
+      {"name": "AngleArm1", "keys": []}, {"name": "AngleArm2", "keys": []},
+      {"name": "ZPosArm2", "keys": []}, {"name": "ZPosArm3", "keys": []},
+      {"name": "IKFKBlend", "keys": [{"time": 0.0, "value": 0.0}]}, {"name": "CtrlRotConst", "keys": []},
+      {"name": "Stretch", "keys": [{"time": 0.0, "value": 1.0}, {"time": 1.0, "value": 1.2, "shape": "linear"}]}]}])";
+constexpr double kRestChain = 1.8;
+constexpr double kAutoStretch = 0.001;
+
+std::string armScene(bool withGroup) {
+    std::string text = kArmWithoutHandler;
+    text.replace(text.find(" GROUP"), 6, withGroup ? kRiggersGroup : "");
+    return text;
+}
+
+Json groupOf(const Json& scene, const std::string& item) {
+    const Json& found = *findNamed(scene.at("items"), item);
+    return *findNamed(found.at("groups"), "Quellomark");
+}
+
+Json keysOf(const Json& group, const std::string& channel) { return findNamed(group.at("envelopes"), channel)->at("keys"); }
+
+Json runJson(const std::string& scene, const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> args{"run", scene, "--json", "-"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const ProcessResult result = runQuellomark(args);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    return result.exitCode == 0 ? Json::parse(result.out) : Json::object();
+}
+
+// An instance saved before its controller was picked (fault of an unbound instance's block).
+TEST(InputKeysThroughTheCommand, AnInstanceAppliedBeforeItsControllerIsPickedKeepsTheInitialKeys) {
+    TempDir dir;
+    writeFile(dir.file("arm.json"), armScene(false));
+    ASSERT_EQ(runQuellomark({"apply", dir.file("arm.json"), "--item", "Shoulder", "--save", dir.file("a.json")}).exitCode, 0);
+    const ProcessResult picked = runQuellomark(
+        {"options", dir.file("a.json"), "--item", "Shoulder", "pick:Items:Target", "ok", "--save", dir.file("b.json")});
+    ASSERT_EQ(picked.exitCode, 0) << picked.err;
+    const Json scene = Json::parse(readFile(dir.file("b.json")));
+    const Json group = groupOf(scene, "Shoulder");
+    EXPECT_EQ(keysOf(group, "IKFKBlend"), Json::parse(R"([{"time": 0.0, "value": 0.0}])"));
+    EXPECT_EQ(keysOf(group, "Stretch"), Json::parse(R"([{"time": 0.0, "value": 1.0}])"));
+
+    const Json run = runJson(dir.file("b.json"), {"--to", "0", "--track", "Shoulder", "--track", "Hand", "--track", "Target"});
+    const Json& sample = run.at("samples").at(0);
+    // The target is within reach at time 0: the hand is there, with neither bone shortened.
+    EXPECT_LT(length(vec(sample.at("tracked").at("Hand")) - vec(sample.at("tracked").at("Target"))), 2e-3);
+    EXPECT_EQ(sample.at("instances").at(0).at("keys").at("ZPosArm2"), 0.0);
+}
+
+// A second handler applied to a root whose first handler is bound.
+TEST(InputKeysThroughTheCommand, ASecondHandlerLeavesTheFirstOnesPose) {
+    TempDir dir;
+    const Json before = runJson(demoScenePath(), {"--to", "0.1"});
+    ASSERT_EQ(runQuellomark({"apply", demoScenePath(), "--item", "Shoulder", "--save", dir.file("two.json")}).exitCode, 0);
+    const Json after = runJson(dir.file("two.json"), {"--to", "0.1"});
+    ASSERT_EQ(after.at("samples").size(), before.at("samples").size());
+    for (std::size_t i = 0; i < before.at("samples").size(); ++i) {
+        const Json& instances = after.at("samples").at(i).at("instances");
+        ASSERT_EQ(instances.size(), 2u);
+        EXPECT_EQ(instances.at(0).at("keys"), before.at("samples").at(i).at("instances").at(0).at("keys")) << i;
+    }
+    const Json demoGroup = groupOf(Json::parse(readFile(demoScenePath())), "Shoulder");
+    const Json savedGroup = groupOf(Json::parse(readFile(dir.file("two.json"))), "Shoulder");
+    for (const char* input : {"IKFKBlend", "CtrlRotConst", "Stretch"})
+        EXPECT_EQ(keysOf(savedGroup, input), keysOf(demoGroup, input)) << input;
+}
+
+// The whole route of a rigger: a rig without a handler, apply, options (pick the controller, set
+// Max Stretch), run --save, then the saved scene loaded and run again.
+TEST(InputKeysThroughTheCommand, TheWholeWorkflowKeepsTheRiggersKeysAndReachesTheController) {
+    TempDir dir;
+    writeFile(dir.file("arm.json"), armScene(true));
+    const Json riggersStretch = keysOf(groupOf(Json::parse(armScene(true)), "Shoulder"), "Stretch");
+    ASSERT_EQ(runQuellomark({"apply", dir.file("arm.json"), "--item", "Shoulder", "--save", dir.file("applied.json")}).exitCode, 0);
+    const ProcessResult options =
+        runQuellomark({"options", dir.file("applied.json"), "--item", "Shoulder", "pick:Items:Target",
+                       "type:Max Stretch(0-1.0):0.25", "ok", "--save", dir.file("picked.json")});
+    ASSERT_EQ(options.exitCode, 0) << options.err;
+    const ProcessResult baked = runQuellomark({"run", dir.file("picked.json"), "--to", "1", "--save", dir.file("baked.json")});
+    ASSERT_EQ(baked.exitCode, 0) << baked.err;
+    EXPECT_EQ(baked.err.find("warning"), std::string::npos) << baked.err;
+
+    const Json run = runJson(dir.file("baked.json"), {"--to", "1", "--track", "Shoulder", "--track", "Hand", "--track", "Target"});
+    const Json saved = Json::parse(readFile(dir.file("baked.json")));
+    const Json group = groupOf(saved, "Shoulder");
+    EXPECT_EQ(keysOf(group, "Stretch"), riggersStretch);
+    EXPECT_EQ(keysOf(group, "IKFKBlend"), Json::parse(R"([{"time": 0.0, "value": 0.0}])"));
+    EXPECT_EQ(keysOf(group, "CtrlRotConst"), Json::array());
+    const Json& handlers = findNamed(saved.at("items"), "Shoulder")->at("handlers");
+    ASSERT_EQ(handlers.size(), 1u);
+    const Json& data = handlers.at(0).at("data");
+    EXPECT_EQ(data.at(0).at("text"), "Target");
+    EXPECT_EQ(data.at(3).at("float"), 0.25);
+    EXPECT_EQ(data.at(6).at("envelope"), riggersStretch);
+
+    int capped = 0;
+    int reached = 0;
+    for (const Json& sample : run.at("samples")) {
+        const double time = sample.at("time").get<double>();
+        const double stretch = 1.0 + 0.2 * time;  // the rigger's linear Stretch keys
+        const V3 root = vec(sample.at("tracked").at("Shoulder"));
+        const V3 hand = vec(sample.at("tracked").at("Hand"));
+        const V3 target = vec(sample.at("tracked").at("Target"));
+        const double distance = length(target - root);
+        const double scaledChain = (stretch + kAutoStretch) * kRestChain;
+        if (distance > scaledChain * 1.25) {
+            ++capped;
+            // Out of reach: the straight arm points at the target, lengthened by a quarter at most.
+            EXPECT_LT(angleBetween(hand - root, target - root), 1e-5) << time;
+            EXPECT_NEAR(length(hand - root), stretch * kRestChain + scaledChain * 0.25, 1e-4) << time;
+        } else {
+            ++reached;
+            EXPECT_LE(length(hand - target), kAutoStretch * std::max(distance, kRestChain) + 1e-4) << time;
+        }
+    }
+    EXPECT_GT(capped, 0);
+    EXPECT_GT(reached, 0);
+}
+
+}  // namespace
+}  // namespace qm_cli_test
