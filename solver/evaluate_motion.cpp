@@ -1,6 +1,8 @@
 // The evaluation pipeline: bind, aim, blend with the keyed rotation, solve the limb, write back.
 #include "solver/evaluate_motion.h"
 
+#include <cmath>
+
 #include "math/item_transforms.h"
 #include "record/solver_instance.h"
 #include "rig/rig_binding.h"
@@ -11,6 +13,11 @@
 
 namespace qm {
 namespace {
+
+bool isFiniteRotation(const EulerAngles& rotation) noexcept
+{
+    return std::isfinite(rotation.heading) && std::isfinite(rotation.pitch) && std::isfinite(rotation.bank);
+}
 
 double clampedBlend(double w) noexcept
 {
@@ -67,7 +74,9 @@ void HOST_CALL evaluateMotion(HostInstance handle, const HostMotionAccess* acces
         }
     }
 
-    if (access->write != nullptr) {
+    // A keyed rotation or a blend value that is no number spoils the rotation: the host then
+    // keeps the item's own motion rather than being handed values that are no numbers.
+    if (access->write != nullptr && isFiniteRotation(rotation)) {
         const double values[3] = {rotation.heading, rotation.pitch, rotation.bank};
         access->write(access->data, HOST_PARAM_ROTATION, values);
     }

@@ -61,10 +61,10 @@ LimbPose bentPose(const SolverInstance& instance, double s, double d) noexcept
 }
 
 void writeKey(const HostEnvelopeFuncs* envelopes, const std::vector<HostEnvelope>& list, std::size_t i,
-              double time, double value) noexcept
+              double time, float value) noexcept
 {
     if (i < list.size() && list[i] != nullptr) {
-        setOrCreateKey(envelopes, list[i], time, static_cast<float>(value));
+        setOrCreateKey(envelopes, list[i], time, value);
     }
 }
 
@@ -83,10 +83,20 @@ void solveLimb(const HostChannelInfo* channels, const HostEnvelopeFuncs* envelop
 
     const LimbPose pose = excess > 0.0 ? stretchedPose(instance, s, k, d, excess) : bentPose(instance, s, d);
 
-    const double angles[3] = {pose.angles.a0, pose.angles.a1, pose.angles.a2};
+    // The keys hold single precision; a pose that is no number there (a Stretch value that is
+    // none, or too large for the envelopes) writes no key at all, so the keys at this time stay.
+    const float angles[3] = {static_cast<float>(pose.angles.a0), static_cast<float>(pose.angles.a1),
+                             static_cast<float>(pose.angles.a2)};
+    const float offsets[3] = {static_cast<float>(pose.offsets[0]), static_cast<float>(pose.offsets[1]),
+                              static_cast<float>(pose.offsets[2])};
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (!std::isfinite(angles[i]) || !std::isfinite(offsets[i])) {
+            return;
+        }
+    }
     for (std::size_t i = 0; i < 3; ++i) {
         writeKey(envelopes, instance.angleEnvelopes, i, time, angles[i]);
-        writeKey(envelopes, instance.offsetEnvelopes, i, time, pose.offsets[i]);
+        writeKey(envelopes, instance.offsetEnvelopes, i, time, offsets[i]);
     }
 }
 

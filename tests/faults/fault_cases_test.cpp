@@ -130,8 +130,10 @@ TEST_P(BadValues, GiveTheDocumentedOutcome) {
     host.evaluate(kTime + 0.5);
 }
 
-const Expected kNaNRotation{Rotation::Aimed, false, 4, true};
-const Expected kNaNKeys{Rotation::Aimed, true, 4, false};
+// A rotation that would be no number is not handed back: the host keeps the item's own motion.
+const Expected kOwnMotionWithKeys{Rotation::NotWritten, true, 4, true};
+// A pose that is no number in single precision writes no key.
+const Expected kAimedNoKeys{Rotation::Aimed, true, 0, true};
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadValues, testing::Values(
     // The aim is no number: the item keeps its own rotation, and no keys are written.
@@ -148,15 +150,38 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadValues, testing::Values(
     BadValue{"ParentScaleZeroX", linkParam(Param::Scale, {0.0, 1.0, 1.0}), kSolved},
     BadValue{"RootScaleZero", param(&ArmRig::root, Param::Scale, {0.0, 0.0, 0.0}), kSolved},
     // Values that enter the blend or the solve as they are.
-    BadValue{"RootRotationNaN", param(&ArmRig::root, Param::Rotation, {kNaN, kNaN, kNaN}), kNaNRotation},
-    BadValue{"BlendNaN", solverKey("IKFKBlend", kNaN), kNaNRotation},
+    BadValue{"RootRotationNaN", param(&ArmRig::root, Param::Rotation, {kNaN, kNaN, kNaN}), kOwnMotionWithKeys},
+    BadValue{"RootBankNaN", param(&ArmRig::root, Param::Rotation, {0.1, -0.05, kNaN}), kOwnMotionWithKeys},
+    BadValue{"RootHeadingInf", param(&ArmRig::root, Param::Rotation, {kInf, -0.05, 0.2}), kOwnMotionWithKeys},
+    BadValue{"BlendNaN", solverKey("IKFKBlend", kNaN), kOwnMotionWithKeys},
     BadValue{"BlendInf", solverKey("IKFKBlend", kInf), kKeptWithKeys},   // clamped to 1
     BadValue{"BlendMinusInf", solverKey("IKFKBlend", -kInf), kSolved},   // clamped to 0
-    BadValue{"StretchNaN", solverKey("Stretch", kNaN), kNaNKeys},
-    BadValue{"StretchInf", solverKey("Stretch", kInf), kNaNKeys},
+    BadValue{"StretchNaN", solverKey("Stretch", kNaN), kAimedNoKeys},
+    BadValue{"StretchInf", solverKey("Stretch", kInf), kAimedNoKeys},
+    BadValue{"StretchMinusInf", solverKey("Stretch", -kInf), kAimedNoKeys},
     BadValue{"StretchZero", solverKey("Stretch", 0.0), kSolved},
-    BadValue{"StretchHuge", solverKey("Stretch", 1e300), kNaNKeys}),
+    BadValue{"StretchHuge", solverKey("Stretch", 1e300), kAimedNoKeys}),
     [](const testing::TestParamInfo<BadValue>& c) { return std::string(c.param.name); });
+
+// A Stretch value that spoils the pose leaves the keys an earlier evaluation wrote at that time.
+class SpoiledStretch : public FaultHost, public testing::WithParamInterface<double> {};
+
+TEST_P(SpoiledStretch, KeepsTheKeysAlreadyAtThatTime) {
+    const ArmRig rig = stillRig(scene());
+    const HostInstance instance = apply(rig);
+    expectOutcome(evaluate(instance, rig, kTime), kSolved);
+    std::array<double, 4> before{};
+    const std::array<standin::EnvelopeId, 4> outputs = outputEnvelopes(rig.root);
+    for (std::size_t i = 0; i < outputs.size(); ++i) before[i] = scene().envelopeValue(outputs[i], kTime);
+    setSolverKey(scene(), rig, "Stretch", GetParam());
+    expectOutcome(evaluate(instance, rig, kTime), Expected{Rotation::Aimed, true, 4, true});
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        EXPECT_EQ(scene().envelopeValue(outputs[i], kTime), before[i]) << qm_test::kOutputChannels.at(i);
+        EXPECT_EQ(scene().keyCount(outputs[i]), 1u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, SpoiledStretch, testing::Values(kNaN, kInf, -kInf, 1e300, -1e300, 1e39));
 
 // ---- degenerate rigs ---------------------------------------------------------------------------
 
