@@ -2,12 +2,16 @@
 #   -DEMULATOR=<wine-run.sh> -DPROGRAM=<quellomark.exe> -DFOLDER=<work folder> -DARGS=<a|b|...>
 #   [-DSTATUS=<exit status, default 0>] [-DSTDOUT_FILE=<file whose bytes stdout must be>]
 #   [-DSTDOUT_REGEX=<regex>] [-DSTDERR_REGEX=<regex>] [-DMADE=<files that must exist after>]
-#   [-DNOT_MADE=<files that must not exist after>]; the lists are joined with "|".
-foreach(list ARGS MADE NOT_MADE)
+#   [-DNOT_MADE=<files that must not exist after>] [-DEXISTING=<files made before the run, holding
+#   "old">]; the lists are joined with "|".
+foreach(list ARGS MADE NOT_MADE EXISTING)
     string(REPLACE "|" ";" ${list} "${${list}}")
 endforeach()
 file(REMOVE_RECURSE "${FOLDER}")
 file(MAKE_DIRECTORY "${FOLDER}")
+foreach(existing ${EXISTING})
+    file(WRITE "${FOLDER}/${existing}" "old")
+endforeach()
 if(NOT DEFINED STATUS)
     set(STATUS 0)
 endif()
@@ -35,6 +39,12 @@ endif()
 foreach(made ${MADE})
     if(NOT EXISTS "${FOLDER}/${made}")
         list(APPEND problems "${made} was not written")
+    endif()
+endforeach()
+foreach(existing ${EXISTING})
+    file(READ "${FOLDER}/${existing}" text)
+    if(text STREQUAL "old")
+        list(APPEND problems "${existing} was not replaced")
     endif()
 endforeach()
 foreach(absent ${NOT_MADE})

@@ -22,6 +22,10 @@ qm_windows_command(run_json_to_standard_output
 qm_windows_command(run_table
     ARGS run "${qm_win_demo}" --to 0.1 --json run.json --save baked.json
     CHECKS "-DMADE=run.json|baked.json" "-DSTDERR_REGEX=wrote run.json\nwrote baked.json\n$")
+# Windows' C library does not rename over a file; the command's outputs replace one all the same.
+qm_windows_command(run_replaces_its_output
+    ARGS run "${qm_win_demo}" --to 0.1 --json run.json
+    CHECKS "-DEXISTING=run.json" "-DSTDOUT_REGEX=^$")
 qm_windows_command(demo_without_pictures
     ARGS demo --out out
     CHECKS "-DMADE=out/demo_arm_baked.json" "-DNOT_MADE=out/poses.png"
