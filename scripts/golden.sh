@@ -51,10 +51,17 @@ run_scene() {
     local build=$1 scene=$2 name
     name=$(basename "$scene" .json)
     mkdir -p "$out/$build"
-    local status=0
-    # shellcheck disable=SC2046
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 $(command_of "$build") run "$scene" \
-        --json "$out/$build/$name.json" 2>"$out/$build/$name.stderr" || status=$?
+    local status attempt
+    for attempt in 1 2; do
+        status=0
+        # shellcheck disable=SC2046
+        ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 $(command_of "$build") run "$scene" \
+            --json "$out/$build/$name.json" 2>"$out/$build/$name.stderr" || status=$?
+        # A wine server that is shutting down as the program starts fails the start, not the
+        # program: once more.
+        grep -q '^wine client error' "$out/$build/$name.stderr" || break
+        echo "golden: $build: wine failed to start for $name.json; again" >&2
+    done
     echo "$status" >"$out/$build/$name.status"
 }
 
