@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -56,6 +57,16 @@ struct Host::Impl {
     InstanceId nextInstance = 1;
     std::uint64_t instancesVersion = 1;  // grows whenever an instance is added or removed
     std::vector<std::string> warnings;
+
+    // While a scene load runs an instance's load entry: how the warnings name the instance, and
+    // the envelopes the file held (the ids below the limit), whose keys the instance may replace.
+    struct LoadingInstance {
+        std::string label;
+        EnvelopeId fileEnvelopeLimit = kNone;
+    };
+    std::optional<LoadingInstance> loading;
+    // Warns when the instance being loaded replaces keys the file held with other keys.
+    void noteStoredKeys(EnvelopeId envelope, const std::vector<KeyData>& stored);
 
     // The evaluation order, kept until the scene's structure or the set of instances changes.
     mutable std::vector<InstanceId> order;

@@ -1,4 +1,9 @@
 // Host: loading and saving scene files with their plug-in instances.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
 #include "standin/data_states.h"
 #include "standin/handles.h"
 #include "standin/host.h"
@@ -6,6 +11,45 @@
 #include "standin/scene_file.h"
 
 namespace standin {
+
+namespace {
+
+bool sameNumber(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+bool sameKeys(const std::vector<KeyData>& a, const std::vector<KeyData>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const KeyData& x, const KeyData& y) {
+        return x.time == y.time && sameNumber(x.value, y.value) && x.shape == y.shape &&
+               x.tension == y.tension && x.continuity == y.continuity && x.bias == y.bias;
+    });
+}
+
+// "Shoulder": Quellomark, and "Shoulder": Quellomark #2 for the second instance of the server on
+// the item (as the command's tables name them); the instances are added one at a time, in order.
+std::string instanceLabel(const Host::Impl& h, const InstanceRec& rec) {
+    std::size_t place = 0;
+    for (const auto& [id, other] : h.instances) {
+        if (other.item == rec.item && other.serverName == rec.serverName && id <= rec.id) ++place;
+    }
+    std::string label = "\"" + h.scene.name(rec.item) + "\": " + rec.serverName;
+    if (place > 1) label += " #" + std::to_string(place);
+    return label;
+}
+
+}  // namespace
+
+void Host::Impl::noteStoredKeys(EnvelopeId envelope, const std::vector<KeyData>& stored) {
+    if (!loading || envelope == kNone || envelope >= loading->fileEnvelopeLimit) return;
+    // Called from the plug-in through the envelope service: nothing may be thrown back into it.
+    try {
+        if (!scene.containsEnvelope(envelope) || sameKeys(scene.keys(envelope), stored)) return;
+        const GroupId group = scene.envelopeGroup(envelope);
+        warnings.push_back(loading->label + ": the keys of channel \"" + scene.groupName(group) + "/" +
+                           scene.envelopeName(envelope) +
+                           "\" in the scene differ from the instance's stored copy, which replaces them");
+    } catch (...) {
+        // Without memory for the warning the load goes on without it.
+    }
+}
 
 bool Host::loadSceneText(const std::string& text, std::string& error) {
     makeCurrent();
@@ -16,6 +60,7 @@ bool Host::loadSceneText(const std::string& text, std::string& error) {
     h.scene = std::move(doc.scene);
     h.installSceneObserver();
     h.warnings.clear();
+    const EnvelopeId fileEnvelopeLimit = h.scene.envelopeIdLimit();
     for (StoredInstance& stored : doc.instances) {
         InstanceRec rec;
         rec.id = h.nextInstance++;
@@ -46,7 +91,10 @@ bool Host::loadSceneText(const std::string& text, std::string& error) {
         if (records->inst.load != nullptr) {
             StreamReader reader{&kept.stored, 0};
             const HostLoadState state = makeLoadState(reader);
-            if (HostError e = records->inst.load(created, &state)) {
+            h.loading = Impl::LoadingInstance{instanceLabel(h, kept), fileEnvelopeLimit};
+            HostError e = records->inst.load(created, &state);
+            h.loading.reset();
+            if (e != nullptr) {
                 h.warnings.push_back("\"" + h.scene.name(kept.item) + "\": " + kept.serverName +
                                      " load: " + e + "; its data is kept");
                 // The instance that refused its data goes; the data stays stored, to be saved

@@ -102,6 +102,8 @@ public:
     GroupId envelopeGroup(EnvelopeId envelope) const;
     EnvelopeId nextEnvelope(GroupId group, EnvelopeId previous) const;
     EnvelopeId findEnvelope(GroupId group, const std::string& name) const;
+    // Every envelope created from now on has an id of at least this.
+    EnvelopeId envelopeIdLimit() const;
     // The value with no keys: 1 for scale components, 0 otherwise.
     double defaultValue(EnvelopeId envelope) const;
     // The envelope a path names, or none (see ChannelPath).

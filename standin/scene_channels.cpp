@@ -187,6 +187,8 @@ bool Scene::destroyEnvelope(EnvelopeId id) {
     return true;
 }
 
+EnvelopeId Scene::envelopeIdLimit() const { return static_cast<EnvelopeId>(impl_->envelopes.size()); }
+
 bool Scene::containsEnvelope(EnvelopeId id) const { return impl_->envelope(id) != nullptr; }
 
 const std::string& Scene::envelopeName(EnvelopeId id) const { return impl_->envelopeNameOf(id); }

@@ -53,6 +53,7 @@ std::int32_t HOST_CALL load(HostEnvelope envelope, const HostLoadState* state) {
     const StreamValue& v = (*reader->values)[reader->next];
     if (v.kind != StreamValue::Kind::Envelope) return 0;
     ++reader->next;
+    h->noteStoredKeys(fromHostEnvelope(envelope), v.keys);
     h->scene.setKeys(fromHostEnvelope(envelope), v.keys);
     return 1;
 }

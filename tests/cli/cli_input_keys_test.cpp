@@ -33,6 +33,13 @@ const Json* findNamed(const Json& list, const std::string& name) {
     return nullptr;
 }
 
+Json& namedIn(Json& list, const std::string& name) {
+    for (Json& entry : list)
+        if (entry.value("name", "") == name) return entry;
+    ADD_FAILURE() << "nothing named " << name;
+    return list;
+}
+
 // An arm as a rigger writes it from docs/scene-format.md: no handler yet, the bones following
 // the solver's channels, and the controller "Target" at the top level of the scene, outside the
 // arm's hierarchy, so that only picking it in the options panel makes it the controller. With
@@ -135,7 +142,11 @@ TEST(InputKeysThroughTheCommand, TheWholeWorkflowKeepsTheRiggersKeysAndReachesTh
     ASSERT_EQ(baked.exitCode, 0) << baked.err;
     EXPECT_EQ(baked.err.find("warning"), std::string::npos) << baked.err;
 
-    const Json run = runJson(dir.file("baked.json"), {"--to", "1", "--track", "Shoulder", "--track", "Hand", "--track", "Target"});
+    const ProcessResult reloaded = runQuellomark({"run", dir.file("baked.json"), "--to", "1", "--json", "-", "--track",
+                                                  "Shoulder", "--track", "Hand", "--track", "Target"});
+    ASSERT_EQ(reloaded.exitCode, 0) << reloaded.err;
+    EXPECT_EQ(reloaded.err.find("warning"), std::string::npos) << reloaded.err;
+    const Json run = Json::parse(reloaded.out);
     const Json saved = Json::parse(readFile(dir.file("baked.json")));
     const Json group = groupOf(saved, "Shoulder");
     EXPECT_EQ(keysOf(group, "Stretch"), riggersStretch);
@@ -170,6 +181,45 @@ TEST(InputKeysThroughTheCommand, TheWholeWorkflowKeepsTheRiggersKeysAndReachesTh
     }
     EXPECT_GT(capped, 0);
     EXPECT_GT(reached, 0);
+}
+
+std::vector<std::string> warningLines(const std::string& err) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < err.size()) {
+        const std::size_t end = std::min(err.find('\n', start), err.size());
+        const std::string line = err.substr(start, end - start);
+        if (line.rfind("quellomark: warning: ", 0) == 0) lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+// The group's copy of the input keys edited by hand: the instance's copy still wins, with a warning.
+TEST(InputKeysThroughTheCommand, AHandEditedGroupKeyWarnsOnceAndTheStoredCopyIsUsed) {
+    TempDir dir;
+    Json scene = Json::parse(readFile(demoScenePath()));
+    Json& shoulder = namedIn(scene.at("items"), "Shoulder");
+    Json& group = namedIn(shoulder.at("groups"), "Quellomark");
+    namedIn(group.at("envelopes"), "Stretch").at("keys").at(0).at("value") = 1.3;
+    writeFile(dir.file("edited.json"), scene.dump());
+
+    const ProcessResult plain = runQuellomark({"run", demoScenePath(), "--to", "0", "--json", "-"});
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_EQ(warningLines(plain.err), std::vector<std::string>{});
+    const ProcessResult edited =
+        runQuellomark({"run", dir.file("edited.json"), "--to", "0", "--json", "-", "--save", dir.file("saved.json")});
+    ASSERT_EQ(edited.exitCode, 0) << edited.err;
+    const std::vector<std::string> warnings = warningLines(edited.err);
+    ASSERT_EQ(warnings.size(), 1u) << edited.err;
+    EXPECT_NE(warnings[0].find("\"Shoulder\": Quellomark"), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[0].find("\"Quellomark/Stretch\""), std::string::npos) << warnings[0];
+    EXPECT_EQ(Json::parse(edited.out).at("samples"), Json::parse(plain.out).at("samples"));
+    // The saved scene holds one copy again, the stored one, and loads without a warning.
+    EXPECT_EQ(keysOf(groupOf(Json::parse(readFile(dir.file("saved.json"))), "Shoulder"), "Stretch"),
+              keysOf(groupOf(Json::parse(readFile(demoScenePath())), "Shoulder"), "Stretch"));
+    const ProcessResult again = runQuellomark({"run", dir.file("saved.json"), "--to", "0"});
+    EXPECT_EQ(warningLines(again.err), std::vector<std::string>{});
 }
 
 }  // namespace

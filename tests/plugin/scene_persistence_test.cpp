@@ -298,4 +298,73 @@ TEST_F(InputKeysAcrossReload, AChannelDeletedFromTheGroupStaysDeletedAndTheOther
     EXPECT_EQ(scene().keys(inputChannel("Stretch")), userStretch);
 }
 
+// The scene file holds the input keys twice: in the solver group and in the instance's block.
+// The block wins on load; where the two copies differ the host warns, naming the instance and
+// the channel.
+class TwoCopiesOfTheInputKeys : public InputKeysAcrossReload {
+protected:
+    // A saved scene of the bound arm with the user's Stretch keys, and further unbound handlers.
+    std::string savedArm(int handlers = 1) {
+        const Arm arm = buildUnboundArm();
+        const standin::InstanceId first = apply(arm.root);
+        load(first, storedBlock("HandCtrl", "Hand", 0.001f, 0.4f, userStretch));
+        for (int i = 1; i < handlers; ++i) apply(arm.root);
+        host.evaluate(0.0);
+        return host.saveSceneText();
+    }
+    std::vector<std::string> warningsOnLoading(const std::string& text) {
+        std::string error;
+        EXPECT_TRUE(host.loadSceneText(text, error)) << error;
+        return host.loadWarnings();
+    }
+    // The text with the first occurrence of `from` after `after` replaced.
+    static std::string replaced(std::string text, const std::string& after, const std::string& from,
+                                const std::string& to) {
+        const std::size_t at = text.find(from, text.find(after));
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) text.replace(at, from.size(), to);
+        return text;
+    }
+};
+
+TEST_F(TwoCopiesOfTheInputKeys, CopiesThatAgreeLoadWithoutAWarning) {
+    EXPECT_EQ(warningsOnLoading(savedArm(2)), std::vector<std::string>{});
+    EXPECT_EQ(scene().keys(inputChannel("Stretch")), userStretch);
+}
+
+TEST_F(TwoCopiesOfTheInputKeys, AHandEditedGroupKeyIsReplacedByTheBlockWithOneWarning) {
+    // The group's copy comes before the handlers' blocks in the file.
+    const std::string edited = replaced(savedArm(), "\"Stretch\"", "1.25", "1.5");
+    const std::vector<std::string> warnings = warningsOnLoading(edited);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "\"Shoulder\": Quellomark: the keys of channel \"Quellomark/Stretch\" in the scene "
+                           "differ from the instance's stored copy, which replaces them");
+    EXPECT_EQ(scene().keys(inputChannel("Stretch")), userStretch);
+}
+
+TEST_F(TwoCopiesOfTheInputKeys, ASecondInstanceWhoseBlockDiffersIsNamedByItsPlace) {
+    const std::string text = savedArm(2);
+    // The second handler's block: its Stretch envelope holds the last 1.25 of the file.
+    const std::size_t last = text.rfind("1.25");
+    ASSERT_NE(last, std::string::npos);
+    std::string edited = text;
+    edited.replace(last, 4, "1.5");
+    const std::vector<std::string> warnings = warningsOnLoading(edited);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("\"Shoulder\": Quellomark #2: "), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[0].find("\"Quellomark/Stretch\""), std::string::npos) << warnings[0];
+}
+
+TEST_F(TwoCopiesOfTheInputKeys, AGroupMadeByTheLoadIsNoSecondCopy) {
+    // Without the group in the file, loading makes it with its initial keys and then loads the block.
+    const std::string text = savedArm();
+    const std::size_t groups = text.find("\"groups\"");
+    ASSERT_NE(groups, std::string::npos);
+    const std::size_t handlers = text.find("\"handlers\"", groups);
+    std::string edited = text;
+    edited.erase(groups, handlers - groups);
+    EXPECT_EQ(warningsOnLoading(edited), std::vector<std::string>{});
+    EXPECT_EQ(scene().keys(inputChannel("Stretch")), userStretch);
+}
+
 }  // namespace
