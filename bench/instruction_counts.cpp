@@ -4,7 +4,11 @@
 // around the loop of operations (loop included), so setting the scene up costs nothing.
 //
 //   valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file=OUT \
-//       qm_instruction_counts solve|evaluate [DEPTH]
+//       qm_instruction_counts solve | evaluate DEPTH | host DEPTH
+//
+// "host" is the same evaluation through the stand-in host's own scene services, over an animated
+// rig whose output keys exist (a scene played again): less "evaluate", what is left is the
+// host's answering.
 //
 // scripts/bench.sh runs it for solveLimb and depths 0, 1, 4 and 16 and divides the instructions
 // callgrind reports by the operations this program prints.
@@ -28,6 +32,7 @@
 #include "support/arm_rig.h"
 #include "support/plugin_handler.h"
 #include "support/plugin_host.h"
+#include "support/scene_access.h"
 
 namespace {
 
@@ -225,6 +230,34 @@ int countEvaluate(int depth) {
     return kRounds * kTargets;
 }
 
+int countHostEvaluate(int depth) {
+    standin::Host host;
+    const qm_test::ArmRig rig = qm_test::buildArm(host.scene(), qm_test::chainLayout(depth));
+    constexpr int lastFrame = 1000;
+    qm_test::animateArm(host.scene(), rig, lastFrame);
+    std::string error;
+    if (!qm_test::loadBuiltPlugin(host, error)) {
+        std::fprintf(stderr, "qm_instruction_counts: %s\n", error.c_str());
+        return 0;
+    }
+    const HostInstance instance = qm_test::pluginInstance(host, qm_test::applyHandler(host, rig.root, error));
+    qm_test::PluginHandler handler;
+    if (instance == nullptr || !handler.openBuilt(error)) {
+        std::fprintf(stderr, "qm_instruction_counts: %s\n", error.c_str());
+        return 0;
+    }
+    host.makeCurrent();
+    qm_test::SceneAccess access(host.scene(), rig.root);
+    auto frameTime = [&host](int i) { return static_cast<double>(i % lastFrame) / host.scene().fps(); };
+    // One play creates the keys; the counted ones play the scene again.
+    for (int i = 0; i < lastFrame; ++i) handler.evaluate(instance, access.at(frameTime(i)));
+
+    CALLGRIND_TOGGLE_COLLECT;
+    for (int i = 0; i < kRounds * kTargets; ++i) handler.evaluate(instance, access.at(frameTime(i)));
+    CALLGRIND_TOGGLE_COLLECT;
+    return kRounds * kTargets;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -232,15 +265,15 @@ int main(int argc, char** argv) {
     int operations = 0;
     if (what == "solve" && argc == 2) {
         operations = countSolve();
-    } else if (what == "evaluate" && argc == 3) {
+    } else if ((what == "evaluate" || what == "host") && argc == 3) {
         const int depth = std::atoi(argv[2]);
-        if (depth < 0 || depth > kMaxDepth) {
-            std::fprintf(stderr, "qm_instruction_counts: depth 0 to %d\n", kMaxDepth);
+        if (depth < (what == "host" ? 1 : 0) || depth > kMaxDepth) {
+            std::fprintf(stderr, "qm_instruction_counts: depth 0 (host: 1) to %d\n", kMaxDepth);
             return 2;
         }
-        operations = countEvaluate(depth);
+        operations = what == "host" ? countHostEvaluate(depth) : countEvaluate(depth);
     } else {
-        std::fprintf(stderr, "usage: qm_instruction_counts solve | evaluate DEPTH\n");
+        std::fprintf(stderr, "usage: qm_instruction_counts solve | evaluate DEPTH | host DEPTH\n");
         return 2;
     }
     if (operations == 0) return 1;

@@ -35,7 +35,7 @@ out=build/bench/callgrind
 mkdir -p "$out"
 printf '\n== Instructions per operation (callgrind; scene services answering at once, loop included)\n'
 printf '  %-36s %12s %8s\n' operation instructions target
-for op in "solve" "evaluate 0" "evaluate 1" "evaluate 4" "evaluate 16"; do
+for op in "solve" "evaluate 0" "evaluate 1" "evaluate 4" "evaluate 16" "host 1" "host 4" "host 16"; do
     name=${op// /-}
     if ! valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$out/$name.out" \
             build/bench/bench/qm_instruction_counts $op >"$out/$name.txt" 2>"$out/$name.log"; then
@@ -48,7 +48,8 @@ for op in "solve" "evaluate 0" "evaluate 1" "evaluate 4" "evaluate 16"; do
         solve) label="solveLimb with its four key writes"; target=460 ;;
         "evaluate 0") label="evaluation, root depth 0"; target=1640 ;;
         "evaluate 1") label="evaluation, root depth 1"; target=2560 ;;
-        *) label="evaluation, root depth ${op#evaluate }"; target=- ;;
+        evaluate*) label="evaluation, root depth ${op#evaluate }"; target=- ;;
+        *) label="through the stand-in host, depth ${op#host }"; target=- ;;
     esac
     awk -v t="$total" -v n="$operations" -v l="$label" -v g="$target" \
         'BEGIN { printf "  %-36s %12.0f %8s\n", l, t / n, g }'

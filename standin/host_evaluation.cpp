@@ -24,9 +24,13 @@ bool paramOfCode(std::int32_t code, Param& param) {
 
 ItemMotion keyedMotion(const Scene& scene, ItemId item, double time) {
     ItemMotion m;
-    for (int p = 0; p < kParamCount; ++p) {
-        m[static_cast<Param>(p)] = scene.keyedParam(item, static_cast<Param>(p), time);
+    Vec3 params[kParamCount];
+    if (!scene.keyedParams(item, time, params)) {
+        // As keyedParam answers for an item that is not there.
+        for (int p = 0; p < kParamCount; ++p) m[static_cast<Param>(p)] = Vec3{};
+        return m;
     }
+    for (int p = 0; p < kParamCount; ++p) m[static_cast<Param>(p)] = params[p];
     return m;
 }
 
@@ -174,18 +178,51 @@ ItemMotion Host::Impl::motion(ItemId item, double time) const {
     return keyedMotion(scene, item, time);
 }
 
-Vec3 Host::Impl::motionParam(ItemId item, Param param, double time) const {
+Vec3 Host::Impl::motionParam(ItemId item, Param param, double time) {
     if (evaluated && time == evalTime) {
         if (const ItemMotion* written = evaluatedMotionOf(item)) return (*written)[param];
     }
+    // A handler asks for the parameters of the items whose world matrices it has just had built.
+    refreshCaches(time);
+    if (item < motionStamp.size() && motionStamp[item] == stamp) return motionCache[item][param];
     // Only the three envelopes of the one parameter, not all fifteen of the item.
     return scene.keyedParam(item, param, time);
 }
 
+void Host::Impl::refreshCaches(double time) {
+    // A time that is NaN never equals the last one, so it never answers from the caches.
+    if (time != cacheTime || scene.revision() != cacheRevision || evalVersion != cacheEvalVersion) {
+        ++stamp;
+        cacheTime = time;
+        cacheRevision = scene.revision();
+        cacheEvalVersion = evalVersion;
+    }
+}
+
+const ItemMotion& Host::Impl::cachedMotion(ItemId item, double time) {
+    if (item >= motionStamp.size()) {
+        motionStamp.resize(item + 1, 0);
+        motionCache.resize(item + 1);
+    }
+    if (motionStamp[item] != stamp) {
+        motionCache[item] = motion(item, time);
+        motionStamp[item] = stamp;
+    }
+    return motionCache[item];
+}
+
 bool Host::Impl::parameter(ItemId item, std::int32_t code, double time, Vec3& out) {
-    if (!scene.contains(item)) return false;
     Param param;
-    if (paramOfCode(code, param)) {
+    const bool motionCode = paramOfCode(code, param);
+    // The items of a world matrix just built: the motion it was built from, which is what
+    // motionParam would give (the caches start anew when anything it depends on changes).
+    if (motionCode && item < motionStamp.size() && motionStamp[item] == stamp && time == cacheTime &&
+        evalVersion == cacheEvalVersion && scene.revision() == cacheRevision) {
+        out = motionCache[item][param];
+        return true;
+    }
+    if (!scene.contains(item)) return false;
+    if (motionCode) {
         out = motionParam(item, param, time);
         return true;
     }
@@ -198,12 +235,7 @@ bool Host::Impl::parameter(ItemId item, std::int32_t code, double time, Vec3& ou
 
 Matrix4 Host::Impl::world(ItemId item, double time) {
     if (!scene.contains(item)) return Matrix4{};
-    if (time != cacheTime || scene.revision() != cacheRevision || evalVersion != cacheEvalVersion) {
-        ++stamp;
-        cacheTime = time;
-        cacheRevision = scene.revision();
-        cacheEvalVersion = evalVersion;
-    }
+    refreshCaches(time);
     auto cached = [&](ItemId id) { return id < worldStamp.size() && worldStamp[id] == stamp; };
     // Walk up to the first known ancestor, then come back down: no recursion, so any depth works.
     // The chain's buffer is kept, so a miss allocates only when the walk is longer than before.
@@ -217,7 +249,7 @@ Matrix4 Host::Impl::world(ItemId item, double time) {
             worldCache.resize(id + 1);
         }
         const ItemId parent = scene.parent(id);
-        const Matrix4 local = standin::localMatrix(motion(id, time));
+        const Matrix4 local = standin::localMatrix(cachedMotion(id, time));
         worldCache[id] = parent == kNone ? local : multiply(local, worldCache[parent]);
         worldStamp[id] = stamp;
     }

@@ -83,9 +83,12 @@ struct Host::Impl {
     std::uint64_t evaluatedRun = 1;
     std::uint64_t evalVersion = 0;
 
-    // World matrices computed since the scene, the time or the evaluation last changed.
+    // World matrices, and the motions they were built from, computed since the scene, the time
+    // or the evaluation last changed. An entry counts when its stamp is `stamp`.
     std::vector<Matrix4> worldCache;
     std::vector<std::uint64_t> worldStamp;
+    std::vector<ItemMotion> motionCache;  // what motion() gave, for the parameter queries
+    std::vector<std::uint64_t> motionStamp;
     std::uint64_t stamp = 1;  // 64 bits: it never wraps, so an entry never computed never looks cached
     double cacheTime = 0.0;
     std::uint64_t cacheRevision = 0;
@@ -111,7 +114,11 @@ struct Host::Impl {
     void dropEvaluatedMotion(ItemId item);
 
     ItemMotion motion(ItemId item, double time) const;
-    Vec3 motionParam(ItemId item, Param param, double time) const;  // one parameter of motion()
+    // One parameter of motion(): from the motion a world matrix was built from when there is one.
+    Vec3 motionParam(ItemId item, Param param, double time);
+    // Starts new world and motion caches when the time, the scene or the evaluation changed.
+    void refreshCaches(double time);
+    const ItemMotion& cachedMotion(ItemId item, double time);
     bool parameter(ItemId item, std::int32_t code, double time, Vec3& out);
     Matrix4 world(ItemId item, double time);
 };

@@ -71,6 +71,8 @@ public:
     EnvelopeId paramEnvelope(ItemId item, Param param, int component) const;
     // The item's keyed value of a parameter at time: its envelopes, or its drivers where set.
     Vec3 keyedParam(ItemId item, Param param, double time) const;
+    // All five parameters at once, in the order of Param; false (and zeros) for no item.
+    bool keyedParams(ItemId item, double time, Vec3 out[kParamCount]) const;
     // Keys the three components at time (creating or replacing the keys there).
     bool setParam(ItemId item, Param param, const Vec3& value, double time = 0.0);
 

@@ -68,6 +68,17 @@ double Scene::Impl::channelValue(const ItemRec& rec, int slot, double time) cons
     return value(rec.firstEnvelope + static_cast<EnvelopeId>(slot), time);
 }
 
+bool Scene::keyedParams(ItemId id, double time, Vec3 out[kParamCount]) const {
+    const ItemRec* rec = impl_->item(id);
+    for (int p = 0; p < kParamCount; ++p) out[p] = Vec3{};
+    if (rec == nullptr) return false;
+    for (int p = 0; p < kParamCount; ++p) {
+        out[p] = Vec3{impl_->channelValue(*rec, p * 3, time), impl_->channelValue(*rec, p * 3 + 1, time),
+                      impl_->channelValue(*rec, p * 3 + 2, time)};
+    }
+    return true;
+}
+
 EnvelopeId Scene::Impl::driverSource(const DriverRec& rec) const {
     // The answer holds while no item, group or envelope has come, gone or been renamed.
     if (rec.cachedAt != structure || (rec.cached != kNone && envelope(rec.cached) == nullptr)) {

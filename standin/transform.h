@@ -32,5 +32,7 @@ Matrix4 scaling(const Vec3& s);
 Matrix4 rotationHpb(double heading, double pitch, double bank);
 // The item's own coordinates to its parent's.
 Matrix4 localMatrix(const ItemMotion& motion);
+// The same by the five general products of the factors: the same bits, at several times the cost.
+Matrix4 localMatrixByProducts(const ItemMotion& motion);
 
 }  // namespace standin

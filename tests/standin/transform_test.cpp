@@ -3,6 +3,7 @@
 
 #include <Eigen/Geometry>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -159,3 +160,38 @@ TEST(StandinTransform, DeepChainWorldMatrixWithoutRecursion) {
 }
 
 }  // namespace
+
+// The local matrix leaves the factors' fixed zeros and ones out of its products; it must give the
+// bits of the five general products for every motion, signed zeros, infinities, NaN and products
+// that overflow among them.
+TEST(LocalMatrix, GivesTheBitsOfTheGeneralProducts) {
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> any(-4.0, 4.0);
+    std::uniform_int_distribution<int> pick(0, 19);
+    const double inf = std::numeric_limits<double>::infinity();
+    const double edges[] = {0.0, -0.0, 1.0, -1.0, kPi / 2, -kPi, inf, -inf, std::nan(""), 1e300, -1e300, 1e-320};
+    auto value = [&] {
+        const int p = pick(random);
+        if (p < 12 && pick(random) < 4) return edges[p];
+        return p < 15 ? 0.0 : any(random);
+    };
+    int differing = 0;
+    for (int n = 0; n < 20000; ++n) {
+        ItemMotion m;
+        for (const Param p : {Param::Position, Param::Rotation, Param::Scale, Param::Pivot, Param::PivotRotation}) {
+            m[p] = {value(), value(), value()};
+        }
+        if (n % 3 == 0) m.scale = {1.0, 1.0, 1.0};
+        const standin::Matrix4 fast = standin::localMatrix(m);
+        const standin::Matrix4 general = standin::localMatrixByProducts(m);
+        for (int i = 0; i < 4; ++i) {
+            for (int j = 0; j < 4; ++j) {
+                const double a = fast.m[i][j];
+                const double b = general.m[i][j];
+                const bool same = std::isnan(a) ? std::isnan(b) : (a == b && std::signbit(a) == std::signbit(b));
+                if (!same && ++differing <= 5) ADD_FAILURE() << "motion " << n << " entry " << i << j << ": " << a << " against " << b;
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0);
+}
