@@ -12,14 +12,29 @@ bool takesOtherEulerSolution(double heading, double bank) noexcept
     return std::fabs(bank) > eulerFlipBound && std::fabs(heading) > eulerFlipBound;
 }
 
+namespace {
+
+// The library gives the sine and cosine of +-0 as +-0 and 1, as IEEE arithmetic has them; most
+// angles of a rig are exactly 0, so those are not asked for.
+void sineCosine(double x, double& s, double& c) noexcept
+{
+    if (x == 0.0) {
+        s = x;
+        c = 1.0;
+    } else {
+        s = std::sin(x);
+        c = std::cos(x);
+    }
+}
+
+}  // namespace
+
 Mat4 fromEuler(double heading, double pitch, double bank) noexcept
 {
-    const double sh = std::sin(heading);
-    const double ch = std::cos(heading);
-    const double sp = std::sin(pitch);
-    const double cp = std::cos(pitch);
-    const double sb = std::sin(bank);
-    const double cb = std::cos(bank);
+    double sh, ch, sp, cp, sb, cb;
+    sineCosine(heading, sh, ch);
+    sineCosine(pitch, sp, cp);
+    sineCosine(bank, sb, cb);
 
     Mat4 r = identity();
     r.m[0][0] = static_cast<float>(sb * sp * sh + cb * ch);

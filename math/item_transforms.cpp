@@ -2,6 +2,7 @@
 #include "math/item_transforms.h"
 
 #include <array>
+#include <cmath>
 
 #include "services/service_calls.h"
 
@@ -26,6 +27,62 @@ Mat4 scaling(const Vec3d& factors) noexcept
     return result;
 }
 
+bool isFinite(const Mat4& m) noexcept
+{
+    for (const auto& row : m.m) {
+        for (const float e : row) {
+            if (!std::isfinite(e)) return false;
+        }
+    }
+    return true;
+}
+
+// P * S * R * Rp * T from the factors' entries that are not fixed at 0 or 1, with the sums and
+// roundings of the five general products, for finite parameters. Every term left out is 0 times
+// a finite number: a zero, which changes no bit of a sum begun at +0. False when the result is
+// not finite: on the way a 0 may have met an infinity, which the general products make NaN.
+bool sparseLocalMatrix(const Vec3d& rotation, const Vec3d& position, const Vec3d& scale, const Vec3d& pivot,
+                       const Vec3d& pivotRotation, Mat4& local) noexcept
+{
+    const Mat4 rp = fromEuler(pivotRotation.x, pivotRotation.y, pivotRotation.z);
+    const Mat4 r = fromEuler(rotation.x, rotation.y, rotation.z);
+    // T, then Rp * T: the pivot rotation's block over the translation row (0 entries +0).
+    const double t[3] = {0.0 + static_cast<float>(position.x), 0.0 + static_cast<float>(position.y),
+                         0.0 + static_cast<float>(position.z)};
+    float rpt[3][3];
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) rpt[i][j] = static_cast<float>(0.0 + static_cast<double>(rp.m[i][j]));
+    }
+    // R * (Rp * T)
+    float rrpt[3][3];
+    for (int i = 0; i < 3; ++i) {
+        const double r0 = r.m[i][0];
+        const double r1 = r.m[i][1];
+        const double r2 = r.m[i][2];
+        for (int j = 0; j < 3; ++j) {
+            rrpt[i][j] = static_cast<float>(0.0 + r0 * rpt[0][j] + r1 * rpt[1][j] + r2 * rpt[2][j]);
+        }
+    }
+    // S * (R * Rp * T); its row 3 is still the translation.
+    const double s[3] = {static_cast<float>(scale.x), static_cast<float>(scale.y), static_cast<float>(scale.z)};
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) local.m[i][j] = static_cast<float>(0.0 + s[i] * rrpt[i][j]);
+        local.m[i][3] = 0.0f;
+    }
+    // P * (S * R * Rp * T): rows 0 to 2 stay, but for a -0 (a product too small for a float)
+    // becoming +0; row 3 takes the negated pivot through them.
+    const double q[3] = {static_cast<float>(-pivot.x), static_cast<float>(-pivot.y), static_cast<float>(-pivot.z)};
+    for (int j = 0; j < 3; ++j) {
+        local.m[3][j] = static_cast<float>(0.0 + q[0] * local.m[0][j] + q[1] * local.m[1][j] +
+                                           q[2] * local.m[2][j] + static_cast<float>(t[j]));
+    }
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) local.m[i][j] = static_cast<float>(0.0 + static_cast<double>(local.m[i][j]));
+    }
+    local.m[3][3] = 1.0f;
+    return isFinite(local);
+}
+
 }  // namespace
 
 Vec3d itemParameter(const HostItemInfo* items, HostItem item, std::int32_t code, double time) noexcept
@@ -42,6 +99,11 @@ Mat4 itemLocalMatrix(const HostItemInfo* items, HostItem item, double time) noex
     const Vec3d pivot = itemParameter(items, item, HOST_PARAM_PIVOT, time);
     const Vec3d pivotRotation = itemParameter(items, item, HOST_PARAM_PIVOT_ROTATION, time);
 
+    Mat4 local;
+    if (isFinite(rotation) && isFinite(position) && isFinite(scale) && isFinite(pivot) && isFinite(pivotRotation) &&
+        sparseLocalMatrix(rotation, position, scale, pivot, pivotRotation, local)) {
+        return local;
+    }
     const Mat4 factors[5] = {
         translation(position),
         fromEuler(pivotRotation.x, pivotRotation.y, pivotRotation.z),
@@ -50,7 +112,7 @@ Mat4 itemLocalMatrix(const HostItemInfo* items, HostItem item, double time) noex
         translation(Vec3d{-pivot.x, -pivot.y, -pivot.z}),
     };
     // Each factor goes on the left, so the result is P * S * R * Rp * T.
-    Mat4 local = identity();
+    local = identity();
     for (const Mat4& factor : factors) {
         local = multiply(factor, local);
     }

@@ -1,6 +1,7 @@
 // Building, scaling and multiplying matrices: double-precision work, one rounding per stored entry.
 #include "math/mat4.h"
 
+#include <cmath>
 #include <limits>
 
 namespace qm {
@@ -38,9 +39,51 @@ Mat4& scale(Mat4& matrix, double s) noexcept
     return matrix;
 }
 
-Mat4 multiply(Mat4 a, Mat4 b) noexcept
+bool isIdentity(const Mat4& matrix) noexcept
 {
-    Mat4 result{};
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            if (matrix.m[i][j] != (i == j ? 1.0f : 0.0f)) return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+bool isFinite(const Mat4& m) noexcept
+{
+    for (const auto& row : m.m) {
+        for (const float e : row) {
+            if (!std::isfinite(e)) return false;
+        }
+    }
+    return true;
+}
+
+// The product with an identity: each sum is 0.0 + the other factor's entry, the other three
+// terms being 0 times a finite number, which changes no bit of a sum begun at +0 (a -0 entry
+// comes out +0, as the general sum gives it).
+Mat4 withZerosPositive(const Mat4& m) noexcept
+{
+    Mat4 result;
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            result.m[i][j] = static_cast<float>(0.0 + static_cast<double>(m.m[i][j]));
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+Mat4 multiply(const Mat4& a, const Mat4& b) noexcept
+{
+    // Where one factor is the identity and the other finite the product is the other factor; a
+    // factor that is not finite goes through the general sums, where 0 times it is NaN.
+    if (isIdentity(a) && isFinite(b)) return withZerosPositive(b);
+    if (isIdentity(b) && isFinite(a)) return withZerosPositive(a);
+    Mat4 result;
     for (int i = 0; i < 4; ++i) {
         for (int j = 0; j < 4; ++j) {
             double sum = 0.0;

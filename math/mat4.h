@@ -22,12 +22,14 @@ struct Mat4 {
 };
 
 Mat4 identity() noexcept;
+// 1 on the diagonal and 0, of either sign, everywhere else.
+bool isIdentity(const Mat4& matrix) noexcept;
 // The 16 values row by row.
 Mat4 setValues(const float values[16]) noexcept;
 // Every entry, column 3 included, times s.
 Mat4& scale(Mat4& matrix, double s) noexcept;
-// a * b: a applies first. Works on copies, so the result may replace either operand.
-Mat4 multiply(Mat4 a, Mat4 b) noexcept;
+// a * b: a applies first. The result may replace either operand.
+Mat4 multiply(const Mat4& a, const Mat4& b) noexcept;
 double determinant(const Mat4& matrix) noexcept;
 // In place; a matrix whose determinant is exactly 0 is left as it is.
 void invert(Mat4& matrix) noexcept;

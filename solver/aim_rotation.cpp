@@ -70,7 +70,9 @@ bool aimRootRotation(const HostItemInfo* items, SolverInstance& instance, const 
     } else {
         frame = pivotRotationMatrix(items, instance.rootItem, time);
     }
-    invert(frame);
+    // The inverse of an identity (a root without a parent and without a pivot rotation) is an
+    // identity, whose zeros' signs no product with it can see.
+    if (!isIdentity(frame)) invert(frame);
     Mat4 local = multiply(aimed, frame);
     removeParentScale(local);
     const EulerAngles angles = toEuler(local);
