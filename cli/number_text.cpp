@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <numbers>
 
@@ -30,6 +31,24 @@ std::string shortest(double value) {
     char text[64];
     const auto result = std::to_chars(text, text + sizeof text, value);
     return std::string(text, result.ptr);
+}
+
+std::string readable(double value) {
+    if (!std::isfinite(value) || value == 0.0) return fixed(value, 0);
+    constexpr int kSignificant = 5;
+    const int magnitude = static_cast<int>(std::floor(std::log10(std::fabs(value))));
+    // Beyond these sizes plain decimals grow too long to read.
+    if (magnitude < -6 || magnitude > 9) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.*g", kSignificant, value);
+        return text;
+    }
+    std::string text = fixed(value, std::max(0, kSignificant - 1 - magnitude));
+    if (text.find('.') != std::string::npos) {
+        text.erase(text.find_last_not_of('0') + 1);
+        if (text.back() == '.') text.pop_back();
+    }
+    return text;
 }
 
 std::string degrees(double radians, int decimals) {

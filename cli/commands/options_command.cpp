@@ -28,6 +28,7 @@ struct OptionsCommandOptions {
     std::vector<std::string> actions;
     std::string script;
     std::string png;
+    int scale = 1;  // picture pixels to a panel pixel
     std::string save;
     std::string plugin;
 };
@@ -118,7 +119,8 @@ void runOptions(const OptionsCommandOptions& options) {
 
     if (pngFile) {
         std::vector<unsigned char> png;
-        if (!standin::renderPanelPng(session->final, png, error)) throw CommandError("cannot draw the panel: " + error);
+        if (!standin::renderPanelPng(session->final, png, error, options.scale))
+            throw CommandError("cannot draw the panel: " + error);
         pngFile->write(std::string(png.begin(), png.end()));
     }
     if (sceneFile) sceneFile->write(savedSceneText(host));
@@ -153,6 +155,10 @@ void addOptionsCommand(CLI::App& app, CommandRunner& runner) {
     command->add_option("--png", options->png, "Write a picture of the panel as it closed to FILE")
         ->type_name("FILE")
         ->check(nonEmptyPath());
+    command->add_option("--scale", options->scale, "Draw the --png picture N times as large, for a sharper image")
+        ->type_name("N")
+        ->capture_default_str()
+        ->check(CLI::Range(1, standin::kMaxPictureScale));
     command->add_option("--save", options->save, "Write the scene with the changed settings to FILE")
         ->type_name("FILE")
         ->check(nonEmptyPath());

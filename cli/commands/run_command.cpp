@@ -3,15 +3,20 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "cli/checks/binding_diagnosis.h"
 #include "cli/commands/command_registry.h"
 #include "cli/evaluation_run.h"
 #include "cli/host_session.h"
 #include "cli/number_text.h"
 #include "cli/output_files.h"
+#include "cli/pictures/instance_pictures.h"
+#include "cli/pictures/picture_names.h"
 #include "cli/run_json.h"
 #include "cli/text_table.h"
 #include "cli/time_range.h"
@@ -28,8 +33,32 @@ struct RunOptions {
     std::string json;
     std::string save;
     std::vector<std::string> track;
+    std::string pictures;
     std::string plugin;
 };
+
+// The picture files of every instance, in a folder made for them when missing.
+struct PictureOutputs {
+    std::unique_ptr<OutputFolder> folder;
+    std::vector<OutputFile*> poses;
+    std::vector<OutputFile*> distance;
+    // Held apart: an instance whose rig never binds has no curve, and its file is dropped.
+    std::vector<std::unique_ptr<OutputFile>> curves;
+};
+
+PictureOutputs pictureOutputs(OutputSet& outputs, const std::string& folder,
+                              const std::vector<HandlerInstance>& instances) {
+    namespace fs = std::filesystem;
+    PictureOutputs pictures;
+    pictures.folder = std::make_unique<OutputFolder>(folder);
+    for (const std::string& stem : pictureStems(instances)) {
+        pictures.poses.push_back(&outputs.add((fs::path(folder) / (stem + "_poses.png")).string()));
+        pictures.distance.push_back(&outputs.add((fs::path(folder) / (stem + "_distance.png")).string()));
+        pictures.curves.push_back(
+            std::make_unique<OutputFile>((fs::path(folder) / (stem + "_stretch_curve.png")).string()));
+    }
+    return pictures;
+}
 
 constexpr int kAngleDecimals = 3;
 
@@ -99,6 +128,9 @@ void runScene(const RunOptions& options) {
     openPlugin(host, options.plugin);
     openScene(host, options.scene);
     const std::vector<double> times = sampleTimes(options.range, host.scene());
+    std::optional<PictureOutputs> pictures;
+    if (!options.pictures.empty()) pictures = pictureOutputs(outputs, options.pictures, handlerInstances(host));
+    std::vector<TimeSample> kept;  // for the pictures
 
     // The table or the JSON is written as the times are evaluated, so that a long run holds
     // only one time's samples.
@@ -115,6 +147,7 @@ void runScene(const RunOptions& options) {
         text.clear();
     };
     const SampleSink sink = [&](const RunRecord& record, const TimeSample& sample) {
+        if (pictures) kept.push_back(sample);
         if (wantJson) {
             if (!json) json = std::make_unique<RunJsonWriter>(record);
             json->add(sample);
@@ -126,8 +159,8 @@ void runScene(const RunOptions& options) {
     };
     // A progress bar would get in the way of rows on the same terminal.
     const bool rowsOnTerminal = !jsonFile && ::isatty(STDOUT_FILENO) == 1;
-    const RunRecord record = streamRun(host, times, options.track, rowsOnTerminal ? "" : "evaluating",
-                                       SampleDetail::Keys, sink);
+    RunRecord record = streamRun(host, times, options.track, rowsOnTerminal ? "" : "evaluating",
+                                 pictures ? SampleDetail::Full : SampleDetail::Keys, sink);
     if (wantJson) {
         if (!json) json = std::make_unique<RunJsonWriter>(record);
         json->finish();
@@ -139,9 +172,35 @@ void runScene(const RunOptions& options) {
     std::fflush(stdout);
 
     if (sceneFile) sceneFile->write(savedSceneText(host));
+    std::vector<const OutputFile*> drawn;
+    if (pictures) {
+        record.samples = std::move(kept);
+        for (std::size_t k = 0; k < record.instances.size(); ++k) {
+            const InstancePictures made =
+                drawInstancePictures(record, k, options.plugin, quotedName(instanceLabel(record.instances[k])));
+            pictures->poses[k]->write(made.poses);
+            pictures->distance[k]->write(made.distance);
+            drawn.push_back(pictures->poses[k]);
+            drawn.push_back(pictures->distance[k]);
+            if (made.curve.empty()) {
+                printWarning("no stretch curve for " + quotedName(instanceLabel(record.instances[k])) + ": " +
+                             made.noCurve);
+                pictures->curves[k].reset();
+                continue;
+            }
+            pictures->curves[k]->write(made.curve);
+            drawn.push_back(pictures->curves[k].get());
+        }
+    }
     outputs.commitAll();
+    if (pictures) {
+        for (const auto& curve : pictures->curves)
+            if (curve) curve->commit();
+        pictures->folder->keep();
+    }
     if (jsonFile) std::fprintf(stderr, "wrote %s\n", jsonFile->path().c_str());
     if (sceneFile) std::fprintf(stderr, "wrote %s\n", sceneFile->path().c_str());
+    for (const OutputFile* file : drawn) std::fprintf(stderr, "wrote %s\n", file->path().c_str());
 }
 
 }  // namespace
@@ -171,6 +230,10 @@ void addRunCommand(CLI::App& app, CommandRunner& runner) {
         ->type_name("NAME")
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    command->add_option("--pictures", options->pictures,
+                        "Draw every instance's poses, reach over time and stretch curve into the folder DIR")
+        ->type_name("DIR")
+        ->check(nonEmptyPath());
     addPluginOption(*command, options->plugin);
     command->callback([&runner, options] { runner = [options] { runScene(*options); return 0; }; });
 }

@@ -10,6 +10,7 @@
 #include <numbers>
 
 #include "cli/command_error.h"
+#include "standin/panels/font_fallback.h"
 
 namespace qm_cli {
 
@@ -21,6 +22,8 @@ constexpr double kChartTitleSize = 14.0;
 constexpr double kLabelSize = 12.5;
 constexpr double kTickSize = 11.0;
 constexpr double kLegendSize = 11.5;
+constexpr double kLeftMargin = 78.0;      // room for the y ticks and the y axis label
+constexpr double kAxisLabelSpace = 30.0;  // the rotated y axis label
 
 struct Rect {
     double x = 0.0;
@@ -48,9 +51,7 @@ void setFont(cairo_t* cr, double size, bool bold = false) {
 }
 
 double textWidth(cairo_t* cr, const std::string& text) {
-    cairo_text_extents_t extents;
-    cairo_text_extents(cr, text.c_str(), &extents);
-    return extents.x_advance;
+    return standin::fallbackTextWidth(cr, text);
 }
 
 // Draws text with its anchor at (x, y): ax 0 left, 0.5 centre, 1 right; ay 0 top, 0.5 middle,
@@ -68,7 +69,7 @@ void drawText(cairo_t* cr, const std::string& text, double x, double y, double a
         baseline = y - digit.y_bearing / 2;
     }
     cairo_move_to(cr, x - ax * textWidth(cr, text), baseline);
-    cairo_show_text(cr, text.c_str());
+    standin::showFallbackText(cr, text);
 }
 
 bool finite(double v) { return std::isfinite(v); }
@@ -109,8 +110,10 @@ void dataExtent(const Chart& chart, AxisRange& xr, AxisRange& yr, bool& anyX, bo
 AxisRange padded(AxisRange r, bool any, double share) {
     if (!any) return {0.0, 1.0};
     double span = r.high - r.low;
-    if (!(span > 1e-12 * std::max(1.0, std::fabs(r.high)))) {
-        const double half = std::max(0.5, std::fabs(r.high) * 0.1);
+    const double size = std::max(std::fabs(r.low), std::fabs(r.high));
+    if (!(span > 1e-12 * size)) {
+        // Constant data: a margin of its own size, so that millimetres are not lost in a unit.
+        const double half = size > 0.0 ? size * 0.1 : 0.5;
         return {r.low - half, r.high + half};
     }
     return {r.low - span * share, r.high + span * share};
@@ -323,7 +326,7 @@ void drawSeries(cairo_t* cr, const LineSeries& s, const Mapping& map) {
 
 void drawChart(cairo_t* cr, const Chart& chart, const Rect& cell) {
     const double titleSpace = chart.title.empty() ? 14.0 : 36.0;
-    Rect area{cell.x + 78, cell.y + titleSpace, cell.w - 78 - 22, cell.h - titleSpace - 56};
+    Rect area{cell.x + kLeftMargin, cell.y + titleSpace, cell.w - kLeftMargin - 22, cell.h - titleSpace - 56};
     if (area.w < 20 || area.h < 20) return;
 
     AxisRange xr;
@@ -340,6 +343,19 @@ void drawChart(cairo_t* cr, const Chart& chart, const Rect& cell) {
         const double yc = (yr.low + yr.high) / 2;
         xr = {xc - unitsPerPixel * area.w / 2, xc + unitsPerPixel * area.w / 2};
         yr = {yc - unitsPerPixel * area.h / 2, yc + unitsPerPixel * area.h / 2};
+    }
+    // Long tick labels (bones of millimetres, hundreds of units) push the plot to the right.
+    {
+        const double yStep = niceStep(yr.high - yr.low, std::max(3, static_cast<int>(area.h / 55)));
+        setFont(cr, kTickSize);
+        double widest = 0.0;
+        for (const double y : ticks(yr, yStep)) widest = std::max(widest, textWidth(cr, tickText(y, yStep)));
+        const double margin = std::max(kLeftMargin, widest + 7 + kAxisLabelSpace);
+        if (margin > kLeftMargin && !chart.sameScale) {
+            area.x = cell.x + margin;
+            area.w = cell.w - margin - 22;
+            if (area.w < 20) return;
+        }
     }
     const Mapping map{area, xr, yr};
 

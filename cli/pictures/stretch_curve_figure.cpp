@@ -10,26 +10,62 @@ namespace {
 
 constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
 
-void addRegions(Chart& chart, const StretchLimits& limits, bool labelled) {
-    ShadedSpan soft;
-    soft.label = labelled ? "soft region: lengthening, still softly bent" : "";
-    soft.from = limits.stretchStart;
-    soft.to = limits.softEnd;
-    soft.color = colors::teal;
-    soft.alpha = 0.18;
+// A bend this small is a straight limb in the keys' single precision.
+constexpr double kLeastBend = 1e-6;
+// A band narrower than this share of the cap does not show, and is not claimed.
+constexpr double kLeastBandShare = 1e-3;
+
+// The distances where the limb, as the plug-in solved it for these numbers, lengthens while it
+// stays bent: from where it starts to lengthen to the last distance below the cap that the
+// keys show bent. Empty when the settings leave no such band: the soft bend fades within about
+// half a scene unit, so bones of hundreds of units keep none worth showing.
+AxisRange softlyBentBand(const StretchCurve& curve) {
+    const StretchLimits& limits = curve.limits;
+    AxisRange band{limits.stretchStart, limits.stretchStart};
+    for (const CurvePoint& p : curve.points) {
+        if (p.distance > limits.stretchStart && p.distance <= limits.cap && p.keys[1] > kLeastBend)
+            band.high = p.distance;
+    }
+    if (band.high - band.low < kLeastBandShare * limits.cap) band.high = band.low;
+    return band;
+}
+
+void addRegions(Chart& chart, const StretchCurve& curve, bool labelled) {
+    const StretchLimits& limits = curve.limits;
+    const AxisRange soft = softlyBentBand(curve);
+    const auto text = [labelled](const std::string& s) { return labelled ? s : std::string(); };
+    chart.spans.clear();
+    if (soft.high > soft.low) {
+        ShadedSpan span;
+        span.label = text("lengthening, still softly bent: " + readable(soft.low) + " to " + readable(soft.high));
+        span.from = soft.low;
+        span.to = soft.high;
+        span.color = colors::teal;
+        span.alpha = 0.18;
+        chart.spans.push_back(span);
+    }
+    if (limits.cap > soft.high) {
+        ShadedSpan span;
+        span.label = text("lengthening, straight: " + readable(soft.high) + " to " + readable(limits.cap));
+        span.from = soft.high;
+        span.to = limits.cap;
+        span.color = colors::yellow;
+        span.alpha = 0.12;
+        chart.spans.push_back(span);
+    }
     ShadedSpan capped;
-    capped.label = labelled ? "capped: the limb falls short" : "";
+    capped.label = text("capped, the limb falls short: beyond " + readable(limits.cap));
     capped.from = limits.cap;
     capped.to = limits.cap * 10.0 + 1.0;  // clipped at the chart's edge
     capped.color = colors::red;
     capped.alpha = 0.12;
-    chart.spans = {soft, capped};
+    chart.spans.push_back(capped);
     MarkLine rest;
-    rest.label = labelled ? "limb length at Stretch" : "";
+    rest.label = text("limb length at its Stretch: " + readable(limits.restReach));
     rest.x = limits.restReach;
     rest.color = colors::grey;
     MarkLine cap;
-    cap.label = labelled ? "cap" : "";
+    cap.label = text("cap: " + readable(limits.cap));
     cap.x = limits.cap;
     cap.color = colors::red;
     chart.marks = {rest, cap};
@@ -69,7 +105,7 @@ Figure stretchCurveFigure(const StretchCurve& curve) {
     angles.yLabel = "angle (degrees)";
     angles.xRange = distances;
     angles.includeZeroY = true;
-    addRegions(angles, curve.limits, true);
+    addRegions(angles, curve, true);
     angles.series = {arm1, arm2};
 
     Chart offsets;
@@ -78,7 +114,7 @@ Figure stretchCurveFigure(const StretchCurve& curve) {
     offsets.yLabel = "lengthening (scene units)";
     offsets.xRange = distances;
     offsets.includeZeroY = true;
-    addRegions(offsets, curve.limits, false);
+    addRegions(offsets, curve, false);
     offsets.series = {z2, z3};
 
     const CurveSettings& s = curve.settings;
@@ -86,9 +122,9 @@ Figure stretchCurveFigure(const StretchCurve& curve) {
     figure.title = "Quellomark stretch curve";
     figure.width = 1200;
     figure.height = 900;
-    figure.footnote = "Bones " + shortest(s.len0) + " and " + shortest(s.len1) + ", Stretch " +
-                      shortest(s.stretch) + ", autoStretch " + fixed(s.autoStretch, 4) + ", maxStretch " +
-                      fixed(s.maxStretch, 4) + "; cap at " + fixed(curve.limits.cap, 4) +
+    figure.footnote = "Bones " + readable(s.len0) + " and " + readable(s.len1) + ", Stretch " +
+                      readable(s.stretch) + ", autoStretch " + readable(s.autoStretch) + ", maxStretch " +
+                      readable(s.maxStretch) + "; cap at " + readable(curve.limits.cap) +
                       ". Values are the keys the plug-in wrote.";
     figure.charts = {angles, offsets};
     return figure;

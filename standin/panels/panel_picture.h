@@ -22,8 +22,11 @@ bool panelPicturesAvailable();
 // extent of its shown controls with a margin (and below them the strip for the title and the
 // buttons), within 1 to kMaxPictureSide.
 void panelPictureSize(const PanelSnapshot& panel, int& width, int& height);
-// The picture as PNG bytes. On failure returns false with one line in error.
-bool renderPanelPng(const PanelSnapshot& panel, std::vector<unsigned char>& png, std::string& error);
+inline constexpr int kMaxPictureScale = 8;
+// The picture as PNG bytes, `scale` (1 to kMaxPictureScale) pixels to the panel's pixel for a
+// sharper image. On failure (also for a scale out of range) returns false with one line in error.
+bool renderPanelPng(const PanelSnapshot& panel, std::vector<unsigned char>& png, std::string& error,
+                    int scale = 1);
 // The picture written to a PNG file at path.
 bool writePanelPng(const PanelSnapshot& panel, const std::string& path, std::string& error);
 

@@ -1,4 +1,4 @@
-// Drawing panel snapshots with cairo: the only file of the project that uses it.
+// Drawing panel snapshots with cairo.
 #include <cairo.h>
 
 #include <algorithm>
@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "standin/panels/font_fallback.h"
 #include "standin/panels/panel_layout.h"
 #include "standin/panels/panel_picture.h"
 #include "standin/utf8.h"
@@ -60,11 +61,7 @@ std::string drawable(const std::string& text) {
     return out;
 }
 
-double measure(cairo_t* cr, const std::string& text) {
-    cairo_text_extents_t extents;
-    cairo_text_extents(cr, drawable(text).c_str(), &extents);
-    return extents.x_advance;
-}
+double measure(cairo_t* cr, const std::string& text) { return fallbackTextWidth(cr, drawable(text)); }
 
 // Text from x on the baseline, clipped to the box [clipX, clipX + clipWidth).
 void drawText(cairo_t* cr, const std::string& text, double x, double baseline, const Colour& colour,
@@ -75,7 +72,7 @@ void drawText(cairo_t* cr, const std::string& text, double x, double baseline, c
     cairo_clip(cr);
     setColour(cr, colour);
     cairo_move_to(cr, x, baseline);
-    cairo_show_text(cr, drawable(text).c_str());
+    showFallbackText(cr, drawable(text));
     cairo_restore(cr);
 }
 
@@ -244,12 +241,16 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
 
 bool panelPicturesAvailable() { return true; }
 
-bool renderPanelPng(const PanelSnapshot& panel, std::vector<unsigned char>& png, std::string& error) {
+bool renderPanelPng(const PanelSnapshot& panel, std::vector<unsigned char>& png, std::string& error, int scale) {
+    if (scale < 1 || scale > kMaxPictureScale) {
+        error = "the picture's scale must be a whole number from 1 to " + std::to_string(kMaxPictureScale);
+        return false;
+    }
     int width = 0;
     int height = 0;
     panelPictureSize(panel, width, height);
     std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(
-        cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, width * scale, height * scale));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
         error = std::string("cannot make the picture: ") +
                 cairo_status_to_string(cairo_surface_status(surface.get()));
@@ -257,6 +258,8 @@ bool renderPanelPng(const PanelSnapshot& panel, std::vector<unsigned char>& png,
     }
     std::unique_ptr<cairo_t, ContextDeleter> context(cairo_create(surface.get()));
     cairo_t* cr = context.get();
+    // Drawn in the panel's own pixels; the scale only makes more of them.
+    cairo_scale(cr, scale, scale);
     cairo_font_options_t* options = cairo_font_options_create();
     // Unhinted advances keep the drawn text as wide as the layout measured it.
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);

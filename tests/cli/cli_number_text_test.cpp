@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "cli/number_text.h"
 
@@ -104,6 +105,15 @@ INSTANTIATE_TEST_SUITE_P(Cli, CliFrameTextTest,
                                          FrameCase{"BetweenFrames", 0.01, 30.0, "0.30"},
                                          FrameCase{"BeforeTheStart", -0.2, 10.0, "-2"}),
                          [](const testing::TestParamInfo<FrameCase>& param) { return std::string(param.param.name); });
+
+// Numbers of pictures and legends, for bones from millimetres to hundreds of units.
+TEST(CliReadableText, KeepsFiveSignificantDigitsInPlainDecimals) {
+    const std::pair<double, const char*> cases[] = {
+        {0.0025225, "0.0025225"}, {756.756, "756.76"}, {1.8, "1.8"},     {0.0008, "0.0008"},
+        {-0.25, "-0.25"},         {0.0, "0"},          {12345678.0, "12345678"}, {2.5e-9, "2.5e-09"},
+    };
+    for (const auto& [value, text] : cases) EXPECT_EQ(readable(value), text) << value;
+}
 
 }  // namespace
 }  // namespace qm_cli
