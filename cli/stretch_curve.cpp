@@ -77,6 +77,11 @@ std::vector<double> sampleDistances(const StretchLimits& limits, double restLeng
     return distances;
 }
 
+// A bend this small is a straight limb in the keys' single precision.
+constexpr double kLeastBend = 1e-6;
+// A band narrower than this share of the cap does not show, and is not claimed.
+constexpr double kLeastBandShare = 1e-3;
+
 }  // namespace
 
 void checkCurveSettings(const CurveSettings& settings) {
@@ -127,6 +132,17 @@ StretchCurve computeStretchCurve(const std::string& pluginPath, const CurveSetti
         curve.points.push_back(point);
     }
     return curve;
+}
+
+DistanceBand softlyBentBand(const StretchCurve& curve) {
+    const StretchLimits& limits = curve.limits;
+    DistanceBand band{limits.stretchStart, limits.stretchStart};
+    for (const CurvePoint& p : curve.points) {
+        if (p.distance > limits.stretchStart && p.distance <= limits.cap && p.keys[1] > kLeastBend)
+            band.high = p.distance;
+    }
+    if (band.high - band.low < kLeastBandShare * limits.cap) band.high = band.low;
+    return band;
 }
 
 }  // namespace qm_cli

@@ -31,6 +31,17 @@ struct StretchCurve {
     std::vector<CurvePoint> points;  // by increasing distance
 };
 
+struct DistanceBand {
+    double low = 0.0;
+    double high = 0.0;  // equal to low: empty
+};
+
+// The distances where the limb, as the plug-in solved it, lengthens while it stays bent: from
+// where it starts to lengthen to the last distance below the cap that the keys show bent. Empty
+// when that is narrower than a thousandth of the cap: the soft bend fades within about half a
+// scene unit (ln 5 / pi) of excess, so bones of hundreds of units keep none worth showing.
+DistanceBand softlyBentBand(const StretchCurve& curve);
+
 // Throws CommandError for settings that are no finite numbers, bone lengths shorter than the
 // plug-in binds (1e-15), a Stretch that is not positive, stretch settings that are negative or
 // beyond single precision.

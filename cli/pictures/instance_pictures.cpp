@@ -15,7 +15,7 @@ InstancePictures drawInstancePictures(const RunRecord& record, std::size_t insta
     pictures.distance = renderPng(distanceFigure(record, instance, "Quellomark on " + name + ": reach over time"));
     for (const TimeSample& sample : record.samples) {
         const InstanceSample& s = sample.instances[instance];
-        if (!s.chain.complete) continue;
+        if (!s.chain.complete || !s.pose.hasController) continue;  // not bound: the solver keys nothing
         CurveSettings settings;
         settings.len0 = s.chain.len0;
         settings.len1 = s.chain.len1;

@@ -10,29 +10,9 @@ namespace {
 
 constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
 
-// A bend this small is a straight limb in the keys' single precision.
-constexpr double kLeastBend = 1e-6;
-// A band narrower than this share of the cap does not show, and is not claimed.
-constexpr double kLeastBandShare = 1e-3;
-
-// The distances where the limb, as the plug-in solved it for these numbers, lengthens while it
-// stays bent: from where it starts to lengthen to the last distance below the cap that the
-// keys show bent. Empty when the settings leave no such band: the soft bend fades within about
-// half a scene unit, so bones of hundreds of units keep none worth showing.
-AxisRange softlyBentBand(const StretchCurve& curve) {
-    const StretchLimits& limits = curve.limits;
-    AxisRange band{limits.stretchStart, limits.stretchStart};
-    for (const CurvePoint& p : curve.points) {
-        if (p.distance > limits.stretchStart && p.distance <= limits.cap && p.keys[1] > kLeastBend)
-            band.high = p.distance;
-    }
-    if (band.high - band.low < kLeastBandShare * limits.cap) band.high = band.low;
-    return band;
-}
-
 void addRegions(Chart& chart, const StretchCurve& curve, bool labelled) {
     const StretchLimits& limits = curve.limits;
-    const AxisRange soft = softlyBentBand(curve);
+    const DistanceBand soft = softlyBentBand(curve);
     const auto text = [labelled](const std::string& s) { return labelled ? s : std::string(); };
     chart.spans.clear();
     if (soft.high > soft.low) {

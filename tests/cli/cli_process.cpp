@@ -15,16 +15,22 @@ namespace qm_cli_test {
 
 namespace fs = std::filesystem;
 
-ProcessResult runQuellomark(const std::vector<std::string>& args, const std::string& directory) {
+namespace {
+
+// Runs argv[0] with the arguments, standard input empty, in the directory (empty: the current one).
+ProcessResult runProcess(std::vector<std::string> argvText, const std::string& directory,
+                         const std::string& pathPrefix = {}) {
     TempDir capture;
     const std::string outPath = capture.file("stdout");
     const std::string errPath = capture.file("stderr");
-
-    std::vector<std::string> argvText{QM_CLI_PATH};
-    argvText.insert(argvText.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : argvText) argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::string path;
+    if (!pathPrefix.empty()) {
+        const char* inherited = std::getenv("PATH");
+        path = pathPrefix + ":" + (inherited ? inherited : "/usr/bin:/bin");
+    }
 
     const pid_t pid = ::fork();
     if (pid < 0) throw std::runtime_error("fork failed");
@@ -37,6 +43,7 @@ ProcessResult runQuellomark(const std::vector<std::string>& args, const std::str
         ::dup2(out, 1);
         ::dup2(err, 2);
         if (!directory.empty() && ::chdir(directory.c_str()) != 0) ::_exit(126);
+        if (!path.empty()) ::setenv("PATH", path.c_str(), 1);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
@@ -48,6 +55,18 @@ ProcessResult runQuellomark(const std::vector<std::string>& args, const std::str
     result.out = readFile(outPath);
     result.err = readFile(errPath);
     return result;
+}
+
+}  // namespace
+
+ProcessResult runQuellomark(const std::vector<std::string>& args, const std::string& directory) {
+    std::vector<std::string> argvText{QM_CLI_PATH};
+    argvText.insert(argvText.end(), args.begin(), args.end());
+    return runProcess(std::move(argvText), directory);
+}
+
+ProcessResult runShell(const std::string& command, const std::string& directory) {
+    return runProcess({"/bin/bash", "-c", command}, directory, fs::path(QM_CLI_PATH).parent_path().string());
 }
 
 TempDir::TempDir() {

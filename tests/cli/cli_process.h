@@ -15,6 +15,9 @@ struct ProcessResult {
 // Runs the built quellomark with the arguments in the directory (empty: the current one).
 ProcessResult runQuellomark(const std::vector<std::string>& args, const std::string& directory = {});
 
+// Runs a command line with bash in the directory, the built quellomark's folder first on PATH.
+ProcessResult runShell(const std::string& command, const std::string& directory);
+
 // A fresh directory under the system's temporary directory, removed with everything in it.
 class TempDir {
 public:
