@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "cli/checks/binding_diagnosis.h"
+#include "cli/command_error.h"
 #include "cli/commands/command_registry.h"
 #include "cli/evaluation_run.h"
 #include "cli/host_session.h"
 #include "cli/number_text.h"
 #include "cli/output_files.h"
+#include "cli/pictures/chart.h"
 #include "cli/pictures/instance_pictures.h"
 #include "cli/pictures/picture_names.h"
 #include "cli/run_json.h"
@@ -124,6 +126,7 @@ void runScene(const RunOptions& options) {
     if (!options.json.empty() && options.json != kStandardOutput) jsonFile = &outputs.add(options.json);
     OutputFile* sceneFile = options.save.empty() ? nullptr : &outputs.add(options.save);
 
+    if (!options.pictures.empty() && !picturesAvailable()) throw CommandError(kNoPicturesText);
     standin::Host host;
     openPlugin(host, options.plugin);
     openScene(host, options.scene);

@@ -58,3 +58,6 @@ qm_windows_command(check_picture
     ARGS check "${qm_win_demo}" --png check.png
     CHECKS -DSTATUS=1 "-DNOT_MADE=check.png"
            "-DSTDERR_REGEX=^quellomark: error: this build of quellomark draws no pictures \\(it has no cairo\\)\n$")
+qm_windows_command(run_pictures
+    ARGS run "${qm_win_demo}" --to 0.1 --pictures pictures
+    CHECKS -DSTATUS=1 "-DNOT_MADE=pictures" "-DSTDERR_REGEX=^quellomark: error: [^\n]*pictures[^\n]*\n$")
