@@ -11,4 +11,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A command line that asks for something that cannot be: main exits with status 2.
+class UsageError : public CommandError {
+public:
+    using CommandError::CommandError;
+};
+
 }  // namespace qm_cli

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "cli/command_error.h"
+#include "cli/name_text.h"
 #include "host/motion_handler.h"
 #include "standin/scene_file.h"
 
@@ -26,8 +27,28 @@ void printWarning(const std::string& text) {
     std::fprintf(stderr, "quellomark: warning: %s\n", text.c_str());
 }
 
+std::string readInputText(const std::string& path, const std::string& role) {
+    if (path == "-") {
+        std::string text;
+        char buffer[1 << 16];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0;) text.append(buffer, n);
+        if (std::ferror(stdin)) throw CommandError("cannot read the " + role + " from standard input");
+        return text;
+    }
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::exists(path, ec)) throw CommandError(role + " " + path + " does not exist");
+    if (fs::is_directory(path, ec)) throw CommandError(role + " " + path + " is a directory");
+    std::string text;
+    std::string error;
+    if (!standin::readTextFile(path, text, error)) throw CommandError(withPath(path, error));
+    return text;
+}
+
 void openPlugin(standin::Host& host, const std::string& path) {
     namespace fs = std::filesystem;
+    // The host loads a library from a file, as the animation host does.
+    if (path == "-") throw CommandError("a plug-in file cannot be read from standard input; name its file");
     std::error_code ec;
     if (!fs::exists(path, ec)) throw CommandError("plug-in file " + path + " does not exist");
     std::string error;
@@ -38,14 +59,7 @@ void openPlugin(standin::Host& host, const std::string& path) {
 }
 
 void openScene(standin::Host& host, const std::string& path) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (!fs::exists(path, ec)) throw CommandError("scene file " + path + " does not exist");
-    if (fs::is_directory(path, ec)) throw CommandError("scene file " + path + " is a directory");
-    std::string text;
-    std::string error;
-    if (!standin::readTextFile(path, text, error)) throw CommandError(withPath(path, error));
-    openSceneText(host, text, path);
+    openSceneText(host, readInputText(path, "scene file"), path == "-" ? "standard input" : path);
 }
 
 void openSceneText(standin::Host& host, const std::string& text, const std::string& name) {
@@ -56,7 +70,7 @@ void openSceneText(standin::Host& host, const std::string& text, const std::stri
 
 standin::ItemId requireItem(const standin::Scene& scene, const std::string& name) {
     const standin::ItemId item = scene.findItem(name);
-    if (item == standin::kNone) throw CommandError("the scene has no item named \"" + name + "\"");
+    if (item == standin::kNone) throw CommandError("the scene has no item named " + quotedName(name));
     return item;
 }
 

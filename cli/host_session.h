@@ -12,7 +12,11 @@ inline constexpr const char* kHandlerServer = "Quellomark";
 // Loads the plug-in file and checks that it offers the Quellomark motion handler.
 // Throws CommandError naming the file.
 void openPlugin(standin::Host& host, const std::string& path);
-// Loads a scene file (instances of the handler are created and given their stored data).
+// The text of an input file, or of standard input for "-"; `role` ("scene file") names it in
+// messages. Throws CommandError.
+std::string readInputText(const std::string& path, const std::string& role);
+
+// Loads a scene file ("-": standard input; instances of the handler are created and given their stored data).
 // Throws CommandError naming the file; prints the load's warnings on stderr.
 void openScene(standin::Host& host, const std::string& path);
 // The same for a scene held in memory; name stands for the file in messages.

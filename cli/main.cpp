@@ -4,10 +4,12 @@
 // Exit status: 0 on success, 1 when a command fails (or `check` finds something), 2 for a command
 // line that cannot be parsed.
 // Every failure is one line on stderr: "quellomark: error: <what went wrong>".
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <new>
 #include <string>
+#include <vector>
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -17,6 +19,8 @@
 
 #include "cli/command_error.h"
 #include "cli/commands/command_registry.h"
+#include "cli/help_text.h"
+#include "cli/name_text.h"
 #include "cli/pictures/drawing_caches.h"
 #include "cli/temporary_paths.h"
 
@@ -32,25 +36,53 @@ int fail(const std::string& message, int status) {
 }
 
 // CLI11's messages start with a capital; ours continue "quellomark: error: " in lower case.
-std::string parseMessage(const CLI::ParseError& e) {
+std::string parseMessage(const CLI::ParseError& e, const std::string& suggestion) {
     std::string text = e.what();
     if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z' && !(text.size() > 1 && text[1] >= 'A' && text[1] <= 'Z'))
         text[0] = static_cast<char>(text[0] - 'A' + 'a');
-    return text + " (see --help)";
+    return qm_cli::escapedName(text) + suggestion + " (see --help)";
 }
 
 // A first word that names no command reads better as such than as CLI11's "a subcommand is
-// required".
+// required", with the command that was most likely meant.
 bool reportUnknownCommand(CLI::App& app, int argc, char** argv, int& status) {
     if (argc < 2 || argv[1][0] == '-') return false;
     std::string names;
-    for (const CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) {
+    std::vector<std::string> candidates;
+    for (const CLI::App* command : qm_cli::visibleCommands(app)) {
         if (command->get_name() == argv[1]) return false;
         names += names.empty() ? "" : ", ";
         names += command->get_name();
+        candidates.push_back(command->get_name());
     }
-    status = fail(std::string("unknown command \"") + argv[1] + "\"; the commands are " + names, kExitUsage);
+    const std::string nearest = qm_cli::nearestName(argv[1], candidates);
+    status = fail("unknown command " + qm_cli::quotedName(argv[1]) +
+                      (nearest.empty() ? std::string() : "; did you mean \"" + nearest + "\"?") +
+                      " The commands are " + names,
+                  kExitUsage);
     return true;
+}
+
+// For an option the command does not know: the one nearest to it, as "; did you mean --json?".
+std::string optionSuggestion(CLI::App& app, int argc, char** argv) {
+    const CLI::App* command = nullptr;
+    for (const CLI::App* c : qm_cli::visibleCommands(app)) {
+        if (argc > 1 && c->get_name() == argv[1]) command = c;
+    }
+    std::vector<std::string> known = qm_cli::optionNames(app);
+    if (command) {
+        for (const std::string& name : qm_cli::optionNames(*command)) known.push_back(name);
+    }
+    for (int i = command ? 2 : 1; i < argc; ++i) {
+        std::string word = argv[i];
+        if (word == "--") break;
+        if (word.size() < 2 || word[0] != '-') continue;
+        word = word.substr(0, word.find('='));
+        if (std::find(known.begin(), known.end(), word) != known.end()) continue;
+        const std::string nearest = qm_cli::nearestName(word, known);
+        if (!nearest.empty()) return "; did you mean " + nearest + " for " + qm_cli::escapedName(word) + "?";
+    }
+    return {};
 }
 
 int runCommandLine(int argc, char** argv) {
@@ -70,9 +102,16 @@ int runCommandLine(int argc, char** argv) {
     qm_cli::addCurveCommand(app, runner);
     qm_cli::addInfoCommand(app, runner);
     qm_cli::addCheckCommand(app, runner);
+    qm_cli::addHelpCommand(app, runner);
     // Set after the subcommands, which would otherwise repeat it under their own help.
-    app.footer("Run `quellomark COMMAND --help` for the options of a command.");
+    app.footer("Run `quellomark help COMMAND` (or `quellomark COMMAND --help`) for the options of a command.");
 
+    // Without arguments: what the command can do.
+    if (argc < 2) {
+        const std::string usage = app.help();
+        std::fwrite(usage.data(), 1, usage.size(), stdout);
+        return 0;
+    }
     int status = 0;
     if (reportUnknownCommand(app, argc, argv, status)) return status;
     try {
@@ -85,7 +124,7 @@ int runCommandLine(int argc, char** argv) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) return app.exit(e);
-        return fail(parseMessage(e), kExitUsage);
+        return fail(parseMessage(e, optionSuggestion(app, argc, argv)), kExitUsage);
     }
     if (!runner) return fail("no command given", kExitUsage);
     const int commandStatus = runner();
@@ -109,6 +148,8 @@ int main(int argc, char** argv) {
     } releaseAtExit;
     try {
         return runCommandLine(argc, argv);
+    } catch (const qm_cli::UsageError& e) {
+        return fail(e.what(), kExitUsage);
     } catch (const qm_cli::CommandError& e) {
         return fail(e.what(), kExitFailure);
     } catch (const std::bad_alloc&) {

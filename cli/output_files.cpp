@@ -150,6 +150,14 @@ Destination resolveDestination(const std::string& path, std::string& target, str
 
 OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
     if (path_.empty()) throw CommandError("an output path is empty");
+    if (toStandardOutput()) {
+        // What the command printed before goes out first.
+        std::fflush(stdout);
+        target_ = path_;
+        fd_ = ::dup(1);
+        if (fd_ < 0) throw CommandError("cannot write to standard output: " + systemReason());
+        return;
+    }
     struct stat existing {};
     bool exists = false;
     if (resolveDestination(path_, target_, existing, exists) == Destination::Streamed) {
@@ -193,6 +201,7 @@ OutputFile::~OutputFile() { discard(); }
 
 void OutputFile::write(std::string_view bytes) {
     if (fd_ < 0) throw CommandError("cannot write " + path_ + ": the file is closed");
+    if (toStandardOutput()) std::fflush(stdout);
     while (!bytes.empty()) {
         const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
         if (written < 0) {
@@ -229,7 +238,16 @@ void OutputFile::discard() noexcept {
 }
 
 void OutputSet::addInput(const std::string& role, const std::string& path) {
+    if (path == kStandardStream) {
+        for (const Input& input : inputs_) {
+            if (input.path == kStandardStream)
+                throw CommandError("the " + input.role + " and the " + role + " cannot both be read from standard input");
+        }
+        inputs_.push_back({role, path});
+        return;
+    }
     for (const auto& file : files_) {
+        if (file->toStandardOutput()) continue;
         if (sameExistingFile(path, file->path()))
             throw CommandError("cannot write " + file->path() + ": it is the " + role + " " + path +
                                " that the command reads");
@@ -238,12 +256,19 @@ void OutputSet::addInput(const std::string& role, const std::string& path) {
 }
 
 OutputFile& OutputSet::add(const std::string& path) {
+    if (path == kStandardStream) {
+        if (usesStandardOutput()) throw UsageError("only one output can go to standard output (-)");
+        files_.push_back(std::make_unique<OutputFile>(path));
+        return *files_.back();
+    }
     for (const Input& input : inputs_) {
+        if (input.path == kStandardStream) continue;
         if (sameExistingFile(input.path, path))
             throw CommandError("cannot write " + path + ": it is the " + input.role + " " + input.path +
                                " that the command reads");
     }
     for (const auto& file : files_) {
+        if (file->toStandardOutput()) continue;
         if (sameFile(file->path(), path) || sameFile(file->target(), path))
             throw CommandError("the output " + path + " is named twice");
     }
@@ -253,6 +278,17 @@ OutputFile& OutputSet::add(const std::string& path) {
 
 void OutputSet::commitAll() {
     for (auto& file : files_) file->commit();
+}
+
+void printWritten(const OutputFile& file) {
+    if (!file.toStandardOutput()) std::fprintf(stderr, "wrote %s\n", file.path().c_str());
+}
+
+bool OutputSet::usesStandardOutput() const {
+    for (const auto& file : files_) {
+        if (file->toStandardOutput()) return true;
+    }
+    return false;
 }
 
 OutputFolder::OutputFolder(const std::string& path) {

@@ -15,16 +15,20 @@
 
 namespace qm_cli {
 
+// The name that stands for standard output (as an output) and standard input (as an input).
+inline constexpr const char* kStandardStream = "-";
+
 class OutputFile {
 public:
     // Creates the temporary file at once, so that an unwritable path fails before any work is
-    // done. Throws CommandError naming the path.
+    // done. Throws CommandError naming the path. "-" writes straight to standard output.
     explicit OutputFile(std::string path);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
     const std::string& path() const { return path_; }
+    bool toStandardOutput() const { return path_ == kStandardStream; }
     // The file the bytes go to: path() with its symbolic links followed.
     const std::string& target() const { return target_; }
     void write(std::string_view bytes);  // throws CommandError
@@ -49,9 +53,12 @@ public:
     // An input of the command, named by its role ("scene file") in messages. Throws CommandError
     // when an output added before is that file.
     void addInput(const std::string& role, const std::string& path);
-    // Throws CommandError when the path names an input or an output added before.
+    // Throws CommandError when the path names an input or an output added before, or for a second
+    // output to standard output ("-").
     OutputFile& add(const std::string& path);
     void commitAll();
+    // One of the outputs goes to standard output: the command's report then stays off it.
+    bool usesStandardOutput() const;
 
 private:
     struct Input {
@@ -61,6 +68,9 @@ private:
     std::vector<Input> inputs_;
     std::vector<std::unique_ptr<OutputFile>> files_;
 };
+
+// "wrote PATH" on standard error, for an output that is not standard output.
+void printWritten(const OutputFile& file);
 
 // An output folder: the folders of its path that are missing are made at once, and taken away
 // again (when still empty) unless keep() is called, or at once when one of them cannot be made.

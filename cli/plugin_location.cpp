@@ -27,8 +27,8 @@ std::filesystem::path executablePath(std::error_code& ec) {
 
 }  // namespace
 
-// The plug-in file next to the command (as installed, or as built: cli/ and plugin/ side by side),
-// else the one the command was built with.
+// The plug-in file next to the command (as installed: bin/ and lib/quellomark/; as built: cli/
+// and plugin/ side by side; or in the command's own folder), else the one it was built with.
 std::string defaultPluginPath() {
     namespace fs = std::filesystem;
     const fs::path builtPath(QM_DEFAULT_PLUGIN_PATH);
@@ -37,7 +37,8 @@ std::string defaultPluginPath() {
     if (!ec) {
         const fs::path directory = executable.parent_path();
         for (const fs::path& candidate :
-             {directory / ".." / "plugin" / builtPath.filename(), directory / builtPath.filename()}) {
+             {directory / ".." / "lib" / "quellomark" / builtPath.filename(),
+              directory / ".." / "plugin" / builtPath.filename(), directory / builtPath.filename()}) {
             if (fs::is_regular_file(candidate, ec)) return candidate.lexically_normal().string();
         }
     }

@@ -3,14 +3,33 @@
 #include <algorithm>
 #include <utility>
 
+#include "cli/name_text.h"
+
 namespace qm_cli {
 
 namespace {
 
 constexpr const char* kColumnGap = "  ";
 
+bool isPlainAscii(const std::string& text) {
+    for (const char c : text) {
+        if (c < 0x20 || c > 0x7e || c == '\\') return false;
+    }
+    return true;
+}
+
+// Numbers, the most of a table, go through untouched.
+std::size_t cellWidth(const std::string& cell) { return isPlainAscii(cell) ? cell.size() : displayWidth(cell); }
+
+// Control characters in a cell would move the cursor or split the row.
+void escapeCells(std::vector<std::string>& cells) {
+    for (std::string& cell : cells) {
+        if (!isPlainAscii(cell)) cell = escapedName(cell);
+    }
+}
+
 void widen(std::vector<std::size_t>& widths, const std::vector<std::string>& cells) {
-    for (std::size_t c = 0; c < widths.size(); ++c) widths[c] = std::max(widths[c], cells[c].size());
+    for (std::size_t c = 0; c < widths.size(); ++c) widths[c] = std::max(widths[c], cellWidth(cells[c]));
 }
 
 void appendRow(std::string& out, const std::vector<std::string>& cells, const std::vector<std::size_t>& widths,
@@ -18,7 +37,8 @@ void appendRow(std::string& out, const std::vector<std::string>& cells, const st
     const std::size_t start = out.size();
     for (std::size_t c = 0; c < cells.size(); ++c) {
         if (c > 0) out += kColumnGap;
-        const std::size_t fill = widths[c] - cells[c].size();
+        const std::size_t width = cellWidth(cells[c]);
+        const std::size_t fill = widths[c] > width ? widths[c] - width : 0;
         if (!left[c]) out.append(fill, ' ');
         out += cells[c];
         if (left[c] && c + 1 < cells.size()) out.append(fill, ' ');
@@ -32,7 +52,9 @@ void appendRow(std::string& out, const std::vector<std::string>& cells, const st
 }  // namespace
 
 TextTable::TextTable(std::vector<std::string> headers)
-    : headers_(std::move(headers)), left_(headers_.size(), false) {}
+    : headers_(std::move(headers)), left_(headers_.size(), false) {
+    escapeCells(headers_);
+}
 
 void TextTable::alignLeft(std::size_t column) {
     if (column < left_.size()) left_[column] = true;
@@ -40,6 +62,7 @@ void TextTable::alignLeft(std::size_t column) {
 
 void TextTable::addRow(std::vector<std::string> cells) {
     cells.resize(headers_.size());
+    escapeCells(cells);
     rows_.push_back(std::move(cells));
 }
 
@@ -63,7 +86,9 @@ StreamedTable::StreamedTable(std::vector<std::string> headers, std::FILE* out, s
       left_(headers_.size(), false),
       expected_(headers_.size(), 0),
       out_(out),
-      settlingRows_(settlingRows) {}
+      settlingRows_(settlingRows) {
+    escapeCells(headers_);
+}
 
 void StreamedTable::alignLeft(std::size_t column) {
     if (column < left_.size()) left_[column] = true;
@@ -75,6 +100,7 @@ void StreamedTable::expectWidth(std::size_t column, std::size_t width) {
 
 void StreamedTable::addRow(std::vector<std::string> cells) {
     cells.resize(headers_.size());
+    escapeCells(cells);
     if (!settled_) {
         heldRows_.push_back(std::move(cells));
         // One row more than the settling rows shows the table outgrows them.

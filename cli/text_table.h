@@ -1,4 +1,5 @@
-// A plain text table: a header row and right-aligned columns as wide as their widest cell.
+// A plain text table: a header row and right-aligned columns as wide as their widest cell, in
+// the columns the cells take on a terminal (any UTF-8), with control characters escaped.
 #pragma once
 
 #include <cstdio>
@@ -30,8 +31,9 @@ class StreamedTable {
 public:
     StreamedTable(std::vector<std::string> headers, std::FILE* out, std::size_t settlingRows);
     void alignLeft(std::size_t column);
-    // The column's least width should the table outgrow its settling rows: for columns whose
-    // widest cell is known beforehand (the times of a run), so that they need not widen later.
+    // The column's least width (in terminal columns) should the table outgrow its settling rows:
+    // for columns whose widest cell is known beforehand (the times of a run), so that they need
+    // not widen later.
     void expectWidth(std::size_t column, std::size_t width);
     void addRow(std::vector<std::string> cells);  // missing cells stay empty
     void finish();                                // prints what is held back

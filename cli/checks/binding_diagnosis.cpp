@@ -59,24 +59,6 @@ bool storedNames(const InstanceSettings& stored) {
 
 }  // namespace
 
-std::string quotedName(const std::string& name) {
-    std::string text = "\"";
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-            text += escaped;
-        } else if (c == '"' || c == '\\') {
-            text += '\\';
-            text += c;
-        } else {
-            text += c;
-        }
-    }
-    return text + "\"";
-}
-
 BindingDiagnosis diagnoseBinding(const standin::Host& host, const LimbChain& chain,
                                  const InstanceSettings& stored) {
     const standin::Scene& scene = host.scene();

@@ -6,6 +6,7 @@
 
 #include "cli/instance_settings.h"
 #include "cli/limb_chain.h"
+#include "cli/name_text.h"
 #include "standin/host.h"
 
 namespace qm_cli {
@@ -21,8 +22,5 @@ struct BindingDiagnosis {
 // `chain` the limb after it.
 BindingDiagnosis diagnoseBinding(const standin::Host& host, const LimbChain& chain,
                                  const InstanceSettings& stored);
-
-// A name for messages: in quotes, with control characters escaped.
-std::string quotedName(const std::string& name);
 
 }  // namespace qm_cli

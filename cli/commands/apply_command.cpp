@@ -11,6 +11,7 @@
 #include "cli/commands/instance_report.h"
 #include "cli/handler_instances.h"
 #include "cli/host_session.h"
+#include "cli/name_text.h"
 #include "cli/output_files.h"
 #include "cli/solver_channel_set.h"
 
@@ -24,6 +25,7 @@ struct ApplyOptions {
     bool selected = false;  // the default; the flag only makes it explicit
     bool notSelected = false;
     std::string save;
+    std::string json;
     std::string plugin;
 };
 
@@ -32,6 +34,7 @@ void runApply(const ApplyOptions& options) {
     outputs.addInput("scene file", options.scene);
     outputs.addInput("plug-in file", options.plugin);
     OutputFile* sceneFile = options.save.empty() ? nullptr : &outputs.add(options.save);
+    OutputFile* jsonFile = options.json.empty() ? nullptr : &outputs.add(options.json);
 
     standin::Host host;
     openPlugin(host, options.plugin);
@@ -48,20 +51,31 @@ void runApply(const ApplyOptions& options) {
     }
     std::string error;
     const standin::InstanceId id = host.applyHandler(item, kHandlerServer, error, !options.notSelected);
-    if (id == 0) throw CommandError("cannot apply the handler to \"" + options.item + "\": " + error);
-
-    if (sceneFile) {
-        sceneFile->write(savedSceneText(host));
-        outputs.commitAll();
-    }
+    if (id == 0) throw CommandError("cannot apply the handler to " + quotedName(options.item) + ": " + error);
 
     std::size_t onItem = 0;
     for (const HandlerInstance& instance : handlerInstances(host)) onItem += instance.item == item ? 1 : 0;
-    std::printf("applied %s to \"%s\" (%s; the item now carries %zu %s instance%s)\n", kHandlerServer,
-                options.item.c_str(), options.notSelected ? "not selected" : "selected", onItem, kHandlerServer,
-                onItem == 1 ? "" : "s");
-    printInstanceReport(host, id, item, groupExisted);
-    if (sceneFile) std::fprintf(stderr, "wrote %s\n", sceneFile->path().c_str());
+    if (sceneFile) sceneFile->write(savedSceneText(host));
+    if (jsonFile) {
+        const Json document{{"format", "quellomark-apply"},
+                            {"version", 1},
+                            {"item", options.item},
+                            {"selected", !options.notSelected},
+                            {"instancesOnItem", onItem},
+                            {"instance", instanceReportJson(host, id, item, groupExisted)}};
+        jsonFile->write(jsonText(document));
+    }
+    outputs.commitAll();
+
+    // At most one output on standard output: the report stays off it when a file goes there.
+    if (!outputs.usesStandardOutput()) {
+        std::printf("applied %s to %s (%s; the item now carries %zu %s instance%s)\n", kHandlerServer,
+                    quotedName(options.item).c_str(), options.notSelected ? "not selected" : "selected", onItem,
+                    kHandlerServer, onItem == 1 ? "" : "s");
+        printInstanceReport(host, id, item, groupExisted);
+    }
+    for (const OutputFile* file : {sceneFile, jsonFile})
+        if (file) printWritten(*file);
 }
 
 }  // namespace
@@ -77,7 +91,10 @@ void addApplyCommand(CLI::App& app, CommandRunner& runner) {
     CLI::Option* notSelected =
         command->add_flag("--not-selected", options->notSelected, "Create the instance without selecting the item");
     selected->excludes(notSelected);
-    command->add_option("--save", options->save, "Write the scene with the new instance to FILE")
+    command->add_option("--save", options->save, "Write the scene with the new instance to FILE (- for standard output)")
+        ->type_name("FILE")
+        ->check(nonEmptyPath());
+    command->add_option("--json", options->json, "Write the report as JSON to FILE (- for standard output)")
         ->type_name("FILE")
         ->check(nonEmptyPath());
     addPluginOption(*command, options->plugin);

@@ -22,7 +22,6 @@ namespace qm_cli {
 
 namespace {
 
-constexpr const char* kStandardOutput = "-";
 constexpr int kFoundProblems = 1;
 
 struct CheckOptions {
@@ -38,15 +37,14 @@ int runCheck(const CheckOptions& options) {
     OutputSet outputs;
     outputs.addInput("scene file", options.scene);
     outputs.addInput("plug-in file", options.plugin);
-    OutputFile* jsonFile = nullptr;
-    if (!options.json.empty() && options.json != kStandardOutput) jsonFile = &outputs.add(options.json);
+    OutputFile* jsonFile = options.json.empty() ? nullptr : &outputs.add(options.json);
     OutputFile* pngFile = options.png.empty() ? nullptr : &outputs.add(options.png);
 
     standin::Host host;
     openPlugin(host, options.plugin);
     openScene(host, options.scene);
     CheckResult result;
-    result.scene = options.scene;
+    result.scene = options.scene == "-" ? "standard input" : options.scene;
     result.fps = host.scene().fps();
     result.times = sampleTimes(options.range, host.scene());
 
@@ -64,15 +62,17 @@ int runCheck(const CheckOptions& options) {
 
     const std::string json = options.json.empty() ? std::string() : checkJson(result);
     if (jsonFile) jsonFile->write(json);
-    if (pngFile) pngFile->write(renderPng(checkFigure(record, result.findings, "Quellomark check: " + options.scene)));
+    if (pngFile) pngFile->write(renderPng(checkFigure(record, result.findings, "Quellomark check: " + result.scene)));
     outputs.commitAll();
 
-    // At most one output on standard output: the JSON when it goes there, else the report.
-    const std::string text = options.json == kStandardOutput ? json : checkReportText(result);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-    if (jsonFile) std::fprintf(stderr, "wrote %s\n", jsonFile->path().c_str());
-    if (pngFile) std::fprintf(stderr, "wrote %s\n", pngFile->path().c_str());
+    // At most one output on standard output: the report stays off it when a file goes there.
+    if (!outputs.usesStandardOutput()) {
+        const std::string text = checkReportText(result);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+    }
+    for (const OutputFile* file : {jsonFile, pngFile})
+        if (file) printWritten(*file);
     return result.findings.empty() ? 0 : kFoundProblems;
 }
 

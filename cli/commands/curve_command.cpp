@@ -64,11 +64,14 @@ void runCurve(const CurveOptions& options) {
                 fixed(s.maxStretch, 6).c_str());
     std::printf("  limb straight at     %s\n", fixed(limits.restReach, 4).c_str());
     std::printf("  lengthens beyond     %s\n", fixed(limits.stretchStart, 4).c_str());
-    std::printf("  softly bent up to    %s\n", fixed(limits.softEnd, 4).c_str());
+    // As far as the plug-in's keys show the limb bent while it lengthens.
+    const DistanceBand soft = softlyBentBand(curve);
+    std::printf("  softly bent up to    %s\n",
+                soft.high > soft.low ? fixed(soft.high, 4).c_str() : "nowhere: it lengthens straight");
     std::printf("  capped beyond        %s\n", fixed(limits.cap, 4).c_str());
     std::printf("  %zu distances from 0 to %s\n", curve.points.size(), fixed(curve.points.back().distance, 4).c_str());
-    if (pictureFile) std::printf("wrote %s\n", pictureFile->path().c_str());
-    if (csvFile) std::printf("wrote %s\n", csvFile->path().c_str());
+    for (const OutputFile* file : {pictureFile, csvFile})
+        if (file) printWritten(*file);
 }
 
 }  // namespace

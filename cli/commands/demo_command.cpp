@@ -148,7 +148,7 @@ void runDemo(const DemoOptions& options) {
     printTable(record, instance);
     std::printf("\n");
     for (const OutputFile* file : {out.scene, out.poses, out.distance, out.curve})
-        if (file) std::printf("wrote %s\n", file->path().c_str());
+        if (file) printWritten(*file);
     if (!pictures) std::printf("no pictures: %s\n", kNoPicturesText);
     std::printf("%s\n", summaryLine(record, instance).c_str());
 }

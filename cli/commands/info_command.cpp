@@ -5,7 +5,10 @@
 
 #include "cli/command_error.h"
 #include "cli/commands/command_registry.h"
+#include "cli/commands/instance_report.h"
 #include "cli/host_session.h"
+#include "cli/name_text.h"
+#include "cli/output_files.h"
 #include "cli/text_table.h"
 #include "standin/plugin_loader.h"
 
@@ -20,11 +23,46 @@ std::string hex(std::uint32_t value, int width = 1) {
     return text;
 }
 
-void runInfo(const std::string& path) {
+struct InfoOptions {
+    std::string plugin;
+    std::string json;
+};
+
+Json infoJson(const standin::PluginFile& plugin) {
+    const HostModuleDescriptor& descriptor = plugin.descriptor();
+    Json servers = Json::array();
+    for (const standin::ServerInfo& server : plugin.servers()) {
+        Json tags = Json::array();
+        for (const auto& [text, word] : server.tags) tags.push_back({{"word", word}, {"text", text}});
+        servers.push_back({{"class", server.className}, {"name", server.name}, {"tags", tags}});
+    }
+    return Json{{"format", "quellomark-info"},
+                {"version", 1},
+                {"file", plugin.path()},
+                {"syncWord", descriptor.sysSync},
+                {"syncIsTheHosts", descriptor.sysSync == HOST_MODULE_SYNC},
+                {"moduleVersion", descriptor.sysVersion},
+                {"machineWord", descriptor.sysMachine},
+                {"startup", plugin.startupResult()},
+                {"servers", servers}};
+}
+
+void runInfo(const InfoOptions& options) {
+    OutputSet outputs;
+    outputs.addInput("plug-in file", options.plugin);
+    OutputFile* jsonFile = options.json.empty() ? nullptr : &outputs.add(options.json);
+    const std::string& path = options.plugin;
+    if (path == "-") throw CommandError("a plug-in file cannot be read from standard input; name its file");
     std::string error;
     const std::unique_ptr<standin::PluginFile> plugin = standin::PluginFile::open(path, error);
     if (!plugin) throw CommandError(withPath(path, error));
 
+    if (jsonFile) {
+        jsonFile->write(jsonText(infoJson(*plugin)));
+        outputs.commitAll();
+        printWritten(*jsonFile);
+        if (jsonFile->toStandardOutput()) return;
+    }
     const HostModuleDescriptor& descriptor = plugin->descriptor();
     std::printf("plug-in file  %s\n", plugin->path().c_str());
     std::printf("sync word     %s%s\n", hex(descriptor.sysSync, 8).c_str(),
@@ -41,9 +79,9 @@ void runInfo(const std::string& path) {
         std::string tags;
         for (const auto& [text, word] : server.tags) {
             if (!tags.empty()) tags += ", ";
-            tags += hex(word) + " \"" + text + "\"";
+            tags += hex(word) + " " + quotedName(text);
         }
-        table.addRow({server.className, "\"" + server.name + "\"", tags.empty() ? "none" : tags});
+        table.addRow({server.className, quotedName(server.name), tags.empty() ? "none" : tags});
     }
     std::printf("\n");
     table.print(stdout);
@@ -52,11 +90,14 @@ void runInfo(const std::string& path) {
 }  // namespace
 
 void addInfoCommand(CLI::App& app, CommandRunner& runner) {
-    auto path = std::make_shared<std::string>();
+    auto options = std::make_shared<InfoOptions>();
     CLI::App* command = app.add_subcommand(
         "info", "Show a plug-in file's module descriptor, startup result, servers and tags");
-    command->add_option("PLUGIN", *path, "The plug-in file")->required()->check(nonEmptyPath());
-    command->callback([&runner, path] { runner = [path] { runInfo(*path); return 0; }; });
+    command->add_option("PLUGIN", options->plugin, "The plug-in file")->required()->check(nonEmptyPath());
+    command->add_option("--json", options->json, "Write what it shows as JSON to FILE (- for standard output)")
+        ->type_name("FILE")
+        ->check(nonEmptyPath());
+    command->callback([&runner, options] { runner = [options] { runInfo(*options); return 0; }; });
 }
 
 }  // namespace qm_cli

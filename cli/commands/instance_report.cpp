@@ -7,6 +7,7 @@
 
 #include "cli/instance_settings.h"
 #include "cli/limb_chain.h"
+#include "cli/name_text.h"
 #include "cli/number_text.h"
 #include "cli/solver_channel_set.h"
 
@@ -16,7 +17,11 @@ namespace {
 
 std::string quoted(const standin::Scene& scene, standin::ItemId item) {
     if (item == standin::kNone) return "none";
-    return "\"" + scene.name(item) + "\"";
+    return quotedName(scene.name(item));
+}
+
+Json nameOrNull(const standin::Scene& scene, standin::ItemId item) {
+    return item == standin::kNone ? Json(nullptr) : Json(scene.name(item));
 }
 
 // The settings travel as single-precision floats: show the shortest text of that float.
@@ -60,6 +65,45 @@ std::string restLengthText(const standin::Scene& scene, const LimbChain& chain) 
 }
 
 }  // namespace
+
+std::string jsonText(const Json& json) { return json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n"; }
+
+Json instanceReportJson(standin::Host& host, standin::InstanceId instance, standin::ItemId root, bool groupExisted) {
+    const standin::Scene& scene = host.scene();
+    const LimbChain chain = limbChainOf(host, instance, root);
+    Json chainItems = Json::array();
+    if (chain.end != standin::kNone) {
+        // From the root (or as far up as three generations reach) down to the end item.
+        standin::ItemId item = chain.end;
+        chainItems.push_back(scene.name(item));
+        for (int generations = 0; generations < 3; ++generations) {
+            item = scene.parent(item);
+            if (item == standin::kNone) break;
+            chainItems.insert(chainItems.begin(), scene.name(item));
+            if (item == chain.root) break;
+        }
+    }
+    Json report{
+        {"endItem", nameOrNull(scene, chain.end)},
+        {"controller", nameOrNull(scene, chain.controller)},
+        {"chain", chainItems},
+        {"chainComplete", chain.complete},
+        {"restLengths", chain.complete ? Json::array({chain.len0, chain.len1}) : Json(nullptr)},
+    };
+    const SolverChannelSet channels = findSolverChannels(scene, root);
+    if (channels.group == standin::kNone) {
+        report["channelGroup"] = nullptr;
+    } else {
+        Json present = Json::object();
+        for (std::size_t i = 0; i < kSolverChannelCount; ++i)
+            present[solverChannelName(static_cast<SolverChannel>(i))] = channels.envelopes[i] != standin::kNone;
+        report["channelGroup"] = {{"path", groupPath(scene, channels.group)}, {"created", !groupExisted}, {"channels", present}};
+    }
+    const auto settings = readInstanceSettings(host, instance);
+    report["autoStretch"] = settings ? Json(settings->autoStretch) : Json(nullptr);
+    report["maxStretch"] = settings ? Json(settings->maxStretch) : Json(nullptr);
+    return report;
+}
 
 void printInstanceReport(standin::Host& host, standin::InstanceId instance, standin::ItemId root,
                          bool groupExisted) {

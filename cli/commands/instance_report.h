@@ -1,6 +1,8 @@
 // The lines that describe what a handler instance holds: its items, chain, channels and settings.
 #pragma once
 
+#include <nlohmann/json.hpp>
+
 #include "standin/host.h"
 
 namespace qm_cli {
@@ -9,5 +11,14 @@ namespace qm_cli {
 // so that the report can tell a group the instance created from one it found.
 void printInstanceReport(standin::Host& host, standin::InstanceId instance, standin::ItemId root,
                          bool groupExisted);
+
+using Json = nlohmann::ordered_json;
+
+// The same as JSON (docs/cli.md): endItem, controller, chain, chainComplete, restLengths,
+// channelGroup, autoStretch, maxStretch.
+Json instanceReportJson(standin::Host& host, standin::InstanceId instance, standin::ItemId root, bool groupExisted);
+
+// The document's text, as the command writes its JSON files.
+std::string jsonText(const Json& json);
 
 }  // namespace qm_cli

@@ -10,6 +10,7 @@
 #include "cli/commands/instance_report.h"
 #include "cli/handler_instances.h"
 #include "cli/host_session.h"
+#include "cli/name_text.h"
 #include "cli/output_files.h"
 #include "cli/text_table.h"
 #include "host/interface_record.h"
@@ -30,6 +31,7 @@ struct OptionsCommandOptions {
     std::string png;
     int scale = 1;  // picture pixels to a panel pixel
     std::string save;
+    std::string json;
     std::string plugin;
 };
 
@@ -38,12 +40,10 @@ standin::PanelScript panelScript(const OptionsCommandOptions& options) {
     // A refused action means the request cannot be done as asked: stop rather than go on.
     script.onRefusal = standin::OnRefusal::Stop;
     if (!options.script.empty()) {
-        std::string text;
+        const std::string text = readInputText(options.script, "script");
         std::string error;
-        if (!standin::readTextFile(options.script, text, error))
-            throw CommandError(withPath(options.script, error));
         if (!standin::parsePanelScript(text, script.actions, error))
-            throw CommandError(options.script + ": " + error);
+            throw CommandError((options.script == "-" ? std::string("standard input") : options.script) + ": " + error);
     }
     for (std::size_t i = 0; i < options.actions.size(); ++i) {
         standin::PanelAction action;
@@ -73,9 +73,9 @@ void printPanel(const standin::PanelSnapshot& panel) {
         if (control.hidden) continue;
         // Labels may end in blanks that matter when an action names the control: show them quoted.
         table.addRow({std::to_string(control.index), standin::controlKindName(control.kind),
-                      "\"" + control.label + "\"", control.valueText});
+                      quotedName(control.label), control.valueText});
     }
-    std::printf("panel \"%s\" as it closed:\n", panel.title.c_str());
+    std::printf("panel %s as it closed:\n", quotedName(panel.title).c_str());
     table.print(stdout);
 }
 
@@ -86,6 +86,7 @@ void runOptions(const OptionsCommandOptions& options) {
     outputs.addInput("plug-in file", options.plugin);
     OutputFile* pngFile = options.png.empty() ? nullptr : &outputs.add(options.png);
     OutputFile* sceneFile = options.save.empty() ? nullptr : &outputs.add(options.save);
+    OutputFile* jsonFile = options.json.empty() ? nullptr : &outputs.add(options.json);
     if (pngFile && !standin::panelPicturesAvailable())
         throw CommandError("this build cannot draw panel pictures");
     const standin::PanelScript script = panelScript(options);
@@ -124,15 +125,36 @@ void runOptions(const OptionsCommandOptions& options) {
         pngFile->write(std::string(png.begin(), png.end()));
     }
     if (sceneFile) sceneFile->write(savedSceneText(host));
+    if (jsonFile) {
+        Json controls = Json::array();
+        for (const standin::ControlSnapshot& control : session->final.controls) {
+            if (control.hidden) continue;
+            controls.push_back({{"index", control.index},
+                                {"control", standin::controlKindName(control.kind)},
+                                {"label", control.label},
+                                {"value", control.valueText}});
+        }
+        const Json document{{"format", "quellomark-options"},
+                            {"version", 1},
+                            {"item", options.item},
+                            {"panel", {{"title", session->final.title}, {"controls", controls}}},
+                            {"closedBy", standin::panelCloseName(session->closedBy)},
+                            {"actions", session->actionsPlayed},
+                            {"instance", instanceReportJson(host, id, item, true)}};
+        jsonFile->write(jsonText(document));
+    }
     outputs.commitAll();
 
-    printPanel(session->final);
-    std::printf("closed with %s after %zu action%s\n\nthe instance on \"%s\" now holds:\n",
-                standin::panelCloseName(session->closedBy), session->actionsPlayed,
-                session->actionsPlayed == 1 ? "" : "s", options.item.c_str());
-    printInstanceReport(host, id, item, true);
-    if (pngFile) std::fprintf(stderr, "wrote %s\n", pngFile->path().c_str());
-    if (sceneFile) std::fprintf(stderr, "wrote %s\n", sceneFile->path().c_str());
+    // At most one output on standard output: the report stays off it when a file goes there.
+    if (!outputs.usesStandardOutput()) {
+        printPanel(session->final);
+        std::printf("closed with %s after %zu action%s\n\nthe instance on %s now holds:\n",
+                    standin::panelCloseName(session->closedBy), session->actionsPlayed,
+                    session->actionsPlayed == 1 ? "" : "s", quotedName(options.item).c_str());
+        printInstanceReport(host, id, item, true);
+    }
+    for (const OutputFile* file : {pngFile, sceneFile, jsonFile})
+        if (file) printWritten(*file);
 }
 
 }  // namespace
@@ -159,7 +181,11 @@ void addOptionsCommand(CLI::App& app, CommandRunner& runner) {
         ->type_name("N")
         ->capture_default_str()
         ->check(CLI::Range(1, standin::kMaxPictureScale));
-    command->add_option("--save", options->save, "Write the scene with the changed settings to FILE")
+    command->add_option("--save", options->save,
+                        "Write the scene with the changed settings to FILE (- for standard output)")
+        ->type_name("FILE")
+        ->check(nonEmptyPath());
+    command->add_option("--json", options->json, "Write the report as JSON to FILE (- for standard output)")
         ->type_name("FILE")
         ->check(nonEmptyPath());
     addPluginOption(*command, options->plugin);

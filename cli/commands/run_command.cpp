@@ -14,11 +14,13 @@
 #include "cli/commands/command_registry.h"
 #include "cli/evaluation_run.h"
 #include "cli/host_session.h"
+#include "cli/name_text.h"
 #include "cli/number_text.h"
 #include "cli/output_files.h"
 #include "cli/pictures/chart.h"
 #include "cli/pictures/instance_pictures.h"
 #include "cli/pictures/picture_names.h"
+#include "cli/run_csv.h"
 #include "cli/run_json.h"
 #include "cli/text_table.h"
 #include "cli/time_range.h"
@@ -27,12 +29,11 @@ namespace qm_cli {
 
 namespace {
 
-constexpr const char* kStandardOutput = "-";
-
 struct RunOptions {
     std::string scene;
     TimeRangeOptions range;
     std::string json;
+    std::string csv;
     std::string save;
     std::vector<std::string> track;
     std::string pictures;
@@ -89,7 +90,8 @@ std::unique_ptr<StreamedTable> runTable(const RunRecord& record, const std::vect
             table->expectWidth(1, frameWidth);
         }
     }
-    for (const HandlerInstance& instance : record.instances) table->expectWidth(2, instanceLabel(instance).size());
+    for (const HandlerInstance& instance : record.instances)
+        table->expectWidth(2, displayWidth(escapedName(instanceLabel(instance))));
     return table;
 }
 
@@ -122,9 +124,12 @@ void runScene(const RunOptions& options) {
     OutputSet outputs;
     outputs.addInput("scene file", options.scene);
     outputs.addInput("plug-in file", options.plugin);
-    OutputFile* jsonFile = nullptr;
-    if (!options.json.empty() && options.json != kStandardOutput) jsonFile = &outputs.add(options.json);
+    OutputFile* jsonFile = options.json.empty() ? nullptr : &outputs.add(options.json);
+    OutputFile* csvFile = options.csv.empty() ? nullptr : &outputs.add(options.csv);
     OutputFile* sceneFile = options.save.empty() ? nullptr : &outputs.add(options.save);
+    // The table goes to standard output unless the JSON or the CSV stand for it, or another
+    // output goes there.
+    const bool wantTable = !jsonFile && !csvFile && !outputs.usesStandardOutput();
 
     if (!options.pictures.empty() && !picturesAvailable()) throw CommandError(kNoPicturesText);
     standin::Host host;
@@ -135,40 +140,56 @@ void runScene(const RunOptions& options) {
     if (!options.pictures.empty()) pictures = pictureOutputs(outputs, options.pictures, handlerInstances(host));
     std::vector<TimeSample> kept;  // for the pictures
 
-    // The table or the JSON is written as the times are evaluated, so that a long run holds
-    // only one time's samples.
-    const bool wantJson = !options.json.empty();
+    // The table, the JSON and the CSV are written as the times are evaluated, so that a long run
+    // holds only one time's samples.
     std::unique_ptr<RunJsonWriter> json;
     std::unique_ptr<StreamedTable> table;
+    std::string csv;
     const auto writeJson = [&] {
-        std::string& text = json->text();
-        if (jsonFile) {
-            jsonFile->write(text);
-        } else {
-            std::fwrite(text.data(), 1, text.size(), stdout);
-        }
-        text.clear();
+        jsonFile->write(json->text());
+        json->text().clear();
     };
     const SampleSink sink = [&](const RunRecord& record, const TimeSample& sample) {
         if (pictures) kept.push_back(sample);
-        if (wantJson) {
+        if (jsonFile) {
             if (!json) json = std::make_unique<RunJsonWriter>(record);
             json->add(sample);
             if (json->text().size() >= kJsonPieceSize) writeJson();
-        } else {
+        }
+        if (csvFile) {
+            csv += runCsvRows(record, sample);
+            if (csv.size() >= kJsonPieceSize) {
+                csvFile->write(csv);
+                csv.clear();
+            }
+        }
+        if (wantTable) {
             if (!table) table = runTable(record, times);
             addTableRows(*table, record, sample);
         }
     };
     // A progress bar would get in the way of rows on the same terminal.
-    const bool rowsOnTerminal = !jsonFile && ::isatty(STDOUT_FILENO) == 1;
+    const bool rowsOnTerminal = (wantTable || outputs.usesStandardOutput()) && ::isatty(STDOUT_FILENO) == 1;
+    bool csvHeaderWritten = false;
+    const SampleSink withCsvHeader = [&](const RunRecord& record, const TimeSample& sample) {
+        if (csvFile && !csvHeaderWritten) {
+            csvFile->write(runCsvHeader(record));
+            csvHeaderWritten = true;
+        }
+        sink(record, sample);
+    };
     RunRecord record = streamRun(host, times, options.track, rowsOnTerminal ? "" : "evaluating",
-                                 pictures ? SampleDetail::Full : SampleDetail::Keys, sink);
-    if (wantJson) {
+                                 pictures ? SampleDetail::Full : SampleDetail::Keys, withCsvHeader);
+    if (jsonFile) {
         if (!json) json = std::make_unique<RunJsonWriter>(record);
         json->finish();
         writeJson();
-    } else {
+    }
+    if (csvFile) {
+        if (!csvHeaderWritten) csv = runCsvHeader(record) + csv;
+        csvFile->write(csv);
+    }
+    if (wantTable) {
         if (!table) table = runTable(record, times);
         table->finish();
     }
@@ -201,9 +222,9 @@ void runScene(const RunOptions& options) {
             if (curve) curve->commit();
         pictures->folder->keep();
     }
-    if (jsonFile) std::fprintf(stderr, "wrote %s\n", jsonFile->path().c_str());
-    if (sceneFile) std::fprintf(stderr, "wrote %s\n", sceneFile->path().c_str());
-    for (const OutputFile* file : drawn) std::fprintf(stderr, "wrote %s\n", file->path().c_str());
+    for (const OutputFile* file : {jsonFile, csvFile, sceneFile})
+        if (file) printWritten(*file);
+    for (const OutputFile* file : drawn) printWritten(*file);
 }
 
 }  // namespace
@@ -226,7 +247,11 @@ void addRunCommand(CLI::App& app, CommandRunner& runner) {
     command->add_option("--json", options->json, "Write the results as JSON to FILE (- for standard output)")
         ->type_name("FILE")
         ->check(nonEmptyPath());
-    command->add_option("--save", options->save, "Write the evaluated scene, with the baked keys, to FILE")
+    command->add_option("--csv", options->csv,
+                        "Write the table as CSV to FILE (- for standard output), angles in radians")
+        ->type_name("FILE")
+        ->check(nonEmptyPath());
+    command->add_option("--save", options->save, "Write the evaluated scene, with the baked keys, to FILE (- for standard output)")
         ->type_name("FILE")
         ->check(nonEmptyPath());
     command->add_option("--track", options->track, "Report the world position of the item NAME (repeatable)")

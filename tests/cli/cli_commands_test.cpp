@@ -25,7 +25,8 @@ TEST(DemoCommand, WritesTheBakedSceneAndPictures) {
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const std::vector<std::string> expected{"demo_arm_baked.json", "distance.png", "poses.png", "stretch_curve.png"};
     EXPECT_EQ(entriesOf(out), expected);  // and no temporary files
-    for (const std::string& name : expected) EXPECT_TRUE(contains(result.out, "wrote " + out + "/" + name)) << name;
+    // The "wrote" lines go to standard error, as every command's do.
+    for (const std::string& name : expected) EXPECT_TRUE(contains(result.err, "wrote " + out + "/" + name)) << name;
     for (const char* picture : {"distance.png", "poses.png", "stretch_curve.png"})
         EXPECT_TRUE(isPng(out + "/" + picture)) << picture;
     EXPECT_EQ(Json::parse(readFile(out + "/demo_arm_baked.json")).at("format"), "quellomark-scene");
