@@ -104,6 +104,20 @@ const FindingCase kCases[] = {
          item(s, "Hand")["drivers"]["Rotation.P"] = {{"item", "Shoulder"}, {"groups", {"Quellomark"}}, {"channel", "AngleArm2"}};
      },
      {"driver-target", "miss"}},
+    {"driver that scales the lengthening",
+     [](Json& s) { item(s, "Forearm")["drivers"]["Position.Z"]["factor"] = 2.0; },
+     // Only where the limb lengthens does the factor show: this controller stays within reach.
+     {"driver-factor"}},
+    {"channel group without one of its channels",
+     [](Json& s) {
+         Json envelopes = Json::array();
+         for (const char* name : {"AngleArm1", "AngleArm2", "ZPosArm2", "ZPosArm3", "IKFKBlend", "Stretch"})
+             envelopes.push_back({{"name", name}, {"keys", Json::array()}});
+         envelopes[4]["keys"] = linearKeys({{0.0, 0.0}});
+         envelopes[5]["keys"] = linearKeys({{0.0, 1.0}});
+         item(s, "Shoulder")["groups"] = {{{"name", "Quellomark"}, {"envelopes", envelopes}}};
+     },
+     {"missing-channel"}},
     {"two instances on one root",
      [](Json& s) {
          Json& handlers = item(s, "Shoulder")["handlers"];
