@@ -70,6 +70,13 @@ std::string joined(const std::vector<std::string>& words) {
     return text;
 }
 
+std::string withoutBuiltPath(std::string text, const std::string& builtPath) {
+    if (builtPath.empty()) return text;
+    for (std::size_t at = text.find(builtPath); at != std::string::npos; at = text.find(builtPath, at))
+        text.replace(at, builtPath.size(), "(see FILES)");
+    return text;
+}
+
 }  // namespace
 
 std::string nearestName(const std::string& word, const std::vector<std::string>& candidates) {
@@ -111,18 +118,18 @@ std::string topHelp(const CLI::App& app) {
 
 std::string commandHelp(const CLI::App& app, const CLI::App& command) { return command.help(app.get_name()); }
 
-std::string manPage(CLI::App& app, const std::string& version) {
+std::string manPage(CLI::App& app, const std::string& version, const std::string& builtPluginPath) {
     const std::string name = app.get_name();
     std::string page = ".TH " + upper(name) + " 1 \"\" \"" + name + " " + version + "\" \"User Commands\"\n";
     page += ".SH NAME\n" + name + " \\- " + roffLine(app.get_description()) + "\n";
     page += ".SH SYNOPSIS\n";
     for (const CLI::App* command : visibleCommands(app))
         page += ".B " + name + " " + command->get_name() + "\n[\\fIOPTIONS\\fR]\n.br\n";
-    page += ".SH DESCRIPTION\n" + roffBlock(topHelp(app));
+    page += ".SH DESCRIPTION\n" + roffBlock(withoutBuiltPath(topHelp(app), builtPluginPath));
     page += ".SH COMMANDS\n";
     for (const CLI::App* command : visibleCommands(app)) {
         page += ".SS " + command->get_name() + "\n";
-        page += roffBlock(commandHelp(app, *command));
+        page += roffBlock(withoutBuiltPath(commandHelp(app, *command), builtPluginPath));
     }
     page += ".SH EXIT STATUS\n0 on success; 1 when a command fails, and for \\fBcheck\\fR when it finds "
             "something; 2 for a command line that cannot be parsed.\n";

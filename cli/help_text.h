@@ -25,8 +25,9 @@ std::string topHelp(const CLI::App& app);
 std::string commandHelp(const CLI::App& app, const CLI::App& command);
 
 // The man page (roff): the usage, the help text of the command and of each subcommand as it
-// prints them, the exit status.
-std::string manPage(CLI::App& app, const std::string& version);
+// prints them, the exit status. `builtPluginPath`, the default the help shows in the build, is
+// written as "(see FILES)": the installed command finds its own.
+std::string manPage(CLI::App& app, const std::string& version, const std::string& builtPluginPath);
 // A bash completion script for the commands, their options, and files where a value is a path.
 std::string bashCompletion(CLI::App& app);
 

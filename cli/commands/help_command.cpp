@@ -8,6 +8,7 @@
 #include "cli/commands/command_registry.h"
 #include "cli/help_text.h"
 #include "cli/name_text.h"
+#include "cli/plugin_location.h"
 
 namespace qm_cli {
 
@@ -22,7 +23,7 @@ struct HelpOptions {
 int runHelp(CLI::App& app, const HelpOptions& options) {
     std::string text;
     if (options.man) {
-        text = manPage(app, QM_VERSION_TEXT);
+        text = manPage(app, QM_VERSION_TEXT, defaultPluginPath());
     } else if (!options.completion.empty()) {
         if (options.completion != "bash") throw UsageError("--completion knows only bash, not " + quotedName(options.completion));
         text = bashCompletion(app);
