@@ -45,16 +45,22 @@ void ProgressBar::draw(std::size_t done) {
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     const double remaining = done > 0 ? elapsed * (1.0 - fraction) / fraction : 0.0;
-    std::fprintf(stderr, "\r%s [%s] %3d%% %zu/%zu  %.0fs left ", label_.c_str(), bar,
-                 static_cast<int>(fraction * 100.0), done, total_, remaining);
+    const int width = std::fprintf(stderr, "\r%s [%s] %3d%% %zu/%zu  %.0fs left ", label_.c_str(), bar,
+                                   static_cast<int>(fraction * 100.0), done, total_, remaining);
+    drawnWidth_ = std::max(drawnWidth_, width);
     std::fflush(stderr);
     shown_ = true;
 }
 
 void ProgressBar::finish() {
     if (!shown_) return;
-    // Clear the line so that what follows starts on a clean one.
+    // Clear the line so that what follows starts on a clean one. A Windows console shows the
+    // erase sequence as text unless told otherwise, so there the line is overwritten with blanks.
+#ifdef _WIN32
+    std::fprintf(stderr, "\r%*s\r", drawnWidth_, "");
+#else
     std::fprintf(stderr, "\r\033[K");
+#endif
     std::fflush(stderr);
     shown_ = false;
     enabled_ = false;

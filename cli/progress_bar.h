@@ -27,6 +27,7 @@ private:
     std::size_t total_;
     bool enabled_;
     bool shown_ = false;
+    int drawnWidth_ = 0;  // of the line last drawn, to blank it where the terminal knows no erase
     std::chrono::steady_clock::time_point start_;
     std::chrono::steady_clock::time_point lastDraw_;
 };
