@@ -2,7 +2,6 @@
 #include "math/item_transforms.h"
 
 #include <array>
-#include <cmath>
 
 #include "services/service_calls.h"
 
@@ -27,14 +26,20 @@ Mat4 scaling(const Vec3d& factors) noexcept
     return result;
 }
 
+// x - x is 0 for a finite x and NaN otherwise, so a sum of such differences is 0 exactly when
+// every value is finite: one test, without a branch per value.
+double finiteProbe(const Vec3d& v) noexcept
+{
+    return (v.x - v.x) + (v.y - v.y) + (v.z - v.z);
+}
+
 bool isFinite(const Mat4& m) noexcept
 {
+    double probe = 0.0;
     for (const auto& row : m.m) {
-        for (const float e : row) {
-            if (!std::isfinite(e)) return false;
-        }
+        for (const float e : row) probe += static_cast<double>(e) - static_cast<double>(e);
     }
-    return true;
+    return probe == 0.0;
 }
 
 // P * S * R * Rp * T from the factors' entries that are not fixed at 0 or 1, with the sums and
@@ -100,8 +105,9 @@ Mat4 itemLocalMatrix(const HostItemInfo* items, HostItem item, double time) noex
     const Vec3d pivotRotation = itemParameter(items, item, HOST_PARAM_PIVOT_ROTATION, time);
 
     Mat4 local;
-    if (isFinite(rotation) && isFinite(position) && isFinite(scale) && isFinite(pivot) && isFinite(pivotRotation) &&
-        sparseLocalMatrix(rotation, position, scale, pivot, pivotRotation, local)) {
+    const double probe = finiteProbe(rotation) + finiteProbe(position) + finiteProbe(scale) + finiteProbe(pivot) +
+                         finiteProbe(pivotRotation);
+    if (probe == 0.0 && sparseLocalMatrix(rotation, position, scale, pivot, pivotRotation, local)) {
         return local;
     }
     const Mat4 factors[5] = {

@@ -93,14 +93,7 @@ HostChannel findChannel(const HostChannelInfo* channels, HostChanGroup group, co
 }
 
 void setOrCreateKey(const HostEnvelopeFuncs* envelopes, HostEnvelope envelope, double time, float value) noexcept {
-    if (envelope == nullptr) return;
-    HostKey key = queryKeyAt(envelopes, envelope, time);
-    const double widened = static_cast<double>(value);
-    if (key == nullptr) {
-        createKeyAt(envelopes, envelope, time, widened);
-    } else {
-        setKeyField(envelopes, envelope, key, HOST_KEY_VALUE, widened);
-    }
+    KeyWrites(envelopes).setOrCreate(envelope, time, value);
 }
 
 void writeInitialInputKeys(const HostEnvelopeFuncs* envelopes, const SolverInputEnvelopes& inputs) noexcept {

@@ -111,4 +111,31 @@ inline void setKeyField(const HostEnvelopeFuncs* envelopes, HostEnvelope envelop
     if (envelopes && envelopes->keySet) envelopes->keySet(envelope, key, code, &value);
 }
 
+// Key writes at a time: the key there is set, or one is created; the service's entries are read
+// once for a run of writes.
+class KeyWrites {
+public:
+    explicit KeyWrites(const HostEnvelopeFuncs* envelopes) noexcept
+        : findKey_(envelopes ? envelopes->findKey : nullptr),
+          createKey_(envelopes ? envelopes->createKey : nullptr),
+          keySet_(envelopes ? envelopes->keySet : nullptr) {}
+
+    // Nothing for envelope none.
+    void setOrCreate(HostEnvelope envelope, double time, float value) const noexcept {
+        if (envelope == nullptr) return;
+        const HostKey key = findKey_ ? findKey_(envelope, time) : nullptr;
+        double widened = static_cast<double>(value);
+        if (key == nullptr) {
+            if (createKey_) createKey_(envelope, time, widened);
+        } else if (keySet_) {
+            keySet_(envelope, key, HOST_KEY_VALUE, &widened);
+        }
+    }
+
+private:
+    decltype(HostEnvelopeFuncs::findKey) findKey_;
+    decltype(HostEnvelopeFuncs::createKey) createKey_;
+    decltype(HostEnvelopeFuncs::keySet) keySet_;
+};
+
 }  // namespace qm

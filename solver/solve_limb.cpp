@@ -14,13 +14,22 @@ struct LimbPose {
     double offsets[3] = {0.0, 0.0, 0.0};  // entry 0 has no channel and stays 0
 };
 
-// The controller beyond the chain at scale k: lengthen, capped at maxStretch of the chain.
-LimbPose stretchedPose(const SolverInstance& instance, double s, double k, double d, double excess) noexcept
+// chainLength(instance, k), for the two lengths the solve works with: the same sum in the same
+// order, without walking the list.
+double twoBoneChain(const SolverInstance& instance, double k, double len0, double len1) noexcept
+{
+    return instance.boneLengths.size() == 2 ? 0.0 + k * len0 + k * len1 : chainLength(instance, k);
+}
+
+// The controller beyond the chain at scale k (chainK long): lengthen, capped at maxStretch of
+// the chain.
+LimbPose stretchedPose(const SolverInstance& instance, double s, double k, double chainK, double d,
+                       double excess) noexcept
 {
     const double len0 = instance.boneLengths[0];
     const double len1 = instance.boneLengths[1];
     LimbPose pose;
-    const double most = chainLength(instance, k) * instance.maxStretch;
+    const double most = chainK * instance.maxStretch;
     if (most < excess) {
         // Capped: straight at the controller and short of it; the bones scale by s, not k.
         pose.offsets[1] = (s - 1.0) * len0 + most / 2.0;
@@ -30,7 +39,7 @@ LimbPose stretchedPose(const SolverInstance& instance, double s, double k, doubl
     const double half = excess / 2.0;
     pose.offsets[1] = (k - 1.0) * len0 + half;
     pose.offsets[2] = (k - 1.0) * len1 + half;
-    if (chainLength(instance, 0.3) > excess) {
+    if (twoBoneChain(instance, 0.3, len0, len1) > excess) {
         // A small excess keeps the limb softly bent.
         const double b1 = k * len0;
         const double b2 = k * len1;
@@ -60,12 +69,10 @@ LimbPose bentPose(const SolverInstance& instance, double s, double d) noexcept
     return pose;
 }
 
-void writeKey(const HostEnvelopeFuncs* envelopes, const std::vector<HostEnvelope>& list, std::size_t i,
-              double time, float value) noexcept
+void writeKey(const KeyWrites& keys, const std::vector<HostEnvelope>& list, std::size_t i, double time,
+              float value) noexcept
 {
-    if (i < list.size() && list[i] != nullptr) {
-        setOrCreateKey(envelopes, list[i], time, value);
-    }
+    if (i < list.size()) keys.setOrCreate(list[i], time, value);
 }
 
 }  // namespace
@@ -79,9 +86,10 @@ void solveLimb(const HostChannelInfo* channels, const HostEnvelopeFuncs* envelop
     const double s = queryEnvelopeValue(channels, instance.stretchEnvelope, time);
     const double d = std::sqrt(reach.x * reach.x + reach.y * reach.y + reach.z * reach.z);
     const double k = s + instance.autoStretch;
-    const double excess = d - chainLength(instance, k);
+    const double chainK = twoBoneChain(instance, k, instance.boneLengths[0], instance.boneLengths[1]);
+    const double excess = d - chainK;
 
-    const LimbPose pose = excess > 0.0 ? stretchedPose(instance, s, k, d, excess) : bentPose(instance, s, d);
+    const LimbPose pose = excess > 0.0 ? stretchedPose(instance, s, k, chainK, d, excess) : bentPose(instance, s, d);
 
     // The keys hold single precision; a pose that is no number there (a Stretch value that is
     // none, or too large for the envelopes) writes no key at all, so the keys at this time stay.
@@ -94,9 +102,10 @@ void solveLimb(const HostChannelInfo* channels, const HostEnvelopeFuncs* envelop
             return;
         }
     }
+    const KeyWrites keys(envelopes);
     for (std::size_t i = 0; i < 3; ++i) {
-        writeKey(envelopes, instance.angleEnvelopes, i, time, angles[i]);
-        writeKey(envelopes, instance.offsetEnvelopes, i, time, offsets[i]);
+        writeKey(keys, instance.angleEnvelopes, i, time, angles[i]);
+        writeKey(keys, instance.offsetEnvelopes, i, time, offsets[i]);
     }
 }
 
