@@ -49,23 +49,37 @@ bool isFinite(const Mat4& m) noexcept
 bool sparseLocalMatrix(const Vec3d& rotation, const Vec3d& position, const Vec3d& scale, const Vec3d& pivot,
                        const Vec3d& pivotRotation, Mat4& local) noexcept
 {
-    const Mat4 rp = fromEuler(pivotRotation.x, pivotRotation.y, pivotRotation.z);
-    const Mat4 r = fromEuler(rotation.x, rotation.y, rotation.z);
     // T, then Rp * T: the pivot rotation's block over the translation row (0 entries +0).
+    // fromEuler of three zero angles, of either sign, is an identity but for the signs of its
+    // zeros, which 0.0 + takes away: the block is then the identity itself.
     const double t[3] = {0.0 + static_cast<float>(position.x), 0.0 + static_cast<float>(position.y),
                          0.0 + static_cast<float>(position.z)};
-    float rpt[3][3];
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) rpt[i][j] = static_cast<float>(0.0 + static_cast<double>(rp.m[i][j]));
+    const bool pivotTurns = pivotRotation.x != 0.0 || pivotRotation.y != 0.0 || pivotRotation.z != 0.0;
+    float rpt[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+    if (pivotTurns) {
+        const Mat4 rp = fromEuler(pivotRotation.x, pivotRotation.y, pivotRotation.z);
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) rpt[i][j] = static_cast<float>(0.0 + static_cast<double>(rp.m[i][j]));
+        }
     }
-    // R * (Rp * T)
+    // R * (Rp * T). Without a pivot rotation each sum is 0.0 + the rotation's entry times 1, the
+    // other terms being 0 times a finite entry; without a rotation, likewise the block of Rp * T.
+    const bool turns = rotation.x != 0.0 || rotation.y != 0.0 || rotation.z != 0.0;
     float rrpt[3][3];
-    for (int i = 0; i < 3; ++i) {
-        const double r0 = r.m[i][0];
-        const double r1 = r.m[i][1];
-        const double r2 = r.m[i][2];
-        for (int j = 0; j < 3; ++j) {
-            rrpt[i][j] = static_cast<float>(0.0 + r0 * rpt[0][j] + r1 * rpt[1][j] + r2 * rpt[2][j]);
+    if (!turns) {
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) rrpt[i][j] = rpt[i][j];
+        }
+    } else {
+        const Mat4 r = fromEuler(rotation.x, rotation.y, rotation.z);
+        for (int i = 0; i < 3; ++i) {
+            const double r0 = r.m[i][0];
+            const double r1 = r.m[i][1];
+            const double r2 = r.m[i][2];
+            for (int j = 0; j < 3; ++j) {
+                rrpt[i][j] = pivotTurns ? static_cast<float>(0.0 + r0 * rpt[0][j] + r1 * rpt[1][j] + r2 * rpt[2][j])
+                                        : r.m[i][j] + 0.0f;
+            }
         }
     }
     // S * (R * Rp * T); its row 3 is still the translation.

@@ -51,26 +51,25 @@ bool isIdentity(const Mat4& matrix) noexcept
 
 namespace {
 
+// x - x is 0 for a finite x and NaN otherwise: one test for all sixteen.
 bool isFinite(const Mat4& m) noexcept
 {
+    float probe = 0.0f;
     for (const auto& row : m.m) {
-        for (const float e : row) {
-            if (!std::isfinite(e)) return false;
-        }
+        for (const float e : row) probe += e - e;
     }
-    return true;
+    return probe == 0.0f;
 }
 
 // The product with an identity: each sum is 0.0 + the other factor's entry, the other three
 // terms being 0 times a finite number, which changes no bit of a sum begun at +0 (a -0 entry
-// comes out +0, as the general sum gives it).
+// comes out +0, as the general sum gives it). For a float x, 0.0 + x in double and x + 0.0f in
+// float are the same exact value.
 Mat4 withZerosPositive(const Mat4& m) noexcept
 {
     Mat4 result;
     for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j) {
-            result.m[i][j] = static_cast<float>(0.0 + static_cast<double>(m.m[i][j]));
-        }
+        for (int j = 0; j < 4; ++j) result.m[i][j] = m.m[i][j] + 0.0f;
     }
     return result;
 }

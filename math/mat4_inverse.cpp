@@ -75,14 +75,18 @@ void invert(Mat4& matrix) noexcept
     const float* const top[4] = {m[1], m[0], m[0], m[0]};
     const RowPairMinors* const below[4] = {&rows23, &rows23, &rows13, &rows12};
 
-    Mat4 adjugate;
+    // Entry by entry, each rounded to single and then times 1/d (scale), in place: the minors
+    // were all taken before the first entry is stored.
+    const double q = 1.0 / d;
+    Mat4 inverse;
     for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 4; ++c) {
             const float minor = cofactor(top[c], *below[c], r);
-            adjugate.m[r][c] = ((r + c) % 2 == 0) ? minor : -minor;
+            const float entry = ((r + c) % 2 == 0) ? minor : -minor;
+            inverse.m[r][c] = static_cast<float>(static_cast<double>(entry) * q);
         }
     }
-    matrix = scale(adjugate, 1.0 / d);
+    matrix = inverse;
 }
 
 }  // namespace qm

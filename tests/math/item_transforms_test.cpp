@@ -1,7 +1,11 @@
 // Item matrices from host parameters against an independent composition in Eigen.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <vector>
 
 #include "eigen_reference.h"
@@ -227,6 +231,84 @@ TEST(ItemTransforms, WithoutAnItemServiceNothingIsFilledAndThereAreNoParents)
     EXPECT_EQ(maxDifference(itemLocalMatrix(nullptr, someItem, 0.0), setValues(flat)), 0.0);
     EXPECT_EQ(maxDifference(pivotRotationMatrix(nullptr, someItem, 0.0), identity()), 0.0);
     EXPECT_EQ(maxDifference(chainWorldMatrix(nullptr, someItem, nullptr, 0.0, true), setValues(flat)), 0.0);
+}
+
+}  // namespace
+}  // namespace qm::test
+
+namespace qm::test {
+namespace {
+
+// The local matrix is built without the factors' fixed zeros and ones; it must keep the bits of
+// the five general products P * S * R * Rp * T, each rounded to single, for every parameter: zero
+// rotations of either sign, infinities, NaN and products beyond single precision among them.
+TEST(ItemLocalMatrix, KeepsTheBitsOfTheFiveGeneralProducts)
+{
+    std::mt19937_64 random(11);
+    std::uniform_real_distribution<double> any(-4.0, 4.0);
+    std::uniform_int_distribution<int> pick(0, 29);
+    const double inf = std::numeric_limits<double>::infinity();
+    const double edges[] = {0.0, -0.0, 1.0, -1.0, pi / 2, -pi, inf, -inf, std::nan(""), 1e30, -3e38, 1e-41};
+    auto value = [&] {
+        const int p = pick(random);
+        if (p < 12) return pick(random) < 3 ? edges[p] : 0.0;
+        return p < 18 ? 0.0 : any(random);
+    };
+    // The general products, as multiply makes each of them.
+    auto general = [](const Vec3d& r, const Vec3d& t, const Vec3d& s, const Vec3d& pv, const Vec3d& rp) {
+        auto withRow3 = [](double x, double y, double z) {
+            Mat4 m = identity();
+            m.m[3][0] = static_cast<float>(x);
+            m.m[3][1] = static_cast<float>(y);
+            m.m[3][2] = static_cast<float>(z);
+            return m;
+        };
+        Mat4 scaling = identity();
+        scaling.m[0][0] = static_cast<float>(s.x);
+        scaling.m[1][1] = static_cast<float>(s.y);
+        scaling.m[2][2] = static_cast<float>(s.z);
+        const Mat4 factors[5] = {withRow3(t.x, t.y, t.z), fromEuler(rp.x, rp.y, rp.z), fromEuler(r.x, r.y, r.z),
+                                 scaling, withRow3(-pv.x, -pv.y, -pv.z)};
+        Mat4 local = identity();
+        for (const Mat4& factor : factors) {
+            Mat4 product{};
+            for (int i = 0; i < 4; ++i) {
+                for (int j = 0; j < 4; ++j) {
+                    double sum = 0.0;
+                    for (int k = 0; k < 4; ++k) sum += static_cast<double>(factor.m[i][k]) * local.m[k][j];
+                    product.m[i][j] = static_cast<float>(sum);
+                }
+            }
+            local = product;
+        }
+        return local;
+    };
+    FakeItemScene scene;
+    const HostItem item = scene.add();
+    int differing = 0;
+    for (int n = 0; n < 20000; ++n) {
+        Vec3d p[5];
+        for (Vec3d& v : p) v = Vec3d{value(), value(), value()};
+        if (n % 2 == 0) p[2] = Vec3d{1.0, 1.0, 1.0};
+        scene.set(item, HOST_PARAM_ROTATION, p[0].x, p[0].y, p[0].z);
+        scene.set(item, HOST_PARAM_POSITION, p[1].x, p[1].y, p[1].z);
+        scene.set(item, HOST_PARAM_SCALING, p[2].x, p[2].y, p[2].z);
+        scene.set(item, HOST_PARAM_PIVOT, p[3].x, p[3].y, p[3].z);
+        scene.set(item, HOST_PARAM_PIVOT_ROTATION, p[4].x, p[4].y, p[4].z);
+        const Mat4 fast = itemLocalMatrix(scene.table(), item, 0.0);
+        const Mat4 slow = general(p[0], p[1], p[2], p[3], p[4]);
+        for (int i = 0; i < 4; ++i) {
+            for (int j = 0; j < 4; ++j) {
+                const float a = fast.m[i][j];
+                const float b = slow.m[i][j];
+                const bool same = std::isnan(a) ? std::isnan(b) : std::memcmp(&a, &b, sizeof a) == 0;
+                if (!same && ++differing <= 5) {
+                    ADD_FAILURE() << "case " << n << " entry " << i << j << ": " << a << " against " << b;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 }  // namespace
