@@ -137,16 +137,20 @@ void Host::evaluate(double time) {
     // An instance a handler removed (it may remove instances and items) is skipped where it
     // stood; the other handlers of its item go on from what the earlier ones wrote.
     while (i < order.size()) {
-        if (!h.instances.count(order[i])) {
+        // Each instance is looked up once: with many rigs the lookups in the map of instances
+        // are a good part of the host's work per evaluation.
+        const auto first = h.instances.find(order[i]);
+        if (first == h.instances.end()) {
             ++i;
             continue;
         }
-        const ItemId item = h.instances.at(order[i]).item;
+        const ItemId item = first->second.item;
         // While its handlers run, the item answers with its keyed motion; what they write takes
         // effect when the last of them is done.
         ItemMotion current = keyedMotion(h.scene, item, time);
-        for (; i < order.size(); ++i) {
-            const auto found = h.instances.find(order[i]);
+        for (bool firstOfItem = true; i < order.size(); ++i, firstOfItem = false) {
+            // Nothing has run since `first` was found, so it still stands.
+            const auto found = firstOfItem ? first : h.instances.find(order[i]);
             if (found == h.instances.end()) continue;
             if (found->second.item != item) break;
             InstanceRec& rec = found->second;
