@@ -271,6 +271,19 @@ TEST_F(InputKeysAcrossReload, AnInstanceSavedBeforeItsControllerIsPickedKeepsIts
     EXPECT_EQ(scene().keys(inputChannel("IKFKBlend")), (Keys{KeyData{0.0, 0.0}}));
 }
 
+TEST_F(InputKeysAcrossReload, AGroupTheRiggerMadeBeforeApplyingKeepsItsKeys) {
+    const Arm arm = buildUnboundArm();
+    const standin::GroupId group = scene().createGroup(scene().itemGroup(arm.root), "Quellomark");
+    for (const std::string& name : qm_test::kSolverChannels) scene().createEnvelope(group, name);
+    scene().setKeys(scene().findEnvelope(group, "Stretch"), userStretch);
+    scene().setKeys(scene().findEnvelope(group, "IKFKBlend"), userBlend);
+    const standin::InstanceId id = apply(arm.root);
+    ASSERT_TRUE(record(id).angleEnvelopes.empty());
+    expectReloadKeepsInputs();
+    EXPECT_EQ(scene().keys(inputChannel("Stretch")), userStretch);
+    EXPECT_EQ(scene().keys(inputChannel("IKFKBlend")), userBlend);
+}
+
 TEST_F(InputKeysAcrossReload, ASecondHandlerOnABoundRootLeavesTheSharedKeys) {
     const Arm arm = buildUnboundArm();
     const standin::InstanceId first = apply(arm.root);
