@@ -102,6 +102,7 @@ int runCommandLine(int argc, char** argv) {
     qm_cli::addCurveCommand(app, runner);
     qm_cli::addInfoCommand(app, runner);
     qm_cli::addCheckCommand(app, runner);
+    qm_cli::addViewCommand(app, runner);
     qm_cli::addHelpCommand(app, runner);
     // Set after the subcommands, which would otherwise repeat it under their own help.
     app.footer("Run `quellomark help COMMAND` (or `quellomark COMMAND --help`) for the options of a command.");

@@ -18,6 +18,7 @@ void addOptionsCommand(CLI::App& app, CommandRunner& runner);
 void addCurveCommand(CLI::App& app, CommandRunner& runner);
 void addInfoCommand(CLI::App& app, CommandRunner& runner);
 void addCheckCommand(CLI::App& app, CommandRunner& runner);
+void addViewCommand(CLI::App& app, CommandRunner& runner);
 void addHelpCommand(CLI::App& app, CommandRunner& runner);
 
 // --plugin PATH, defaulting to the plug-in file built with the command.

@@ -20,6 +20,8 @@
 #include "cli/stretch_curve.h"
 #include "cli/text_table.h"
 #include "cli/time_range.h"
+#include "cli/view/view_motion.h"
+#include "cli/view/view_page.h"
 
 namespace qm_cli {
 
@@ -36,6 +38,7 @@ struct DemoOutputs {
     OutputFile* poses = nullptr;
     OutputFile* distance = nullptr;
     OutputFile* curve = nullptr;
+    OutputFile* view = nullptr;
 };
 
 constexpr int kAngleDecimals = 2;
@@ -117,6 +120,11 @@ void runDemo(const DemoOptions& options) {
         out.distance = &out.set.add((folder / "distance.png").string());
         out.curve = &out.set.add((folder / "stretch_curve.png").string());
     }
+    if (viewPagesAvailable()) {
+        out.view = &out.set.add((folder / "view.html").string());
+    } else {
+        printWarning("this quellomark was built without three.js (view/node_modules/three), so it writes no view.html");
+    }
 
     RunRecord record;
     {
@@ -126,6 +134,11 @@ void runDemo(const DemoOptions& options) {
         const std::vector<double> times = sampleTimes({}, host.scene());
         record = evaluateRun(host, times, {}, "demo");
         out.scene->write(savedSceneText(host));
+        if (out.view) {
+            ViewMotion motion;
+            for (const TimeSample& sample : record.samples) motion.add(host, record, sample);
+            writeViewPage(*out.view, motion, {kDemoSceneName, record.fps});
+        }
     }
     const std::size_t instance = 0;
     const InstanceSample& first = record.samples.front().instances[instance];
@@ -147,7 +160,7 @@ void runDemo(const DemoOptions& options) {
 
     printTable(record, instance);
     std::printf("\n");
-    for (const OutputFile* file : {out.scene, out.poses, out.distance, out.curve})
+    for (const OutputFile* file : {out.scene, out.poses, out.distance, out.curve, out.view})
         if (file) printWritten(*file);
     if (!pictures) std::printf("no pictures: %s\n", kNoPicturesText);
     std::printf("%s\n", summaryLine(record, instance).c_str());

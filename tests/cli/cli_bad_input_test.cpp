@@ -159,6 +159,14 @@ const BadInputCase kCases[] = {
     {"EmptyScriptPath", {"options", "{scene}", "--item", "Shoulder", "--script", "", "ok"}, kUsage,
      "--script: the path is empty"},
     {"EmptyPluginFile", {"info", ""}, kUsage, "PLUGIN: the path is empty"},
+    {"ViewWithoutPage", {"view", "{scene}"}, kUsage, "--out is required"},
+    {"EmptyViewPage", {"view", "{scene}", "--out", ""}, kUsage, "--out: the path is empty"},
+    {"ViewPageInMissingFolder", {"view", "{scene}", "--out", "{dir}/missing/view.html"}, kFailure,
+     "cannot write {dir}/missing/view.html"},
+    {"ViewOfAnEmptyRange", {"view", "{scene}", "--from", "2", "--to", "1", "--out", "{dir}/view.html"}, kFailure,
+     "the time range is empty"},
+    {"ViewWithoutHandler", {"view", "{dir}/no_handler.json", "--out", "{dir}/view.html"}, kFailure,
+     "carries the Quellomark handler"},
 };
 
 void PrintTo(const BadInputCase& c, std::ostream* os) { *os << c.name; }

@@ -23,13 +23,15 @@ TEST(DemoCommand, WritesTheBakedSceneAndPictures) {
     const std::string out = dir.file("nested/demo");
     const ProcessResult result = runQuellomark({"demo", "--out", out});
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    const std::vector<std::string> expected{"demo_arm_baked.json", "distance.png", "poses.png", "stretch_curve.png"};
+    const std::vector<std::string> expected{"demo_arm_baked.json", "distance.png", "poses.png", "stretch_curve.png",
+                                            "view.html"};
     EXPECT_EQ(entriesOf(out), expected);  // and no temporary files
     // The "wrote" lines go to standard error, as every command's do.
     for (const std::string& name : expected) EXPECT_TRUE(contains(result.err, "wrote " + out + "/" + name)) << name;
     for (const char* picture : {"distance.png", "poses.png", "stretch_curve.png"})
         EXPECT_TRUE(isPng(out + "/" + picture)) << picture;
     EXPECT_EQ(Json::parse(readFile(out + "/demo_arm_baked.json")).at("format"), "quellomark-scene");
+    EXPECT_TRUE(readFile(out + "/view.html").starts_with("<!DOCTYPE html>"));
     // A row per frame, and the summary as the last line.
     EXPECT_TRUE(contains(result.out, "AngleArm1"));
     EXPECT_TRUE(contains(result.out, "capped"));

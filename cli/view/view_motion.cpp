@@ -1,0 +1,109 @@
+#include "cli/view/view_motion.h"
+
+#include <array>
+#include <limits>
+
+#include "cli/handler_instances.h"
+#include "cli/stretch_limits.h"
+
+namespace qm_cli {
+
+namespace {
+
+constexpr float kMissing = std::numeric_limits<float>::quiet_NaN();
+
+std::string nameOf(const standin::Host& host, standin::ItemId item) {
+    return item == standin::kNone ? std::string() : host.scene().name(item);
+}
+
+ViewRig rigOf(const standin::Host& host, const HandlerInstance& instance, const InstanceSettings& settings,
+              const InstanceSample& first) {
+    ViewRig rig;
+    rig.label = instanceLabel(instance);
+    rig.item = instance.itemName;
+    rig.index = instance.indexOnItem;
+    rig.upper = nameOf(host, first.chain.upper);
+    rig.middle = nameOf(host, first.chain.middle);
+    rig.end = nameOf(host, first.chain.end);
+    rig.controller = nameOf(host, first.chain.controller);
+    rig.len0 = first.chain.len0;
+    rig.len1 = first.chain.len1;
+    rig.autoStretch = settings.autoStretch;
+    rig.maxStretch = settings.maxStretch;
+    return rig;
+}
+
+void putVector(float* at, const standin::Vec3& v) {
+    at[0] = static_cast<float>(v.x);
+    at[1] = static_cast<float>(v.y);
+    at[2] = static_cast<float>(v.z);
+}
+
+// The pose holds only the chain's items that exist (and the end bone's tip after them): each
+// goes to its own slot, so that the page knows which point is which.
+void putJoints(float* at, const InstanceSample& sample) {
+    const LimbChain& chain = sample.chain;
+    const std::array<standin::ItemId, kViewJointCount - 1> items{chain.root, chain.upper, chain.middle, chain.end};
+    const std::vector<standin::Vec3>& joints = sample.pose.joints;
+    std::size_t next = 0;
+    for (std::size_t slot = 0; slot < items.size(); ++slot) {
+        if (items[slot] != standin::kNone && next < joints.size()) {
+            putVector(at + 3 * slot, joints[next++]);
+        } else {
+            at[3 * slot] = at[3 * slot + 1] = at[3 * slot + 2] = kMissing;
+        }
+    }
+    float* tip = at + 3 * (kViewJointCount - 1);
+    if (next < joints.size()) {
+        putVector(tip, joints[next]);
+    } else {
+        tip[0] = tip[1] = tip[2] = kMissing;
+    }
+}
+
+ViewRegion regionAt(double reach, const StretchLimits& limits) {
+    if (isCapped(reach, limits)) return ViewRegion::Capped;
+    if (reach > limits.softEnd) return ViewRegion::Stretching;
+    if (reach > limits.stretchStart) return ViewRegion::Soft;
+    return ViewRegion::Bent;
+}
+
+}  // namespace
+
+void ViewMotion::add(const standin::Host& host, const RunRecord& record, const TimeSample& sample) {
+    if (times_.empty()) {
+        for (std::size_t k = 0; k < record.instances.size(); ++k)
+            rigs_.push_back(rigOf(host, record.instances[k], record.settings[k], sample.instances[k]));
+    }
+    times_.push_back(sample.time);
+    const std::size_t start = values_.size();
+    values_.resize(start + record.instances.size() * view_record::size);
+    for (std::size_t k = 0; k < record.instances.size(); ++k) {
+        const InstanceSample& s = sample.instances[k];
+        float* at = values_.data() + start + k * view_record::size;
+        putJoints(at + view_record::joints, s);
+        if (s.pose.hasController) {
+            putVector(at + view_record::controller, s.pose.controller);
+        } else {
+            at[view_record::controller] = at[view_record::controller + 1] = at[view_record::controller + 2] = kMissing;
+        }
+        for (std::size_t i = 0; i < kOutputChannelCount; ++i)
+            at[view_record::keys + i] = s.keys[i] ? static_cast<float>(*s.keys[i]) : kMissing;
+        putVector(at + view_record::rotation, s.rotation);
+        at[view_record::endToController] = s.endToController ? static_cast<float>(*s.endToController) : kMissing;
+        at[view_record::reach] = static_cast<float>(s.reach);
+        // Measured only where the chain is complete and there is a controller.
+        ViewRegion region = ViewRegion::Unbound;
+        at[view_record::cap] = kMissing;
+        if (s.endToController) {
+            const InstanceSettings& settings = record.settings[k];
+            const StretchLimits limits =
+                stretchLimits(s.chain.restLength(), s.stretch, settings.autoStretch, settings.maxStretch);
+            region = regionAt(s.reach, limits);
+            at[view_record::cap] = static_cast<float>(limits.cap);
+        }
+        at[view_record::region] = static_cast<float>(static_cast<int>(region));
+    }
+}
+
+}  // namespace qm_cli

@@ -1,0 +1,64 @@
+// The evaluated motion that the page of `quellomark view` holds: for every time and every
+// handler instance one fixed record of single-precision numbers, times first, instances within.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "cli/evaluation_run.h"
+
+namespace qm_cli {
+
+// The limb's points in a record: root, upper bone, middle bone (elbow), end item (wrist), the
+// end bone's tip. A point the limb does not have is NaN.
+inline constexpr std::size_t kViewJointCount = 5;
+
+// Where the controller lies for the limb, as the bones show it.
+enum class ViewRegion {
+    Unbound = -1,    // the chain is incomplete or there is no controller: nothing was solved
+    Bent = 0,        // within reach
+    Soft = 1,        // lengthening, still softly bent
+    Stretching = 2,  // lengthening straight towards the cap
+    Capped = 3,      // beyond the cap: the limb falls short
+};
+
+// Offsets of the numbers of one record (in floats).
+namespace view_record {
+inline constexpr std::size_t joints = 0;      // kViewJointCount x (x, y, z), world positions
+inline constexpr std::size_t controller = 15; // x, y, z; NaN without a controller
+inline constexpr std::size_t keys = 18;       // AngleArm1, AngleArm2 (radians), ZPosArm2, ZPosArm3; NaN when missing
+inline constexpr std::size_t rotation = 22;   // heading, pitch, bank of the root (radians)
+inline constexpr std::size_t endToController = 25;  // NaN unless the chain is complete
+inline constexpr std::size_t reach = 26;      // root to controller
+inline constexpr std::size_t cap = 27;        // the distance beyond which the limb is capped; NaN when unbound
+inline constexpr std::size_t region = 28;     // a ViewRegion
+inline constexpr std::size_t size = 29;
+}  // namespace view_record
+
+struct ViewRig {
+    std::string label;  // as the run table names the instance
+    std::string item;
+    int index = 0;
+    // Names of the limb's items at the first time; empty where there is none.
+    std::string upper, middle, end, controller;
+    double len0 = 0.0, len1 = 0.0;
+    double autoStretch = 0.0, maxStretch = 0.0;
+};
+
+class ViewMotion {
+public:
+    // Takes a sample of SampleDetail::Full, as streamRun hands it over.
+    void add(const standin::Host& host, const RunRecord& record, const TimeSample& sample);
+
+    const std::vector<double>& times() const { return times_; }
+    const std::vector<ViewRig>& rigs() const { return rigs_; }
+    const std::vector<float>& values() const { return values_; }
+
+private:
+    std::vector<double> times_;
+    std::vector<ViewRig> rigs_;
+    std::vector<float> values_;
+};
+
+}  // namespace qm_cli

@@ -1,0 +1,259 @@
+// The page of `quellomark view` in a real browser: Debian's Chromium, headless, driven by
+// puppeteer-core. QUELLOMARK names the command to test (default: the ci build's).
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { launchBrowser, openPage } from './browser.mjs';
+import { manyRigsScene } from './rig_scene.mjs';
+
+const source = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+const command = process.env.QUELLOMARK || join(source, 'build/ci/cli/quellomark');
+const demoScene = join(source, 'examples/demo_arm.json');
+
+// Colours of the page as a rigger reads them (view.css and view.js): the bone colours of "bent"
+// and "capped", and the joints.
+const BENT = [0x4e, 0x79, 0xa7];
+const CAPPED = [0xe1, 0x57, 0x59];
+
+let work;
+let browser;
+let closeBrowser;
+
+before(async () => {
+  work = mkdtempSync(join(tmpdir(), 'quellomark-view-test-'));
+  ({ browser, close: closeBrowser } = await launchBrowser());
+});
+
+after(async () => {
+  await closeBrowser?.();
+  if (work) rmSync(work, { recursive: true, force: true });
+});
+
+function quellomark(args) {
+  return execFileSync(command, args, { encoding: 'utf8', maxBuffer: 1 << 30, stdio: ['ignore', 'pipe', 'pipe'] });
+}
+
+function writeView(scene, name, extra = []) {
+  const page = join(work, name);
+  quellomark(['view', scene, '--out', page, ...extra]);
+  return page;
+}
+
+// What `run --json` reports, with the world positions of the named items.
+function runJson(scene, track, extra = []) {
+  return JSON.parse(quellomark(['run', scene, '--json', '-', ...track.flatMap((n) => ['--track', n]), ...extra]));
+}
+
+// The table's texts: degrees or lengths with fixed decimals, no sign on a zero.
+function fixedText(value, decimals) {
+  const text = value.toFixed(decimals);
+  return /^-[0.]+$/.test(text) ? text.slice(1) : text;
+}
+const degreesText = (radians) => `${fixedText((radians * 180) / Math.PI, 3)}\u00b0`;
+
+function expectedKeys(keys) {
+  return {
+    AngleArm1: degreesText(keys.AngleArm1),
+    AngleArm2: degreesText(keys.AngleArm2),
+    ZPosArm2: fixedText(keys.ZPosArm2, 4),
+    ZPosArm3: fixedText(keys.ZPosArm3, 4),
+  };
+}
+
+async function readout(page) {
+  return page.evaluate(() => {
+    const text = (id) => document.getElementById(id).textContent;
+    return {
+      time: text('readout-time'),
+      AngleArm1: text('key-AngleArm1'),
+      AngleArm2: text('key-AngleArm2'),
+      ZPosArm2: text('key-ZPosArm2'),
+      ZPosArm3: text('key-ZPosArm3'),
+      region: document.getElementById('readout-region').dataset.region,
+      regionText: text('readout-region-text'),
+      rigs: text('readout-rigs'),
+    };
+  });
+}
+
+// Scrubs as a user does: the timeline's slider takes the value and tells the page.
+async function scrubTo(page, frame) {
+  await page.$eval('#scrub', (slider, f) => {
+    slider.value = String(f);
+    slider.dispatchEvent(new Event('input', { bubbles: true }));
+  }, frame);
+}
+
+// The screenshot's pixels in a square of the given radius around each point (CSS pixels, which
+// are the screenshot's at a device scale of 1), decoded by the browser itself.
+async function screenshotPixels(page, points, radius) {
+  const png = await page.screenshot({ encoding: 'base64' });
+  return page.evaluate(async (data, spots, r) => {
+    const image = new Image();
+    image.src = `data:image/png;base64,${data}`;
+    await image.decode();
+    const canvas = document.createElement('canvas');
+    canvas.width = image.width;
+    canvas.height = image.height;
+    const context = canvas.getContext('2d');
+    context.drawImage(image, 0, 0);
+    return spots.map(({ x, y }) => {
+      const size = 2 * r + 1;
+      const pixels = context.getImageData(Math.round(x) - r, Math.round(y) - r, size, size).data;
+      const out = [];
+      for (let i = 0; i < pixels.length; i += 4) out.push([pixels[i], pixels[i + 1], pixels[i + 2]]);
+      return out;
+    });
+  }, png, points, radius);
+}
+
+const colourDistance = (a, b) => Math.max(...a.map((v, i) => Math.abs(v - b[i])));
+const nearest = (pixels, colour) => Math.min(...pixels.map((p) => colourDistance(p, colour)));
+const meanDifference = (a, b) => a.reduce((sum, p, i) => sum + colourDistance(p, b[i]), 0) / a.length;
+const project = (page, point) => page.evaluate((p) => window.quellomarkView.project(p), point);
+const distance = (a, b) => Math.hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+const midpoint = (a, b) => a.map((v, i) => (v + b[i]) / 2);
+
+test('the page loads from a file URL with no console error and no network request', async () => {
+  const file = writeView(demoScene, 'demo_view.html');
+  const { page, errors, requests, state } = await openPage(browser, file);
+  try {
+    assert.equal(state, 'ready', await page.$eval('#message', (m) => m.textContent));
+    assert.deepEqual(errors, []);
+    assert.deepEqual(requests, []);
+    // The library's licence travels with it.
+    const html = readFileSync(file, 'utf8');
+    assert.match(html, /Permission is hereby granted, free of charge/);
+    assert.match(html, /three\.js authors/);
+  } finally {
+    await page.close();
+  }
+});
+
+test('frame 0 and the last frame: the picture changes where the limb moved, the readout shows the keys of run --json', async () => {
+  const file = writeView(demoScene, 'demo_view.html');
+  const run = runJson(demoScene, ['Hand', 'HandCtrl']);
+  const { page, state } = await openPage(browser, file);
+  try {
+    assert.equal(state, 'ready');
+    const count = await page.evaluate(() => window.quellomarkView.frameCount);
+    assert.equal(count, run.samples.length);
+    const first = run.samples[0];
+    const last = run.samples[count - 1];
+    const handFirst = await project(page, first.tracked.Hand);
+    const handLast = await project(page, last.tracked.Hand);
+    // A spot of the stage that nothing of the motion comes near.
+    const stage = await page.$eval('#stage', (s) => { const r = s.getBoundingClientRect(); return { x: r.left + 12, y: r.top + 12 }; });
+    assert.ok(Math.hypot(handFirst.x - handLast.x, handFirst.y - handLast.y) > 40, 'the hand moves across the picture');
+
+    await scrubTo(page, 0);
+    const [atFirst0, atLast0, still0] = await screenshotPixels(page, [handFirst, handLast, stage], 4);
+    assert.deepEqual(await readout(page).then(({ AngleArm1, AngleArm2, ZPosArm2, ZPosArm3 }) => ({ AngleArm1, AngleArm2, ZPosArm2, ZPosArm3 })),
+      expectedKeys(first.instances[0].keys));
+    assert.equal((await readout(page)).time, `${fixedText(first.time, 4)} s`);
+
+    await scrubTo(page, count - 1);
+    const [atFirst1, atLast1, still1] = await screenshotPixels(page, [handFirst, handLast, stage], 4);
+    const shown = await readout(page);
+    assert.deepEqual({ AngleArm1: shown.AngleArm1, AngleArm2: shown.AngleArm2, ZPosArm2: shown.ZPosArm2, ZPosArm3: shown.ZPosArm3 },
+      expectedKeys(last.instances[0].keys));
+    assert.equal(shown.time, `${fixedText(last.time, 4)} s`);
+
+    // The wrist's joint is drawn dark where the hand is (at frame 0 under the controller it
+    // reaches), and is gone from there at the other end.
+    const joint = [0x26, 0x26, 0x2b];
+    const controller = [0xb0, 0x7a, 0xa1];
+    assert.ok(Math.min(nearest(atFirst0, joint), nearest(atFirst0, controller)) < 40, 'the wrist shows at frame 0');
+    assert.ok(nearest(atLast1, joint) < 40, 'the wrist shows at the last frame');
+    assert.ok(meanDifference(atFirst0, atFirst1) > 30, 'where the hand was at frame 0 the picture changed');
+    assert.ok(meanDifference(atLast0, atLast1) > 30, 'where the hand is at the last frame the picture changed');
+    assert.equal(meanDifference(still0, still1), 0, 'the stage away from the limb stays the same');
+  } finally {
+    await page.close();
+  }
+});
+
+test('scrubbing to a capped frame shows the capped colour and the readout says so', async () => {
+  const file = writeView(demoScene, 'demo_view.html');
+  const run = runJson(demoScene, ['Shoulder', 'Forearm', 'HandCtrl']);
+  // The cap from the scene file itself: (Stretch + autoStretch) x (upper + middle bone) x (1 + maxStretch).
+  const scene = JSON.parse(readFileSync(demoScene, 'utf8'));
+  const bone = (name) => scene.items.find((item) => item.name === name).restLength;
+  const data = scene.items.find((item) => item.name === 'Shoulder').handlers[0].data;
+  const cap = (1 + data[2].float) * (bone('UpperArm') + bone('Forearm')) * (1 + data[3].float);
+  const reach = (s) => distance(s.tracked.Shoulder, s.tracked.HandCtrl);
+  const capped = run.samples.findIndex((s) => reach(s) > 1.01 * cap);
+  assert.ok(capped > 0, 'the demonstration leaves the arm\'s reach');
+  assert.ok(reach(run.samples[0]) < 0.9 * cap);
+
+  const { page } = await openPage(browser, file);
+  try {
+    // The middle of the upper bone, from the shoulder to the elbow.
+    const upperBone = (s) => project(page, midpoint(s.tracked.Shoulder, s.tracked.Forearm));
+
+    await scrubTo(page, 0);
+    const [bent] = await screenshotPixels(page, [await upperBone(run.samples[0])], 1);
+    const atStart = await readout(page);
+    assert.ok(nearest(bent, BENT) < 40, `the bent arm is drawn in the bent colour: ${JSON.stringify(bent)}`);
+    assert.ok(nearest(bent, CAPPED) > 60);
+    assert.equal(atStart.region, 'bent');
+
+    await scrubTo(page, capped);
+    assert.equal(await page.evaluate(() => window.quellomarkView.frame), capped);
+    const [straight] = await screenshotPixels(page, [await upperBone(run.samples[capped])], 1);
+    const atCap = await readout(page);
+    assert.ok(nearest(straight, CAPPED) < 40, `the capped arm is drawn in the capped colour: ${JSON.stringify(straight)}`);
+    assert.equal(atCap.region, 'capped');
+    assert.match(atCap.regionText, /^capped/);
+    assert.equal(await page.$eval('#readout-cap', (e) => e.textContent), fixedText(cap, 4));
+  } finally {
+    await page.close();
+  }
+});
+
+test('a scene of 1,000 rigs x 300 frames', async (t) => {
+  const rigs = 1000;
+  const frames = 300;
+  const sceneFile = join(work, 'many_rigs.json');
+  writeFileSync(sceneFile, JSON.stringify(manyRigsScene(rigs, frames)));
+  let started = Date.now();
+  const file = writeView(sceneFile, 'many_rigs.html');
+  const writeSeconds = (Date.now() - started) / 1000;
+  const megabytes = statSync(file).size / 1e6;
+
+  const { page, errors, requests, state, loadSeconds } = await openPage(browser, file, { timeout: 240000 });
+  try {
+    assert.equal(state, 'ready', await page.$eval('#message', (m) => m.textContent));
+    assert.deepEqual(errors, []);
+    assert.deepEqual(requests, []);
+    assert.deepEqual(await page.evaluate(() => [window.quellomarkView.rigCount, window.quellomarkView.frameCount]), [rigs, frames]);
+
+    // The last frame of every rig, as the command reports it.
+    const lastTime = (frames - 1) / 30;
+    const names = [...Array(rigs).keys()].flatMap((i) => [`Root${i}`, `Ctrl${i}`]);
+    const run = runJson(sceneFile, names, ['--from', String(lastTime), '--to', String(lastTime)]);
+    assert.equal(run.samples.length, 1);
+    const cap = 1.001 * 1.8 * 1.4;
+    const cappedRigs = [...Array(rigs).keys()].filter((i) => distance(run.samples[0].tracked[`Root${i}`], run.samples[0].tracked[`Ctrl${i}`]) > cap).length;
+
+    started = Date.now();
+    await scrubTo(page, frames - 1);
+    const scrubSeconds = (Date.now() - started) / 1000;
+    for (const rig of [0, 517, rigs - 1]) {
+      await page.evaluate((r) => window.quellomarkView.selectRig(r), rig);
+      const shown = await readout(page);
+      const keys = run.samples[0].instances[rig].keys;
+      const { AngleArm1, AngleArm2, ZPosArm2, ZPosArm3 } = shown;
+      assert.deepEqual({ AngleArm1, AngleArm2, ZPosArm2, ZPosArm3 }, expectedKeys(keys), `rig ${rig}`);
+    }
+    assert.equal((await readout(page)).rigs, `${cappedRigs} of ${rigs} rigs capped at this time`);
+    t.diagnostic(`${rigs} rigs x ${frames} frames: page ${megabytes.toFixed(1)} MB, written in ${writeSeconds.toFixed(2)} s, ` +
+      `loaded in ${loadSeconds.toFixed(2)} s, a scrub to the last frame ${scrubSeconds.toFixed(2)} s`);
+  } finally {
+    await page.close();
+  }
+});
