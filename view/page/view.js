@@ -152,14 +152,20 @@ class View {
 
     const limb = this.scene.rigs.map((r) => Math.max(r.len0 + r.len1, 1e-3));
     this.limbLengths = limb;
-    this.joints = new THREE.InstancedMesh(new THREE.SphereGeometry(1, 14, 10),
-      new THREE.MeshBasicMaterial({ color: COLORS.joint }), this.rigCount * JOINTS);
+    // Joints are round dots of a fixed size on the screen: readable at any zoom, and one vertex
+    // each, which a software renderer draws for a thousand rigs as fast as for one.
+    const dot = roundDot(THREE);
+    const joints = (pixels) => new THREE.Points(new THREE.BufferGeometry(), new THREE.PointsMaterial({
+      color: COLORS.joint, size: pixels * (window.devicePixelRatio || 1), sizeAttenuation: false, map: dot, alphaTest: 0.5 }));
+    // Many rigs' joints would hide their bones.
+    this.joints = joints(this.rigCount > 20 ? 3 : 6);
+    this.selectedJoints = joints(12);
     this.controllers = new THREE.InstancedMesh(new THREE.OctahedronGeometry(1),
       new THREE.MeshBasicMaterial({ color: COLORS.controller }), this.rigCount);
-    for (const mesh of [this.joints, this.controllers]) {
-      mesh.frustumCulled = false;
-      mesh.renderOrder = 3;
-      this.three.add(mesh);
+    for (const object of [this.joints, this.selectedJoints, this.controllers]) {
+      object.frustumCulled = false;
+      object.renderOrder = 3;
+      this.three.add(object);
     }
 
     this.planes = new THREE.Mesh(new THREE.BufferGeometry(), new THREE.MeshBasicMaterial({
@@ -169,8 +175,11 @@ class View {
     this.planes.renderOrder = 1;
     this.three.add(this.planes);
 
-    // Every rig's controller path, faint, and the chosen rig's, red where capped.
-    this.paths = new THREE.LineSegments(this.pathGeometry([...Array(this.rigCount).keys()], false),
+    // Every rig's controller path, faint, and the chosen rig's, red where capped. The faint ones
+    // take every n-th time when there are many, so that they cost no more than some 50,000
+    // segments to draw.
+    const stride = Math.max(1, Math.ceil((this.rigCount * this.times.length) / 50000));
+    this.paths = new THREE.LineSegments(this.pathGeometry([...Array(this.rigCount).keys()], false, stride),
       new THREE.LineBasicMaterial({ color: COLORS.controller, transparent: true, opacity: 0.3 }));
     this.selectedPath = new THREE.LineSegments(new THREE.BufferGeometry(),
       new THREE.LineBasicMaterial({ vertexColors: true }));
@@ -195,7 +204,7 @@ class View {
     return box;
   }
 
-  pathGeometry(rigs, colored) {
+  pathGeometry(rigs, colored, stride = 1) {
     const { THREE } = this.lib;
     const positions = [];
     const colors = [];
@@ -203,8 +212,10 @@ class View {
     const b = new THREE.Vector3();
     const color = new THREE.Color();
     for (const r of rigs) {
-      for (let f = 1; f < this.times.length; ++f) {
-        const from = this.record(f - 1, r) + RECORD.controller;
+      const last = this.times.length - 1;
+      for (let start = 0; start < last; start += stride) {
+        const f = Math.min(start + stride, last);
+        const from = this.record(start, r) + RECORD.controller;
         const to = this.record(f, r) + RECORD.controller;
         if (!this.hasPoint(from) || !this.hasPoint(to)) continue;
         this.point(from, a);
@@ -390,8 +401,9 @@ class View {
     const color = new THREE.Color();
     const matrix = new THREE.Matrix4();
     const hidden = new THREE.Matrix4().makeScale(0, 0, 0);
-    for (let i = 0; i < this.rigCount * JOINTS; ++i) this.joints.setMatrixAt(i, hidden);
     for (let i = 0; i < this.rigCount; ++i) this.controllers.setMatrixAt(i, hidden);
+    const otherJoints = [];
+    const chosenJoints = [];
     const plane = this.planes.geometry.attributes.position.array;
     plane.fill(0);
 
@@ -406,7 +418,7 @@ class View {
         const offset = at + RECORD.joints + 3 * j;
         if (!this.hasPoint(offset)) continue;
         this.point(offset, b);
-        this.joints.setMatrixAt(r * JOINTS + j, matrix.makeScale(size * 0.025, size * 0.025, size * 0.025).setPosition(b));
+        (r === this.rig ? chosenJoints : otherJoints).push(b.x, b.y, b.z);
         if (previous >= 0) {
           this.point(at + RECORD.joints + 3 * previous, a);
           if (a.distanceToSquared(b) > 0) {
@@ -424,10 +436,18 @@ class View {
     }
     setLines(this.bones, others);
     setLines(this.selectedBones, chosen);
-    this.joints.instanceMatrix.needsUpdate = true;
+    this.setPoints(this.joints, otherJoints);
+    this.setPoints(this.selectedJoints, chosenJoints);
     this.controllers.instanceMatrix.needsUpdate = true;
     this.planes.geometry.attributes.position.needsUpdate = true;
     this.paths.visible = this.showAll;
+  }
+
+  setPoints(points, positions) {
+    const { THREE } = this.lib;
+    points.geometry.dispose();
+    points.geometry = new THREE.BufferGeometry();
+    points.geometry.setAttribute('position', new THREE.Float32BufferAttribute(positions, 3));
   }
 
   // The rectangle through the root, the elbow and the wrist: the plane the limb bends in. It
@@ -479,8 +499,15 @@ class View {
     }
   }
 
+  // Draws at the next display frame, once however many changes come before it: scrubbing or
+  // orbiting faster than the renderer draws then skips pictures instead of queueing them.
   render() {
-    if (this.renderer) this.renderer.render(this.three, this.camera);
+    if (!this.renderer || this.renderQueued) return;
+    this.renderQueued = true;
+    requestAnimationFrame(() => {
+      this.renderQueued = false;
+      this.renderer.render(this.three, this.camera);
+    });
   }
 
   // Where a point of the scene (in the host's coordinates) shows on the page, in CSS pixels.
@@ -500,6 +527,19 @@ function setLines(lines, { positions, colors }) {
   lines.geometry.setColors(colors);
 }
 
+// A white disc on a transparent ground, the shape of the joints.
+function roundDot(THREE) {
+  const canvas = document.createElement('canvas');
+  canvas.width = 64;
+  canvas.height = 64;
+  const context = canvas.getContext('2d');
+  context.fillStyle = '#ffffff';
+  context.beginPath();
+  context.arc(32, 32, 30, 0, 2 * Math.PI);
+  context.fill();
+  return new THREE.CanvasTexture(canvas);
+}
+
 // 1, 2 or 5 times a power of ten, at least the size.
 function niceGridSize(size) {
   const power = 10 ** Math.floor(Math.log10(size));
@@ -509,8 +549,11 @@ function niceGridSize(size) {
 
 async function main() {
   try {
+    // The marks time the page's start in the browser's performance timeline.
     const motion = loadMotion();
+    performance.mark('quellomark-motion-read');
     const lib = await loadThree();
+    performance.mark('quellomark-library-loaded');
     const canvas = document.createElement('canvas');
     if (!canvas.getContext('webgl2') && !canvas.getContext('webgl'))
       throw new Error('this browser offers no WebGL, which the view draws with');
@@ -526,6 +569,7 @@ async function main() {
       resetCamera: () => view.resetCamera(),
       project: (point) => view.project(point),
     };
+    performance.mark('quellomark-view-ready');
     document.body.dataset.state = 'ready';
   } catch (error) {
     document.body.dataset.state = 'failed';
