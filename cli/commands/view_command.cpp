@@ -27,6 +27,8 @@ struct ViewOptions {
 
 void writeView(const ViewOptions& options) {
     OutputSet outputs;
+    outputs.addInput("scene file", options.scene);
+    outputs.addInput("plug-in file", options.plugin);
     OutputFile& page = outputs.add(options.out);
 
     standin::Host host;
@@ -63,7 +65,7 @@ void addViewCommand(CLI::App& app, CommandRunner& runner) {
         ->required()
         ->check(nonEmptyPath());
     addPluginOption(*command, options->plugin);
-    command->callback([&runner, options] { runner = [options] { writeView(*options); }; });
+    command->callback([&runner, options] { runner = [options] { writeView(*options); return 0; }; });
 }
 
 }  // namespace qm_cli

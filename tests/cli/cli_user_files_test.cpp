@@ -144,6 +144,8 @@ const SameFileCase kSameFileCases[] = {
      "it is the plug-in file q.so"},
     {"CheckPictureOverTheScene", {"check", "S.json", "--png", "hard.json"}, "it is the scene file S.json"},
     {"CurveOverThePlugin", {"curve", "--plugin", "q.so", "--csv", "q.so"}, "it is the plug-in file q.so"},
+    {"ViewOverTheScene", {"view", "S.json", "--out", "hard.json"}, "cannot write hard.json: it is the scene file"},
+    {"ViewOverThePlugin", {"view", "S.json", "--plugin", "q.so", "--out", "plugin_link"}, "it is the plug-in file q.so"},
     {"TwoOutputsThroughALink", {"run", "S.json", "--json", "out_link.json", "--save", "out.json"}, "named twice"},
 };
 
