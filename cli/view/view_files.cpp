@@ -3,12 +3,21 @@
 // The bytes come in through the assembler's .incbin, which copies a file as it is: the library
 // is some 2 MB, too much to compile as a C++ array initialiser at a usable speed. Each file gets
 // a terminating NUL that the views leave out.
+// PE/COFF assemblers know no section stack: there the data goes to .rdata and the assembler is
+// put back into .text, where the compiler's own code goes.
+#if defined(_WIN32)
+#define QM_VIEW_SECTION_BEGIN ".section .rdata,\"dr\"\n"
+#define QM_VIEW_SECTION_END ".text\n"
+#else
+#define QM_VIEW_SECTION_BEGIN ".pushsection .rodata\n"
+#define QM_VIEW_SECTION_END ".popsection\n"
+#endif
 #define QM_VIEW_EMBED(symbol, path)                                                  \
-    __asm__(".pushsection .rodata\n"                                                 \
+    __asm__(QM_VIEW_SECTION_BEGIN                                                     \
             ".balign 16\n" #symbol "_begin:\n"                                       \
             ".incbin \"" path "\"\n" #symbol "_end:\n"                               \
             ".byte 0\n"                                                              \
-            ".popsection\n");                                                        \
+            QM_VIEW_SECTION_END);                                                     \
     extern "C" const char symbol##_begin[] __asm__(#symbol "_begin");                \
     extern "C" const char symbol##_end[] __asm__(#symbol "_end");                    \
     namespace {                                                                      \

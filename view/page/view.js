@@ -190,7 +190,7 @@ class View {
     const { THREE } = this.lib;
     const box = new THREE.Box3();
     const p = new THREE.Vector3();
-    const rigs = this.shownRigs ? this.shownRigs() : [];
+    const rigs = this.shownRigs();
     for (let f = 0; f < this.times.length; ++f) {
       for (const r of rigs) {
         const at = this.record(f, r);
