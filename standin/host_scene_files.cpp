@@ -145,7 +145,14 @@ bool Host::saveSceneText(std::string& text, std::string& error) {
         }
         stored.push_back(std::move(s));
     }
-    text = writeScene(impl_->scene, stored);
+    std::string written = writeScene(impl_->scene, stored);
+    // What the loader would refuse is not written at all.
+    if (written.size() > kMaxSceneFileBytes) {
+        error = "the scene file would be " + std::to_string(written.size()) + " bytes, more than the " +
+                std::to_string(kMaxSceneFileBytes) + " a scene file may hold";
+        return false;
+    }
+    text = std::move(written);
     return true;
 }
 

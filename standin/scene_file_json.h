@@ -15,7 +15,10 @@ namespace standin::scenefile {
 using Json = nlohmann::ordered_json;
 
 inline constexpr const char* kFormatName = "quellomark-scene";
-inline constexpr int kFormatVersion = 1;
+// Version 2 writes a key without shape or weights as the pair [time, value], one key a line;
+// version 1 files (every key an object) are read as they always were.
+inline constexpr int kFormatVersion = 2;
+inline constexpr int kOldestFormatVersion = 1;
 
 // Limits of what a file may hold.
 inline constexpr std::size_t kMaxItems = 1000000;

@@ -5,11 +5,13 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <optional>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "standin/scene_file.h"
 #include "host/motion_handler.h"
@@ -135,6 +137,14 @@ std::int64_t integer(const Json& j, const std::string& path, std::int64_t lo, st
 }
 
 KeyData readKey(const Json& j, const std::string& path) {
+    if (j.is_array()) {
+        // [time, value]: a key without shape or weights.
+        if (j.size() != 2) fail(path, "a key pair must hold two values, [time, value]");
+        KeyData k;
+        k.time = finiteNumber(j[0], at(path, std::size_t{0}));
+        k.value = anyNumber(j[1], at(path, std::size_t{1}));
+        return k;
+    }
     object(j, path, {"time", "value", "shape", "tension", "continuity", "bias"});
     KeyData k;
     k.time = finiteNumber(requiredField(j, path, "time"), at(path, "time"));
@@ -156,21 +166,27 @@ KeyData readKey(const Json& j, const std::string& path) {
     return k;
 }
 
-std::vector<KeyData> readKeys(const Json& j, const std::string& path) {
+// Where a pair [time, value] comes from: the file itself (version 2 on), or an object
+// {"time": t, "value": v} of a version 1 file that the reading held as a pair.
+enum class KeyPairs { Written, FromObjects };
+
+std::vector<KeyData> readKeys(const Json& j, const std::string& path, KeyPairs pairs) {
     array(j, path);
     std::vector<KeyData> keys;
     keys.reserve(j.size());
     for (std::size_t i = 0; i < j.size(); ++i) {
         KeyData k = readKey(j[i], at(path, i));
         if (!keys.empty() && !(k.time > keys.back().time)) {
-            fail(at(at(path, i), "time"), "keys must come in increasing time order");
+            fail(j[i].is_array() && pairs == KeyPairs::Written ? at(at(path, i), std::size_t{0})
+                                                                : at(at(path, i), "time"),
+                 "keys must come in increasing time order");
         }
         keys.push_back(k);
     }
     return keys;
 }
 
-DataStream readStream(const Json& j, const std::string& path) {
+DataStream readStream(const Json& j, const std::string& path, KeyPairs pairs) {
     array(j, path);
     DataStream data;
     for (std::size_t i = 0; i < j.size(); ++i) {
@@ -189,7 +205,7 @@ DataStream readStream(const Json& j, const std::string& path) {
             }
             data.push_back(StreamValue::makeFloat(static_cast<float>(v)));
         } else {
-            data.push_back(StreamValue::makeEnvelope(readKeys(j[i]["envelope"], at(vp, "envelope"))));
+            data.push_back(StreamValue::makeEnvelope(readKeys(j[i]["envelope"], at(vp, "envelope"), pairs)));
         }
     }
     return data;
@@ -297,6 +313,90 @@ private:
     std::optional<FileError> error_;
 };
 
+// Builds the document as Json::parse does, but holds each key of the old layout, an object
+// {"time": t, "value": v}, as the pair [t, v] that the current layout writes, and trims the
+// arrays' spare room: the document then takes about twice the file's size rather than twenty
+// times. Runs after ParseWatcher has checked the text.
+class CompactDocumentBuilder {
+public:
+    using number_integer_t = Json::number_integer_t;
+    using number_unsigned_t = Json::number_unsigned_t;
+    using number_float_t = Json::number_float_t;
+    using string_t = Json::string_t;
+    using binary_t = Json::binary_t;
+
+    explicit CompactDocumentBuilder(Json& root) : root_(root) {}
+
+    bool null() { return place(Json(nullptr)) != nullptr; }
+    bool boolean(bool v) { return place(Json(v)) != nullptr; }
+    bool number_integer(number_integer_t v) { return place(Json(v)) != nullptr; }
+    bool number_unsigned(number_unsigned_t v) { return place(Json(v)) != nullptr; }
+    bool number_float(number_float_t v, const string_t&) { return place(Json(v)) != nullptr; }
+    bool string(string_t& v) { return place(Json(std::move(v))) != nullptr; }
+    bool binary(binary_t& v) { return place(Json::binary(std::move(v))) != nullptr; }
+    bool start_object(std::size_t) {
+        open_.push_back(place(Json(Json::value_t::object)));
+        return true;
+    }
+    bool key(string_t& name) {
+        member_ = &(*open_.back())[name];
+        return true;
+    }
+    bool end_object() {
+        Json& object = *open_.back();
+        open_.pop_back();
+        compactKey(object);
+        return true;
+    }
+    bool start_array(std::size_t) {
+        open_.push_back(place(Json(Json::value_t::array)));
+        return true;
+    }
+    bool end_array() {
+        open_.back()->get_ref<Json::array_t&>().shrink_to_fit();
+        open_.pop_back();
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+        throw FileError{"", ParseWatcher::parserMessage(e.what())};
+    }
+
+private:
+    // Puts a value where the text has it: the document, the next element of the innermost open
+    // array, or the member just named. The innermost open value is never moved while it is open:
+    // only it grows.
+    Json* place(Json&& value) {
+        if (open_.empty()) {
+            root_ = std::move(value);
+            return &root_;
+        }
+        Json& parent = *open_.back();
+        if (parent.is_array()) {
+            parent.get_ref<Json::array_t&>().push_back(std::move(value));
+            return &parent.get_ref<Json::array_t&>().back();
+        }
+        *member_ = std::move(value);
+        return member_;
+    }
+
+    static void compactKey(Json& object) {
+        if (object.size() != 2) return;
+        const auto first = object.begin();
+        const auto second = std::next(first);
+        if (first.key() != "time" || second.key() != "value") return;
+        if (!first->is_number() || !second->is_number() || !std::isfinite(first->get<double>())) return;
+        Json pair = Json::array();
+        pair.get_ref<Json::array_t&>().reserve(2);
+        pair.push_back(std::move(*first));
+        pair.push_back(std::move(*second));
+        object = std::move(pair);
+    }
+
+    Json& root_;
+    std::vector<Json*> open_;
+    Json* member_ = nullptr;
+};
+
 class Reader {
 public:
     explicit Reader(const Json& doc) : doc_(doc) {}
@@ -307,8 +407,9 @@ public:
         if (text(format, "/format", 64) != scenefile::kFormatName) {
             fail("/format", std::string("expected \"") + scenefile::kFormatName + "\"");
         }
-        integer(requiredField(doc_, "", "version"), "/version", scenefile::kFormatVersion,
-                scenefile::kFormatVersion);
+        const auto version = integer(requiredField(doc_, "", "version"), "/version",
+                                     scenefile::kOldestFormatVersion, scenefile::kFormatVersion);
+        pairs_ = version < 2 ? KeyPairs::FromObjects : KeyPairs::Written;
         if (const Json* fps = optionalField(doc_, "fps")) {
             const double v = finiteNumber(*fps, "/fps");
             if (v <= 0.0 || v > scenefile::kMaxFps) fail("/fps", "out of range (0, 10000]");
@@ -456,7 +557,7 @@ private:
                 Param param;
                 int component;
                 if (!parseChannelName(it.key(), param, component)) fail(cp, "no such parameter channel");
-                scene_.setKeys(scene_.paramEnvelope(id, param, component), readKeys(it.value(), cp));
+                scene_.setKeys(scene_.paramEnvelope(id, param, component), readKeys(it.value(), cp, pairs_));
             }
         }
         if (const Json* drivers = optionalField(j, "drivers")) {
@@ -483,7 +584,7 @@ private:
                 }
                 inst.serverName = name(requiredField(hj, hp, "server"), at(hp, "server"));
                 if (inst.serverName.empty()) fail(at(hp, "server"), "empty server name");
-                if (const Json* data = optionalField(hj, "data")) inst.data = readStream(*data, at(hp, "data"));
+                if (const Json* data = optionalField(hj, "data")) inst.data = readStream(*data, at(hp, "data"), pairs_);
                 instances_.push_back(std::move(inst));
             }
         }
@@ -518,7 +619,7 @@ private:
                 const Json& ej = object((*envelopes)[e], ep, {"name", "keys"});
                 const EnvelopeId env = scene_.createEnvelope(group, name(requiredField(ej, ep, "name"), at(ep, "name")));
                 if (env == kNone) fail(ep, "the scene cannot hold another envelope");
-                if (const Json* keys = optionalField(ej, "keys")) scene_.setKeys(env, readKeys(*keys, at(ep, "keys")));
+                if (const Json* keys = optionalField(ej, "keys")) scene_.setKeys(env, readKeys(*keys, at(ep, "keys"), pairs_));
             }
         }
         if (const Json* groups = optionalField(j, "groups")) {
@@ -552,6 +653,7 @@ private:
     }
 
     const Json& doc_;
+    KeyPairs pairs_ = KeyPairs::Written;
     Scene scene_;
     std::vector<StoredInstance> instances_;
     std::multimap<std::string, std::size_t> byName_;
@@ -573,7 +675,9 @@ bool parseScene(const std::string& text, SceneDocument& out, std::string& error)
             error = (e->path.empty() ? std::string("(document)") : e->path) + ": " + e->message;
             return false;
         }
-        const Json doc = Json::parse(text);
+        Json doc;
+        CompactDocumentBuilder builder(doc);
+        Json::sax_parse(text, &builder);
         SceneDocument result;
         Reader(doc).read(result);
         out = std::move(result);

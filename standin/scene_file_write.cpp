@@ -18,6 +18,12 @@ namespace {
 bool isPlusZero(double v) { return v == 0.0 && !std::signbit(v); }
 
 Json keyJson(const KeyData& k) {
+    if (k.shape == KeyShape::Tcb && isPlusZero(k.tension) && isPlusZero(k.continuity) && isPlusZero(k.bias)) {
+        Json pair = Json::array();
+        pair.push_back(k.time);
+        pair.push_back(scenefile::encodeNumber(k.value));
+        return pair;
+    }
     Json j = Json::object();
     j["time"] = k.time;
     j["value"] = scenefile::encodeNumber(k.value);
@@ -57,6 +63,56 @@ Json streamJson(const DataStream& data) {
         j.push_back(std::move(entry));
     }
     return j;
+}
+
+// A value whose members are all numbers, texts, booleans or null: a key, the frame range, a
+// selection. It stands on one line.
+bool isFlat(const Json& j) {
+    for (const Json& member : j) {
+        if (member.is_structured() && !member.empty()) return false;
+    }
+    return true;
+}
+
+void appendScalar(std::string& out, const Json& j) {
+    // Texts that are no valid UTF-8 cannot be written as JSON; their bad bytes become U+FFFD.
+    out += j.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// The layout of Json::dump(2), except that a flat array or object stands on one line.
+void appendPretty(std::string& out, const Json& j, int depth) {
+    if (!j.is_structured()) {
+        appendScalar(out, j);
+        return;
+    }
+    const bool object = j.is_object();
+    if (j.empty()) {
+        out += object ? "{}" : "[]";
+        return;
+    }
+    const bool flat = isFlat(j);
+    out += object ? '{' : '[';
+    bool first = true;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        if (!first) out += ',';
+        first = false;
+        if (flat) {
+            if (it != j.begin()) out += ' ';
+        } else {
+            out += '\n';
+            out.append(static_cast<std::size_t>(2 * (depth + 1)), ' ');
+        }
+        if (object) {
+            appendScalar(out, Json(it.key()));
+            out += ": ";
+        }
+        appendPretty(out, *it, depth + 1);
+    }
+    if (!flat) {
+        out += '\n';
+        out.append(static_cast<std::size_t>(2 * depth), ' ');
+    }
+    out += object ? '}' : ']';
 }
 
 class Writer {
@@ -164,18 +220,33 @@ std::string writeScene(const Scene& scene, const std::vector<StoredInstance>& in
     for (const StoredInstance& inst : instances) {
         if (scene.contains(inst.item)) byItem[inst.item].push_back(&inst);
     }
-    Json doc = Json::object();
-    doc["format"] = scenefile::kFormatName;
-    doc["version"] = scenefile::kFormatVersion;
-    doc["fps"] = scene.fps();
-    doc["frames"] = Json{{"first", scene.firstFrame()}, {"last", scene.lastFrame()}};
-    Json items = Json::array();
+    // The document is written a member at a time and the items one by one, so that only one
+    // item's values are held as Json at once.
+    std::string out = "{";
+    bool firstMember = true;
+    const auto member = [&](const char* name, const Json& value) {
+        out += firstMember ? "\n  " : ",\n  ";
+        firstMember = false;
+        appendScalar(out, Json(name));
+        out += ": ";
+        appendPretty(out, value, 1);
+    };
+    member("format", scenefile::kFormatName);
+    member("version", scenefile::kFormatVersion);
+    member("fps", scene.fps());
+    member("frames", Json{{"first", scene.firstFrame()}, {"last", scene.lastFrame()}});
+    out += ",\n  \"items\": ";
+    if (scene.items().empty()) out += "[]";
+    bool firstItem = true;
     for (const ItemId id : scene.items()) {
+        out += firstItem ? "[\n    " : ",\n    ";
+        firstItem = false;
         const auto found = byItem.find(id);
-        items.push_back(writer.itemJson(id, found == byItem.end() ? std::vector<const StoredInstance*>{}
-                                                                  : found->second));
+        appendPretty(out,
+                     writer.itemJson(id, found == byItem.end() ? std::vector<const StoredInstance*>{} : found->second),
+                     2);
     }
-    doc["items"] = std::move(items);
+    if (!firstItem) out += "\n  ]";
     Json groups = Json::array();
     for (GroupId g = scene.nextGroup(kNone, kNone); g != kNone; g = scene.nextGroup(kNone, g)) {
         if (scene.groupItem(g) != kNone) continue;
@@ -184,12 +255,12 @@ std::string writeScene(const Scene& scene, const std::vector<StoredInstance>& in
         writer.fillGroup(gj, g, kNone);
         groups.push_back(std::move(gj));
     }
-    if (!groups.empty()) doc["groups"] = std::move(groups);
+    if (!groups.empty()) member("groups", groups);
     Json selection = Json::array();
     for (const ItemId id : scene.selection()) selection.push_back(writer.itemRef(id));
-    doc["selection"] = std::move(selection);
-    // Texts that are no valid UTF-8 cannot be written as JSON; their bad bytes become U+FFFD.
-    return doc.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    member("selection", selection);
+    out += "\n}\n";
+    return out;
 }
 
 bool writeTextFile(const std::string& path, const std::string& text, std::string& error) {

@@ -188,8 +188,9 @@ TEST_F(DemoRunTest, SavedSceneHoldsTheBakedKeysAndTheInstance) {
         const Json& keys = findNamed(envelopes, name)->at("keys");
         ASSERT_EQ(keys.size(), samples.size()) << name;
         for (std::size_t i = 0; i < keys.size(); ++i) {
-            EXPECT_EQ(keys[i].at("time").get<double>(), samples[i].at("time").get<double>()) << name;
-            EXPECT_EQ(keys[i].at("value").get<double>(), samples[i].at("instances")[0].at("keys").at(name).get<double>())
+            // A plain key is the pair [time, value].
+            EXPECT_EQ(keys[i].at(0).get<double>(), samples[i].at("time").get<double>()) << name;
+            EXPECT_EQ(keys[i].at(1).get<double>(), samples[i].at("instances")[0].at("keys").at(name).get<double>())
                 << name;
         }
     }

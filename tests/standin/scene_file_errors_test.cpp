@@ -36,7 +36,7 @@ std::vector<BadFile> badFiles() {
         {"root is no object", "[1, 2]", "(document): expected an object, found an array"},
         {"no format", R"({"version": 1})", "/format: missing"},
         {"other format", R"({"format": "lws", "version": 1})", "/format: expected \"quellomark-scene\""},
-        {"future version", R"({"format": "quellomark-scene", "version": 2})", "/version: out of range 1..1"},
+        {"future version", R"({"format": "quellomark-scene", "version": 3})", "/version: out of range 1..2"},
         {"fps zero", kHead + R"("fps": 0})", "/fps: out of range"},
         {"frames backwards", kHead + R"("frames": {"first": 10, "last": 2}})", "/frames/last: comes before"},
         {"fractional frame", kHead + R"("frames": {"first": 0.5, "last": 2}})", "/frames/first: expected a whole number"},
