@@ -79,7 +79,17 @@ Json groupOf(const Json& scene, const std::string& item) {
     return *findNamed(found.at("groups"), "Quellomark");
 }
 
-Json keysOf(const Json& group, const std::string& channel) { return findNamed(group.at("envelopes"), channel)->at("keys"); }
+// Keys, each as an object: a saved file writes a plain key as [time, value].
+Json keyObjects(const Json& keys) {
+    Json objects = Json::array();
+    for (const Json& key : keys)
+        objects.push_back(key.is_array() ? Json{{"time", key.at(0)}, {"value", key.at(1)}} : key);
+    return objects;
+}
+
+Json keysOf(const Json& group, const std::string& channel) {
+    return keyObjects(findNamed(group.at("envelopes"), channel)->at("keys"));
+}
 
 Json runJson(const std::string& scene, const std::vector<std::string>& extra = {}) {
     std::vector<std::string> args{"run", scene, "--json", "-"};
@@ -157,7 +167,7 @@ TEST(InputKeysThroughTheCommand, TheWholeWorkflowKeepsTheRiggersKeysAndReachesTh
     const Json& data = handlers.at(0).at("data");
     EXPECT_EQ(data.at(0).at("text"), "Target");
     EXPECT_EQ(data.at(3).at("float"), 0.25);
-    EXPECT_EQ(data.at(6).at("envelope"), riggersStretch);
+    EXPECT_EQ(keyObjects(data.at(6).at("envelope")), riggersStretch);
 
     int capped = 0;
     int reached = 0;
