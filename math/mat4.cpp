@@ -82,12 +82,21 @@ Mat4 multiply(const Mat4& a, const Mat4& b) noexcept
     // factor that is not finite goes through the general sums, where 0 times it is NaN.
     if (isIdentity(a) && isFinite(b)) return withZerosPositive(b);
     if (isIdentity(b) && isFinite(a)) return withZerosPositive(a);
+    // Each entry widened once, not once for each of the four sums it takes part in.
+    double wa[4][4];
+    double wb[4][4];
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            wa[i][j] = a.m[i][j];
+            wb[i][j] = b.m[i][j];
+        }
+    }
     Mat4 result;
     for (int i = 0; i < 4; ++i) {
         for (int j = 0; j < 4; ++j) {
             double sum = 0.0;
             for (int k = 0; k < 4; ++k) {
-                sum += static_cast<double>(a.m[i][k]) * static_cast<double>(b.m[k][j]);
+                sum += wa[i][k] * wb[k][j];
             }
             result.m[i][j] = static_cast<float>(sum);
         }
