@@ -41,8 +41,9 @@ void writeView(const ViewOptions& options) {
     ViewMotion motion;
     streamRun(host, times, {}, "evaluating", SampleDetail::Full,
               [&](const RunRecord& record, const TimeSample& sample) { motion.add(host, record, sample); });
-    writeViewPage(page, motion,
-                  {std::filesystem::path(options.scene).filename().string(), host.scene().fps()});
+    const std::string sceneName =
+        options.scene == "-" ? "standard input" : std::filesystem::path(options.scene).filename().string();
+    writeViewPage(page, motion, {sceneName, host.scene().fps()});
     outputs.commitAll();
     printWritten(page);
 }

@@ -37,7 +37,7 @@ TEST(Conventions, UsageHelpAndVersion) {
     const ProcessResult bare = runQuellomark({});
     EXPECT_EQ(bare.exitCode, 0);
     EXPECT_TRUE(contains(bare.out, "Usage: quellomark")) << bare.out;
-    for (const char* command : {"demo", "run", "apply", "options", "curve", "info", "check", "help"})
+    for (const char* command : {"demo", "run", "apply", "options", "curve", "info", "check", "view", "help"})
         EXPECT_TRUE(contains(bare.out, std::string("  ") + command + " ")) << command;
 
     const ProcessResult help = runQuellomark({"help"});
