@@ -70,7 +70,7 @@ void BindBoundRig(benchmark::State& state) {
     linked.host.resetCallCounts();
     qm_test::startCounting();
     for (auto _ : state) {
-        qm::bindRig(*linked.instance);
+        qm::bindRig(qm::hostServices, *linked.instance);
         benchmark::ClobberMemory();
     }
     reportAllocations(state, qm_test::stopCounting());

@@ -15,7 +15,7 @@ SolverInstance* asSolverInstance(HostInstance instance) noexcept {
 
 }  // namespace
 
-HostInstance HOST_CALL createInstance(void* /*hostData*/, HostItem item, HostError* /*error*/) noexcept {
+HostInstance createSolverInstance(const HostServices& services, HostItem item) noexcept {
     try {
         auto instance = std::make_unique<SolverInstance>();
         instance->rootItem = item;
@@ -23,7 +23,7 @@ HostInstance HOST_CALL createInstance(void* /*hostData*/, HostItem item, HostErr
         instance->boneLengths.reserve(2);
         instance->angleEnvelopes.reserve(3);
         instance->offsetEnvelopes.reserve(3);
-        bindRig(*instance);
+        bindRig(services, *instance);
         return instance.release();
     } catch (...) {
         return nullptr;

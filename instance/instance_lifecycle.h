@@ -5,12 +5,13 @@
 #include <cstdint>
 
 #include "host/host_types.h"
+#include "services/host_services.h"
 
 namespace qm {
 
 // A new SolverInstance for item with its rig bound as far as the scene allows; none when no
-// memory can be had. hostData and error are not used.
-HostInstance HOST_CALL createInstance(void* hostData, HostItem item, HostError* error) noexcept;
+// memory can be had. The module's entry createInstance hands it the kept services.
+HostInstance createSolverInstance(const HostServices& services, HostItem item) noexcept;
 // Releases the instance's names and lists and the record; the scene's items and envelopes stay.
 // Accepts none.
 void HOST_CALL destroyInstance(HostInstance instance) noexcept;

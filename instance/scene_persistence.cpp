@@ -5,7 +5,6 @@
 #include <string>
 
 #include "record/solver_instance.h"
-#include "services/host_services.h"
 #include "services/service_calls.h"
 #include "rig/solver_channels.h"
 
@@ -16,9 +15,9 @@ namespace {
 constexpr int textBufferSize = 512;
 constexpr std::int32_t textReadLimit = textBufferSize - 1;
 
-const char* nameOrEmpty(HostItem item) noexcept {
+const char* nameOrEmpty(const HostItemInfo* items, HostItem item) noexcept {
     if (item == nullptr) return "";
-    const char* name = queryItemName(hostServices.items, item);
+    const char* name = queryItemName(items, item);
     return name ? name : "";
 }
 
@@ -71,10 +70,11 @@ private:
     SolverInputEnvelopes inputs_{};
 };
 
-void saveInputs(const SolverInputEnvelopes& inputs, const HostSaveState* state) noexcept {
-    saveEnvelope(hostServices.envelopes, inputs.blend, state);
-    saveEnvelope(hostServices.envelopes, inputs.ctrlRot, state);
-    saveEnvelope(hostServices.envelopes, inputs.stretch, state);
+void saveInputs(const HostEnvelopeFuncs* envelopes, const SolverInputEnvelopes& inputs,
+                const HostSaveState* state) noexcept {
+    saveEnvelope(envelopes, inputs.blend, state);
+    saveEnvelope(envelopes, inputs.ctrlRot, state);
+    saveEnvelope(envelopes, inputs.stretch, state);
 }
 
 void fillUnbound(SolverInputEnvelopes& inputs, const SolverInputEnvelopes& with) noexcept {
@@ -87,27 +87,29 @@ void fillUnbound(SolverInputEnvelopes& inputs, const SolverInputEnvelopes& with)
 // envelope the instance has not bound (its rig never bound, a second handler on a root) is
 // stored as loading will find it: the keys of the root's solver group where there is one, or
 // else the keys a newly made group starts with. An empty envelope would wipe those keys.
-void saveInputEnvelopes(const SolverInstance& solver, const HostSaveState* state) noexcept {
+void saveInputEnvelopes(const HostServices& services, const SolverInstance& solver,
+                        const HostSaveState* state) noexcept {
     SolverInputEnvelopes inputs{solver.blendEnvelope, solver.ctrlRotEnvelope, solver.stretchEnvelope};
     if (inputs.blend && inputs.ctrlRot && inputs.stretch) {
-        saveInputs(inputs, state);
+        saveInputs(services.envelopes, inputs, state);
         return;
     }
     SolverInputEnvelopes existing;
-    if (findSolverInputs(solver.rootItem, existing)) {
+    if (findSolverInputs(services, solver.rootItem, existing)) {
         // A channel missing from the group stays none: loading drops what is stored for it.
         fillUnbound(inputs, existing);
-        saveInputs(inputs, state);
+        saveInputs(services.envelopes, inputs, state);
         return;
     }
-    const InitialInputs initial(hostServices.envelopes);
+    const InitialInputs initial(services.envelopes);
     fillUnbound(inputs, initial.inputs());
-    saveInputs(inputs, state);
+    saveInputs(services.envelopes, inputs, state);
 }
 
 }  // namespace
 
-HostError HOST_CALL saveInstance(HostInstance instance, const HostSaveState* state) noexcept {
+HostError saveInstanceBlock(const HostServices& services, HostInstance instance,
+                            const HostSaveState* state) noexcept {
     const auto* solver = static_cast<const SolverInstance*>(instance);
     if (solver == nullptr || state == nullptr || state->writeText == nullptr ||
         state->writeFloats == nullptr) {
@@ -117,16 +119,17 @@ HostError HOST_CALL saveInstance(HostInstance instance, const HostSaveState* sta
     // refers to: writing the current items instead would lose the animator's choice.
     const bool namesPending = solver->pendingControllerName && solver->pendingEndName;
     state->writeText(state->data, namesPending ? solver->pendingControllerName->c_str()
-                                               : nameOrEmpty(solver->controllerItem));
+                                               : nameOrEmpty(services.items, solver->controllerItem));
     state->writeText(state->data, namesPending ? solver->pendingEndName->c_str()
-                                               : nameOrEmpty(solver->endItem));
+                                               : nameOrEmpty(services.items, solver->endItem));
     writeFloat(*state, solver->autoStretch);
     writeFloat(*state, solver->maxStretch);
-    saveInputEnvelopes(*solver, state);
+    saveInputEnvelopes(services, *solver, state);
     return nullptr;
 }
 
-HostError HOST_CALL loadInstance(HostInstance instance, const HostLoadState* state) noexcept {
+HostError loadInstanceBlock(const HostServices& services, HostInstance instance,
+                            const HostLoadState* state) noexcept {
     auto* solver = static_cast<SolverInstance*>(instance);
     if (solver == nullptr || state == nullptr || state->readText == nullptr ||
         state->readFloats == nullptr) {
@@ -137,10 +140,10 @@ HostError HOST_CALL loadInstance(HostInstance instance, const HostLoadState* sta
     readFloat(*state, solver->autoStretch);
     readFloat(*state, solver->maxStretch);
     // The input envelopes must exist before their stored keys can be loaded into them.
-    bindSolverChannels(*solver, solver->rootItem);
-    loadEnvelope(hostServices.envelopes, solver->blendEnvelope, state);
-    loadEnvelope(hostServices.envelopes, solver->ctrlRotEnvelope, state);
-    loadEnvelope(hostServices.envelopes, solver->stretchEnvelope, state);
+    bindSolverChannels(services, *solver);
+    loadEnvelope(services.envelopes, solver->blendEnvelope, state);
+    loadEnvelope(services.envelopes, solver->ctrlRotEnvelope, state);
+    loadEnvelope(services.envelopes, solver->stretchEnvelope, state);
     return nullptr;
 }
 

@@ -4,14 +4,19 @@
 
 #include "host/host_types.h"
 #include "host/save_load.h"
+#include "services/host_services.h"
 
 namespace qm {
 
+// The module's entries saveInstance and loadInstance hand these the kept services.
+
 // Writes the block. Always returns none.
-HostError HOST_CALL saveInstance(HostInstance instance, const HostSaveState* state) noexcept;
+HostError saveInstanceBlock(const HostServices& services, HostInstance instance,
+                            const HostSaveState* state) noexcept;
 // Reads the block: non-empty names become the stored names for bindRig, the floats replace the
 // stretch settings, and the three input envelopes (bound first) take the stored keys.
 // Always returns none.
-HostError HOST_CALL loadInstance(HostInstance instance, const HostLoadState* state) noexcept;
+HostError loadInstanceBlock(const HostServices& services, HostInstance instance,
+                            const HostLoadState* state) noexcept;
 
 }  // namespace qm

@@ -6,11 +6,10 @@
 #include "host/motion_handler.h"
 #include "instance/instance_lifecycle.h"
 #include "instance/item_references.h"
-#include "instance/scene_persistence.h"
-#include "services/host_services.h"
-#include "services/service_lookup.h"
+#include "module/kept_services.h"
 #include "module/module_entries.h"
-#include "solver/evaluate_motion.h"
+#include "module/service_entries.h"
+#include "services/service_lookup.h"
 
 namespace qm {
 

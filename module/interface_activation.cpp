@@ -1,6 +1,7 @@
 #include "host/interface_record.h"
 #include "host/module_descriptor.h"
 #include "module/module_entries.h"
+#include "module/service_entries.h"
 #include "ui/options_panel.h"
 
 namespace qm {

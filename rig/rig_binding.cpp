@@ -3,7 +3,6 @@
 #include <cmath>
 #include <string>
 
-#include "services/host_services.h"
 #include "services/service_calls.h"
 #include "rig/item_names.h"
 #include "rig/item_search.h"
@@ -23,9 +22,9 @@ bool isUsableLength(double length) noexcept {
 }
 
 // Both stored names are resolved together or not at all.
-void resolveStoredNames(SolverInstance& instance) noexcept {
+void resolveStoredNames(const HostServices& services, SolverInstance& instance) noexcept {
     if (!instance.pendingControllerName || !instance.pendingEndName || instance.rootItem == nullptr) return;
-    const HostItemInfo* items = hostServices.items;
+    const HostItemInfo* items = services.items;
     instance.controllerItem = findItemByName(items, nullptr, *instance.pendingControllerName);
     instance.endItem = findItemByBaseName(items, instance.controllerItem, *instance.pendingEndName);
     if (instance.endItem == nullptr) {
@@ -36,8 +35,7 @@ void resolveStoredNames(SolverInstance& instance) noexcept {
     instance.pendingEndName.reset();
 }
 
-HostItem defaultController(HostItem endItem) noexcept {
-    const HostServices& services = hostServices;
+HostItem defaultController(const HostServices& services, HostItem endItem) noexcept {
     try {
         const std::string wanted = itemNameString(services.items, endItem) + controllerSuffix;
         return findItemByBaseName(services.items, topSelectedAncestor(services.lookup, services.items), wanted);
@@ -48,23 +46,22 @@ HostItem defaultController(HostItem endItem) noexcept {
 
 }  // namespace
 
-void discoverRig(SolverInstance& instance) noexcept {
+void discoverRig(const HostServices& services, SolverInstance& instance) noexcept {
     if (instance.endItem == nullptr) {
-        instance.endItem = findDescendantBone(hostServices.items, instance.rootItem, endBoneGenerations);
+        instance.endItem = findDescendantBone(services.items, instance.rootItem, endBoneGenerations);
     }
     if (instance.controllerItem == nullptr && instance.endItem != nullptr) {
-        instance.controllerItem = defaultController(instance.endItem);
+        instance.controllerItem = defaultController(services, instance.endItem);
     }
 }
 
-void bindRig(SolverInstance& instance) noexcept {
-    resolveStoredNames(instance);
-    if (instance.endItem == nullptr) discoverRig(instance);
+void bindRig(const HostServices& services, SolverInstance& instance) noexcept {
+    resolveStoredNames(services, instance);
+    if (instance.endItem == nullptr) discoverRig(services, instance);
     if (instance.controllerItem == nullptr) return;
     if (!instance.boneLengths.empty()) return;
     if (instance.endItem == nullptr) return;
 
-    const HostServices& services = hostServices;
     HostItem middleBone = queryParent(services.items, instance.endItem);
     HostItem upperBone = queryParent(services.items, middleBone);
     if (queryParent(services.items, upperBone) != instance.rootItem) return;
@@ -79,7 +76,7 @@ void bindRig(SolverInstance& instance) noexcept {
     }
     instance.boneLengths.push_back(upperLength);
     instance.boneLengths.push_back(middleLength);
-    bindSolverChannels(instance, instance.rootItem);
+    bindSolverChannels(services, instance);
 }
 
 }  // namespace qm

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "record/solver_instance.h"
+#include "services/host_services.h"
 
 namespace qm {
 
@@ -9,9 +10,9 @@ namespace qm {
 // and, when the end item is set, a missing controller (the item named as the end item followed
 // by "Ctrl", count suffix ignored, below the top ancestor of the selection). Never replaces an
 // item that is set.
-void discoverRig(SolverInstance& instance) noexcept;
+void discoverRig(const HostServices& services, SolverInstance& instance) noexcept;
 // Resolves stored names, discovers missing items and, while unbound, checks the chain, reads the
 // two rest lengths and binds the solver channels. A bound rig costs no host call.
-void bindRig(SolverInstance& instance) noexcept;
+void bindRig(const HostServices& services, SolverInstance& instance) noexcept;
 
 }  // namespace qm

@@ -3,7 +3,6 @@
 #include <string_view>
 #include <vector>
 
-#include "services/host_services.h"
 #include "services/service_calls.h"
 #include "rig/item_names.h"
 
@@ -110,8 +109,8 @@ SolverInputEnvelopes createInputEnvelopes(const HostEnvelopeFuncs* envelopes, Ho
     return created;
 }
 
-bool findSolverInputs(HostItem rootItem, SolverInputEnvelopes& found) noexcept {
-    const HostServices& services = hostServices;
+bool findSolverInputs(const HostServices& services, HostItem rootItem,
+                      SolverInputEnvelopes& found) noexcept {
     if (!canSearchChannels(services.channels)) return false;
     HostChanGroup rootGroup = queryItemChannelGroup(services.items, rootItem);
     if (rootGroup == nullptr) return false;
@@ -122,13 +121,12 @@ bool findSolverInputs(HostItem rootItem, SolverInputEnvelopes& found) noexcept {
     return true;
 }
 
-void bindSolverChannels(SolverInstance& instance, HostItem rootItem) noexcept {
+void bindSolverChannels(const HostServices& services, SolverInstance& instance) noexcept {
     if (!instance.angleEnvelopes.empty()) return;
-    const HostServices& services = hostServices;
     if (!canSearchChannels(services.channels)) return;
     // Without a channel group of its own the root item has nowhere to keep the solver's group;
     // searching from none would reach every top-level group of the scene.
-    HostChanGroup rootGroup = queryItemChannelGroup(services.items, rootItem);
+    HostChanGroup rootGroup = queryItemChannelGroup(services.items, instance.rootItem);
     if (rootGroup == nullptr) return;
     try {
         instance.angleEnvelopes.reserve(3);

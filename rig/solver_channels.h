@@ -6,6 +6,7 @@
 #include "host/channel_info.h"
 #include "host/envelope_service.h"
 #include "record/solver_instance.h"
+#include "services/host_services.h"
 
 namespace qm {
 
@@ -23,11 +24,11 @@ HostChannel findChannel(const HostChannelInfo* channels, HostChanGroup group, co
 // Sets the key at exactly time to value, or creates one there; nothing for envelope none.
 void setOrCreateKey(const HostEnvelopeFuncs* envelopes, HostEnvelope envelope, double time, float value) noexcept;
 // Finds or creates the solver's group below the root item's channel group and records its
-// envelopes in the instance, once per instance. Uses the services kept by the handler's activation.
+// envelopes in the instance, once per instance.
 // Binds nothing while the root item has no channel group, while the channels cannot be searched,
 // or when the group is missing and cannot be created. bindRig binds the channels only once, as it
 // fills the rest lengths, so after such a failure only the next load of the instance tries again.
-void bindSolverChannels(SolverInstance& instance, HostItem rootItem) noexcept;
+void bindSolverChannels(const HostServices& services, SolverInstance& instance) noexcept;
 
 // The animator's three input envelopes, in the order the instance's block stores them.
 struct SolverInputEnvelopes {
@@ -38,7 +39,8 @@ struct SolverInputEnvelopes {
 // The input envelopes of the solver group that stands below the root item now, as
 // bindSolverChannels would bind them, each none where its channel is missing. Creates nothing;
 // false when there is no such group (or the channels cannot be searched).
-bool findSolverInputs(HostItem rootItem, SolverInputEnvelopes& found) noexcept;
+bool findSolverInputs(const HostServices& services, HostItem rootItem,
+                      SolverInputEnvelopes& found) noexcept;
 // Writes into the input envelopes the keys a newly created solver group starts with.
 void writeInitialInputKeys(const HostEnvelopeFuncs* envelopes, const SolverInputEnvelopes& inputs) noexcept;
 // Creates the three input envelopes in group, with the keys a newly created solver group starts with.

@@ -1,4 +1,5 @@
 // The host's lookup function and the scene service tables kept by the handler's activation.
+// The module keeps one (module/kept_services.h) and hands it to every layer below it.
 #pragma once
 
 #include "host/bone_info.h"
@@ -16,8 +17,5 @@ struct HostServices {
     const HostChannelInfo* channels = nullptr;
     const HostEnvelopeFuncs* envelopes = nullptr;
 };
-
-// Written only by the handler's activation; read by every other operation of the module.
-extern HostServices hostServices;
 
 }  // namespace qm

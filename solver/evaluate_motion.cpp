@@ -6,7 +6,6 @@
 #include "math/item_transforms.h"
 #include "record/solver_instance.h"
 #include "rig/rig_binding.h"
-#include "services/host_services.h"
 #include "services/service_calls.h"
 #include "solver/aim_rotation.h"
 #include "solver/two_bone_solve.h"
@@ -32,18 +31,18 @@ double clampedBlend(double w) noexcept
 
 }  // namespace
 
-void HOST_CALL evaluateMotion(HostInstance handle, const HostMotionAccess* access) noexcept
+void evaluateInstance(const HostServices& services, HostInstance handle,
+                      const HostMotionAccess* access) noexcept
 {
     auto* instance = static_cast<SolverInstance*>(handle);
     if (instance == nullptr || access == nullptr) {
         return;
     }
-    bindRig(*instance);
+    bindRig(services, *instance);
     if (instance->controllerItem == nullptr) {
         return;
     }
 
-    const HostServices& services = hostServices;
     const double t = access->time;
     double keyed[3] = {0.0, 0.0, 0.0};
     if (access->read != nullptr) {

@@ -3,9 +3,8 @@
 
 #include "host/panel_services.h"
 #include "record/solver_instance.h"
-#include "services/host_services.h"
-#include "services/service_lookup.h"
 #include "rig/rig_binding.h"
+#include "services/service_lookup.h"
 #include "ui/item_picker.h"
 #include "ui/panel_records.h"
 
@@ -28,16 +27,19 @@ constexpr int maxStretchY = 84;
 constexpr int panelPlacement[] = {1, 10, 269, 98};
 constexpr std::int32_t blockingWithCancel = HOST_PANEL_OPEN_BLOCKING | HOST_PANEL_OPEN_CANCEL;
 
-// Held for the duration of one call of openOptions; each call overwrites them.
-const HostPanelFuncs* panelServices = nullptr;
-HostPanel optionsPanel = nullptr;
-HostControl* autoStretchField = nullptr;
-HostControl* maxStretchField = nullptr;
+// The panel of one call of openOptionsPanel and its two stretch fields; the pickers keep their
+// own controls.
+struct OptionsPanel {
+    const HostPanelFuncs* services = nullptr;
+    HostPanel panel = nullptr;
+    HostControl* autoStretchField = nullptr;
+    HostControl* maxStretchField = nullptr;
+};
 
-HostControl* addFloatField(const char* label) noexcept {
-    if (panelServices->addControl == nullptr) return nullptr;
+HostControl* addFloatField(const OptionsPanel& options, const char* label) noexcept {
+    if (options.services->addControl == nullptr) return nullptr;
     panelDescription.flt.type = HOST_DESC_FLOAT;
-    return panelServices->addControl(optionsPanel, HOST_CONTROL_FLOAT, &panelDescription, label);
+    return options.services->addControl(options.panel, HOST_CONTROL_FLOAT, &panelDescription, label);
 }
 
 void placeControl(HostControl* control, int x, int y) noexcept {
@@ -45,74 +47,74 @@ void placeControl(HostControl* control, int x, int y) noexcept {
     setIntAttribute(control, HOST_CTL_Y, y);
 }
 
-void placePanel() noexcept {
-    if (panelServices->set == nullptr) return;
+void placePanel(const OptionsPanel& options) noexcept {
+    if (options.services->set == nullptr) return;
     for (std::int32_t attribute = HOST_PAN_X; attribute <= HOST_PAN_H; ++attribute) {
         int value = panelPlacement[attribute];
-        panelServices->set(optionsPanel, attribute, &value);
+        options.services->set(options.panel, attribute, &value);
     }
 }
 
-std::int32_t openAndWait() noexcept {
-    return panelServices->open != nullptr ? panelServices->open(optionsPanel, blockingWithCancel) : 0;
+void addStretchFields(OptionsPanel& options, const SolverInstance& instance) noexcept {
+    options.autoStretchField = addFloatField(options, autoStretchLabel);
+    options.maxStretchField = addFloatField(options, maxStretchLabel);
+    placeControl(options.autoStretchField, controlsX, autoStretchY);
+    placeControl(options.maxStretchField, controlsX, maxStretchY);
+    setFloatAttribute(options.autoStretchField, HOST_CTL_VALUE, instance.autoStretch);
+    setFloatAttribute(options.maxStretchField, HOST_CTL_VALUE, instance.maxStretch);
 }
 
-void releasePanel() noexcept {
-    if (panelServices->destroy != nullptr) panelServices->destroy(optionsPanel);
-    panelServices = nullptr;
-    optionsPanel = nullptr;
-    autoStretchField = nullptr;
-    maxStretchField = nullptr;
+std::int32_t openAndWait(const OptionsPanel& options) noexcept {
+    return options.services->open != nullptr ? options.services->open(options.panel, blockingWithCancel)
+                                             : 0;
+}
+
+void releasePanel(const OptionsPanel& options) noexcept {
+    if (options.services->destroy != nullptr) options.services->destroy(options.panel);
 }
 
 }  // namespace
 
-HostError HOST_CALL openOptions(HostInstance handle) {
+HostError openOptionsPanel(const HostServices& services, HostInstance handle) noexcept {
     auto* instance = static_cast<SolverInstance*>(handle);
     // A host that hands over no instance gives the panel nothing to edit.
     if (instance == nullptr) return nullptr;
 
-    const HostGlobalFunc lookup = hostServices.lookup;
-    panelServices = lookUpService<HostPanelFuncs>(lookup, HOST_PANEL_SERVICES_NAME);
-    if (panelServices == nullptr) return "Could not access Panels global!";
-    optionsPanel = panelServices->create != nullptr ? panelServices->create(panelTitle, panelServices)
-                                                    : nullptr;
-    if (optionsPanel == nullptr) {
-        panelServices = nullptr;
-        return "Could not create requester panel!";
+    const HostGlobalFunc lookup = services.lookup;
+    OptionsPanel options;
+    options.services = lookUpService<HostPanelFuncs>(lookup, HOST_PANEL_SERVICES_NAME);
+    if (options.services == nullptr) return "Could not access Panels global!";
+    if (options.services->create != nullptr) {
+        options.panel = options.services->create(panelTitle, options.services);
     }
+    if (options.panel == nullptr) return "Could not create requester panel!";
 
-    discoverRig(*instance);
+    discoverRig(services, *instance);
 
     ItemPicker controllerPicker;
-    controllerPicker.build(lookup, panelServices, optionsPanel, controlsX, controllerPickerY,
+    controllerPicker.build(lookup, options.services, options.panel, controlsX, controllerPickerY,
                            pickerChoiceLabels);
     controllerPicker.setPickedItem(instance->controllerItem, itemsChoice);
 
     ItemPicker endPicker;
-    endPicker.build(lookup, panelServices, optionsPanel, controlsX, endPickerY, pickerChoiceLabels);
+    endPicker.build(lookup, options.services, options.panel, controlsX, endPickerY, pickerChoiceLabels);
     if (instance->endItem != nullptr) endPicker.setPickedItem(instance->endItem, bonesChoice);
 
-    autoStretchField = addFloatField(autoStretchLabel);
-    maxStretchField = addFloatField(maxStretchLabel);
-    placeControl(autoStretchField, controlsX, autoStretchY);
-    placeControl(maxStretchField, controlsX, maxStretchY);
-    setFloatAttribute(autoStretchField, HOST_CTL_VALUE, instance->autoStretch);
-    setFloatAttribute(maxStretchField, HOST_CTL_VALUE, instance->maxStretch);
-    placePanel();
+    addStretchFields(options, *instance);
+    placePanel(options);
 
-    if (openAndWait() != 0) {
+    if (openAndWait(options) != 0) {
         const HostItem controller = controllerPicker.pickedItem();
         const HostItem endItem = endPicker.pickedItem();
-        instance->autoStretch = floatAttribute(autoStretchField, HOST_CTL_VALUE);
-        instance->maxStretch = floatAttribute(maxStretchField, HOST_CTL_VALUE);
+        instance->autoStretch = floatAttribute(options.autoStretchField, HOST_CTL_VALUE);
+        instance->maxStretch = floatAttribute(options.maxStretchField, HOST_CTL_VALUE);
         // The root cannot aim at itself: such a pick keeps both earlier items.
         if (controller != instance->rootItem) {
             instance->controllerItem = controller;
             instance->endItem = endItem;
         }
     }
-    releasePanel();
+    releasePanel(options);
     return nullptr;
 }
 

@@ -6,10 +6,13 @@
 
 #include "host/host_types.h"
 #include "host/interface_record.h"
+#include "services/host_services.h"
 
 namespace qm {
 
-HostError HOST_CALL openOptions(HostInstance instance);
+// The modal options panel of the instance; the module's entry openOptions hands it the kept
+// services. None, or "Could not access Panels global!" or "Could not create requester panel!".
+HostError openOptionsPanel(const HostServices& services, HostInstance instance) noexcept;
 HostXPanel makeInterfacePanel(HostGlobalFunc lookup);
 void* HOST_CALL interfacePanelGet(void* instance, std::uint32_t id);
 std::int32_t HOST_CALL interfacePanelSet(void* instance, std::uint32_t id, void* value);

@@ -7,6 +7,7 @@
 
 #include "host/motion_handler.h"
 #include "record/solver_instance.h"
+#include "module/kept_services.h"
 #include "module/module_entries.h"
 #include "rig/rig_binding.h"
 #include "standin/handles.h"
@@ -42,7 +43,7 @@ TEST_F(BoundRigCalls, ABoundRigMakesNoHostCallAtAll) {
     qm::SolverInstance& instance = applied();
     ASSERT_FALSE(instance.boneLengths.empty());
     host.resetCallCounts();
-    for (int i = 0; i < 3; ++i) qm::bindRig(instance);
+    for (int i = 0; i < 3; ++i) qm::bindRig(qm::hostServices, instance);
     const standin::ServiceCallCounts counts = host.callCounts();
     EXPECT_EQ(counts.total, 0u);
     EXPECT_EQ(counts.lookups, 0u);
@@ -53,7 +54,7 @@ TEST_F(BoundRigCalls, AnUnboundRigAsksTheHostAgainOnEveryCall) {
     qm::SolverInstance& instance = applied();
     instance.endItem = nullptr;  // the default search runs again only without an end item
     host.resetCallCounts();
-    qm::bindRig(instance);
+    qm::bindRig(qm::hostServices, instance);
     EXPECT_GT(host.callCounts().itemInfo, 0u);
     EXPECT_GT(host.callCounts().interfaceInfo, 0u);
     EXPECT_TRUE(instance.boneLengths.empty());

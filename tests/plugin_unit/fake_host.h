@@ -13,7 +13,7 @@
 #include "host/interface_info.h"
 #include "host/item_info.h"
 #include "host/save_load.h"
-#include "services/host_services.h"
+#include "module/kept_services.h"
 
 namespace fake {
 

@@ -10,6 +10,7 @@
 #include "fake_host.h"
 #include "instance/instance_lifecycle.h"
 #include "instance/item_references.h"
+#include "module/service_entries.h"
 #include "record/solver_instance.h"
 
 namespace {

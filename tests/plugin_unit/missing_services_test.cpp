@@ -11,6 +11,7 @@
 #include "instance/instance_lifecycle.h"
 #include "instance/item_references.h"
 #include "instance/scene_persistence.h"
+#include "module/service_entries.h"
 #include "record/solver_instance.h"
 #include "rig/rig_binding.h"
 
@@ -82,8 +83,8 @@ TEST_P(MissingService, TheLifecycleRunsAndBindsOnlyWhatTheHostCanGive) {
     qm::useItems(handle);
     const HostItem pairs[] = {item(ctrl), item(root), nullptr};
     qm::changeItemIds(handle, pairs);
-    qm::bindRig(*instance);
-    qm::discoverRig(*instance);
+    qm::bindRig(qm::hostServices, *instance);
+    qm::discoverRig(qm::hostServices, *instance);
 
     fake::Stream stream;
     const HostSaveState saveState = stream.saveState();
@@ -95,7 +96,7 @@ TEST_P(MissingService, TheLifecycleRunsAndBindsOnlyWhatTheHostCanGive) {
     EXPECT_EQ(qm::copyInstance(copy, handle), nullptr);
     const HostLoadState loadState = stream.loadState();
     EXPECT_EQ(qm::loadInstance(copy, &loadState), nullptr);
-    qm::bindRig(*static_cast<qm::SolverInstance*>(copy));
+    qm::bindRig(qm::hostServices, *static_cast<qm::SolverInstance*>(copy));
 
     qm::destroyInstance(copy);
     qm::destroyInstance(handle);
@@ -120,7 +121,7 @@ TEST(MissingEnvelopeService, AnExistingGroupIsStillBound) {
     qm::hostServices.envelopes = nullptr;
     qm::SolverInstance instance;
     instance.rootItem = item(root);
-    qm::bindRig(instance);
+    qm::bindRig(qm::hostServices, instance);
     EXPECT_EQ(instance.stretchEnvelope, fake::envelope(stretch));
     EXPECT_EQ(instance.blendEnvelope, nullptr);
 }
@@ -132,7 +133,7 @@ TEST(NoServicesAtAll, EveryOperationRuns) {
     auto* instance = static_cast<qm::SolverInstance*>(handle);
     instance->pendingControllerName = "ArmCtrl";
     instance->pendingEndName = "Hand";
-    qm::bindRig(*instance);
+    qm::bindRig(qm::hostServices, *instance);
     EXPECT_EQ(instance->controllerItem, nullptr);
     EXPECT_EQ(instance->endItem, nullptr);
     EXPECT_EQ(*qm::useItems(handle), nullptr);

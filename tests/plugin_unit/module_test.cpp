@@ -10,9 +10,10 @@
 #include "instance/instance_lifecycle.h"
 #include "instance/item_references.h"
 #include "instance/scene_persistence.h"
-#include "services/host_services.h"
+#include "module/kept_services.h"
 #include "module/module_descriptor.h"
 #include "module/module_entries.h"
+#include "module/service_entries.h"
 #include "solver/evaluate_motion.h"
 #include "ui/options_panel.h"
 

@@ -34,7 +34,7 @@ protected:
 
 TEST_F(RigBinding, TheCanonicalChainBindsWithEndControllerLengthsAndChannels) {
     const int ctrl = host.addItem("HandCtrl");
-    qm::bindRig(instance);
+    qm::bindRig(qm::hostServices, instance);
     EXPECT_EQ(instance.endItem, item(hand));
     EXPECT_EQ(instance.controllerItem, item(ctrl));
     EXPECT_EQ(instance.boneLengths, (std::vector<double>{2.5, 2.0}));
@@ -60,7 +60,7 @@ TEST_P(DefaultController, IsTheEndNameWithCtrlAndCountSuffixesIgnoredOnCandidate
     host.items[static_cast<std::size_t>(hand)].named = GetParam().endNamed;
     const int holder = host.addItem("Holder");
     const int ctrl = host.addItem(GetParam().controllerName, holder);
-    qm::bindRig(instance);
+    qm::bindRig(qm::hostServices, instance);
     EXPECT_EQ(instance.controllerItem, GetParam().found ? item(ctrl) : nullptr);
     EXPECT_EQ(bound(), GetParam().found);
 }
@@ -83,12 +83,12 @@ TEST_F(RigBinding, TheControllerIsLookedForBelowTheTopAncestorOfTheSelection) {
     const int elsewhere = host.addItem("Elsewhere");
     const int selected = host.addItem("Selected", elsewhere);
     host.selection = {selected, stage};
-    qm::bindRig(instance);
+    qm::bindRig(qm::hostServices, instance);
     EXPECT_EQ(instance.controllerItem, nullptr);
 
     instance.endItem = nullptr;
     host.selection = {ctrl};
-    qm::bindRig(instance);
+    qm::bindRig(qm::hostServices, instance);
     EXPECT_EQ(instance.controllerItem, item(ctrl));
 }
 
@@ -97,21 +97,21 @@ TEST_F(RigBinding, AnEndItemOutsideTheChainLeavesTheRigUnbound) {
     const int tip = host.addBone("Tip", hand, 0.2, shoulder);
     instance.endItem = item(tip);
     instance.controllerItem = item(ctrl);
-    qm::bindRig(instance);
+    qm::bindRig(qm::hostServices, instance);
     EXPECT_FALSE(bound());
     EXPECT_TRUE(instance.angleEnvelopes.empty());
     EXPECT_EQ(instance.endItem, item(tip));
 }
 
 TEST_F(RigBinding, NothingIsBoundWithoutAController) {
-    qm::bindRig(instance);
+    qm::bindRig(qm::hostServices, instance);
     EXPECT_EQ(instance.endItem, item(hand));
     EXPECT_FALSE(bound());
     EXPECT_TRUE(instance.angleEnvelopes.empty());
     // With the end item in place the controller is not searched for again.
     host.calls.clear();
     host.addItem("HandCtrl");
-    qm::bindRig(instance);
+    qm::bindRig(qm::hostServices, instance);
     EXPECT_TRUE(host.calls.empty());
     EXPECT_EQ(instance.controllerItem, nullptr);
 }
@@ -130,7 +130,7 @@ TEST_P(RestLengths, BindOnlyWhenBothAreAtLeastTheShortestBone) {
     host.addItem("HandCtrl");
     host.items[static_cast<std::size_t>(upperArm)].restLength = GetParam().upper;
     host.items[static_cast<std::size_t>(forearm)].restLength = GetParam().middle;
-    qm::bindRig(instance);
+    qm::bindRig(qm::hostServices, instance);
     EXPECT_EQ(bound(), GetParam().binds);
     EXPECT_EQ(instance.angleEnvelopes.empty(), !GetParam().binds);
     if (GetParam().binds) {
@@ -151,21 +151,21 @@ INSTANTIATE_TEST_SUITE_P(Bounds, RestLengths, testing::Values(
 
 TEST_F(RigBinding, ABoundRigMakesNoHostCall) {
     host.addItem("HandCtrl");
-    qm::bindRig(instance);
+    qm::bindRig(qm::hostServices, instance);
     ASSERT_TRUE(bound());
     host.calls.clear();
-    qm::bindRig(instance);
-    qm::bindRig(instance);
+    qm::bindRig(qm::hostServices, instance);
+    qm::bindRig(qm::hostServices, instance);
     EXPECT_TRUE(host.calls.empty());
 }
 
 TEST_F(RigBinding, ABoundRigKeepsItsLengthsWhenTheEndItemChanges) {
     const int ctrl = host.addItem("HandCtrl");
-    qm::bindRig(instance);
+    qm::bindRig(qm::hostServices, instance);
     const int other = host.addBone("Other", forearm, 9.0, shoulder);
     host.items[static_cast<std::size_t>(upperArm)].restLength = 7.0;
     instance.endItem = item(other);
-    qm::bindRig(instance);
+    qm::bindRig(qm::hostServices, instance);
     EXPECT_EQ(instance.endItem, item(other));
     EXPECT_EQ(instance.controllerItem, item(ctrl));
     EXPECT_EQ(instance.boneLengths, (std::vector<double>{2.5, 2.0}));
@@ -186,7 +186,7 @@ protected:
 
 TEST_F(StoredNames, TheControllerIsFoundByItsExactName) {
     store("ArmCtrl", "Hand");
-    qm::bindRig(instance);
+    qm::bindRig(qm::hostServices, instance);
     EXPECT_EQ(instance.controllerItem, item(armCtrl));
     EXPECT_FALSE(instance.pendingControllerName);
     EXPECT_FALSE(instance.pendingEndName);
@@ -195,13 +195,13 @@ TEST_F(StoredNames, TheControllerIsFoundByItsExactName) {
 TEST_F(StoredNames, AnEndItemBelowTheControllerIsTakenFirst) {
     const int underCtrl = host.addItem("Hand (5)", armCtrl);
     store("ArmCtrl", "Hand");
-    qm::bindRig(instance);
+    qm::bindRig(qm::hostServices, instance);
     EXPECT_EQ(instance.endItem, item(underCtrl));
 }
 
 TEST_F(StoredNames, AnEndItemNotBelowTheControllerIsFoundInTheRootsHierarchy) {
     store("ArmCtrl", "Hand (2)");
-    qm::bindRig(instance);
+    qm::bindRig(qm::hostServices, instance);
     EXPECT_EQ(instance.endItem, item(pickedHand));
     EXPECT_EQ(instance.controllerItem, item(armCtrl));
     EXPECT_TRUE(bound());
@@ -209,16 +209,16 @@ TEST_F(StoredNames, AnEndItemNotBelowTheControllerIsFoundInTheRootsHierarchy) {
 
 TEST_F(StoredNames, TheRootsHierarchyIsSearchedWithExactNames) {
     store("ArmCtrl", "Hand (7)");  // no item carries this name; "Hand" must not stand in for it
-    qm::bindRig(instance);
+    qm::bindRig(qm::hostServices, instance);
     EXPECT_EQ(instance.endItem, item(hand));  // the default end bone again
 }
 
 TEST_F(StoredNames, ReloadingAStoredRigReplacesTheDefaultBinding) {
-    qm::bindRig(instance);  // at creation: default end bone and HandCtrl
+    qm::bindRig(qm::hostServices, instance);  // at creation: default end bone and HandCtrl
     ASSERT_EQ(instance.controllerItem, item(handCtrl));
     ASSERT_TRUE(bound());
     store("ArmCtrl", "Hand (2)");
-    qm::bindRig(instance);
+    qm::bindRig(qm::hostServices, instance);
     EXPECT_EQ(instance.controllerItem, item(armCtrl));
     EXPECT_EQ(instance.endItem, item(pickedHand));
     EXPECT_EQ(instance.boneLengths, (std::vector<double>{2.5, 2.0}));
@@ -226,7 +226,7 @@ TEST_F(StoredNames, ReloadingAStoredRigReplacesTheDefaultBinding) {
 
 TEST_F(StoredNames, AMissingStoredControllerLeavesTheRigWithoutController) {
     store("Gone", "Hand (2)");
-    qm::bindRig(instance);
+    qm::bindRig(qm::hostServices, instance);
     EXPECT_EQ(instance.controllerItem, nullptr);
     EXPECT_EQ(instance.endItem, item(pickedHand));
     EXPECT_FALSE(bound());
@@ -234,7 +234,7 @@ TEST_F(StoredNames, AMissingStoredControllerLeavesTheRigWithoutController) {
 
 TEST_F(StoredNames, OneStoredNameAloneIsNeverResolved) {
     store(nullptr, "Hand (2)");
-    qm::bindRig(instance);
+    qm::bindRig(qm::hostServices, instance);
     EXPECT_EQ(instance.endItem, item(hand));
     EXPECT_EQ(instance.controllerItem, item(handCtrl));
     EXPECT_EQ(instance.pendingEndName, "Hand (2)");
@@ -242,7 +242,7 @@ TEST_F(StoredNames, OneStoredNameAloneIsNeverResolved) {
     qm::SolverInstance other;
     other.rootItem = item(shoulder);
     other.pendingControllerName = "ArmCtrl";
-    qm::bindRig(other);
+    qm::bindRig(qm::hostServices, other);
     EXPECT_EQ(other.controllerItem, item(handCtrl));
     EXPECT_EQ(other.pendingControllerName, "ArmCtrl");
 }
@@ -250,7 +250,7 @@ TEST_F(StoredNames, OneStoredNameAloneIsNeverResolved) {
 TEST_F(StoredNames, NamesAreNotResolvedWithoutARootItem) {
     instance.rootItem = nullptr;
     store("ArmCtrl", "Hand (2)");
-    qm::bindRig(instance);
+    qm::bindRig(qm::hostServices, instance);
     EXPECT_TRUE(instance.pendingControllerName && instance.pendingEndName);
     EXPECT_EQ(instance.controllerItem, nullptr);
 }

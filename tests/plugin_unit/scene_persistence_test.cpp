@@ -7,6 +7,7 @@
 
 #include "fake_host.h"
 #include "instance/scene_persistence.h"
+#include "module/service_entries.h"
 #include "record/solver_instance.h"
 
 namespace {

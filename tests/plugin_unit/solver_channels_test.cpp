@@ -104,7 +104,7 @@ TEST_F(SolverChannels, SetOrCreateKeyReplacesTheKeyAtThatTimeInSinglePrecision) 
 }
 
 TEST_F(SolverChannels, FirstBindingCreatesTheGroupWithSevenEnvelopesAndTwoKeys) {
-    qm::bindSolverChannels(instance, instance.rootItem);
+    qm::bindSolverChannels(qm::hostServices, instance);
 
     ASSERT_EQ(host.childGroups(rootGroup).size(), 1u);
     const int created = host.childGroups(rootGroup).front();
@@ -133,7 +133,7 @@ TEST_F(SolverChannels, AnExistingGroupIsReusedWithoutCreatingOrKeying) {
     const std::size_t envelopeCount = host.envelopes.size();
 
     host.calls.clear();
-    qm::bindSolverChannels(instance, instance.rootItem);
+    qm::bindSolverChannels(qm::hostServices, instance);
 
     EXPECT_EQ(host.groups.size(), groupCount);
     EXPECT_EQ(host.envelopes.size(), envelopeCount);
@@ -147,11 +147,11 @@ TEST_F(SolverChannels, AnExistingGroupIsReusedWithoutCreatingOrKeying) {
 }
 
 TEST_F(SolverChannels, ASecondCallChangesNothingEvenAfterTheGroupIsGone) {
-    qm::bindSolverChannels(instance, instance.rootItem);
+    qm::bindSolverChannels(qm::hostServices, instance);
     const std::vector<HostEnvelope> first = instanceLayout();
     host.groups[static_cast<std::size_t>(host.childGroups(rootGroup).front())].parent = -1;
     host.calls.clear();
-    qm::bindSolverChannels(instance, instance.rootItem);
+    qm::bindSolverChannels(qm::hostServices, instance);
     EXPECT_EQ(instanceLayout(), first);
     EXPECT_TRUE(host.calls.empty());
 }
@@ -159,8 +159,8 @@ TEST_F(SolverChannels, ASecondCallChangesNothingEvenAfterTheGroupIsGone) {
 TEST_F(SolverChannels, TwoInstancesOnOneRootShareOneGroup) {
     qm::SolverInstance second;
     second.rootItem = instance.rootItem;
-    qm::bindSolverChannels(instance, instance.rootItem);
-    qm::bindSolverChannels(second, second.rootItem);
+    qm::bindSolverChannels(qm::hostServices, instance);
+    qm::bindSolverChannels(qm::hostServices, second);
     EXPECT_EQ(host.childGroups(rootGroup).size(), 1u);
     EXPECT_EQ(second.angleEnvelopes, instance.angleEnvelopes);
     EXPECT_EQ(second.offsetEnvelopes, instance.offsetEnvelopes);
@@ -170,7 +170,7 @@ TEST_F(SolverChannels, TwoInstancesOnOneRootShareOneGroup) {
 TEST_F(SolverChannels, ARootWithoutChannelGroupBindsNothing) {
     host.items[static_cast<std::size_t>(root)].group = 0;
     const std::size_t groupCount = host.groups.size();
-    qm::bindSolverChannels(instance, instance.rootItem);
+    qm::bindSolverChannels(qm::hostServices, instance);
     EXPECT_TRUE(instance.angleEnvelopes.empty());
     EXPECT_EQ(host.groups.size(), groupCount);
 }

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "fake_solver_host.h"
+#include "module/service_entries.h"
 #include "solver/evaluate_motion.h"
 
 namespace {

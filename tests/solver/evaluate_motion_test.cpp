@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "fake_solver_host.h"
+#include "module/service_entries.h"
 #include "solver/aim_rotation.h"
 #include "solver/evaluate_motion.h"
 

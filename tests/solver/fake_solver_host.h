@@ -11,7 +11,7 @@
 
 #include "host/motion_handler.h"
 #include "record/solver_instance.h"
-#include "services/host_services.h"
+#include "module/kept_services.h"
 
 namespace qm::test {
 

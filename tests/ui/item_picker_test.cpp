@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "module/service_entries.h"
 #include "record/solver_instance.h"
-#include "services/host_services.h"
+#include "module/kept_services.h"
 #include "standin/handles.h"
 #include "standin/host.h"
 #include "standin/panels/panel_system.h"

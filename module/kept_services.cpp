@@ -1,4 +1,4 @@
-#include "services/host_services.h"
+#include "module/kept_services.h"
 
 namespace qm {
 
