@@ -12,7 +12,7 @@
 #include "math/mat4.h"
 #include "module/module_entries.h"
 #include "rig/rig_binding.h"
-#include "solver/two_bone_solve.h"
+#include "solver/solve_limb.h"
 #include "support/allocation_counter.h"
 #include "support/arm_rig.h"
 

@@ -8,7 +8,7 @@
 #include "rig/rig_binding.h"
 #include "services/service_calls.h"
 #include "solver/aim_rotation.h"
-#include "solver/two_bone_solve.h"
+#include "solver/solve_limb.h"
 
 namespace qm {
 namespace {

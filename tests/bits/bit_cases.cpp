@@ -14,7 +14,7 @@
 #include "record/solver_instance.h"
 #include "math/item_transforms.h"
 #include "math/mat4.h"
-#include "solver/two_bone_solve.h"
+#include "solver/solve_limb.h"
 #include "standin/host.h"
 #include "support/arm_rig.h"
 #include "support/plugin_handler.h"

@@ -5,7 +5,8 @@
 #include <numbers>
 
 #include "fake_solver_host.h"
-#include "solver/two_bone_solve.h"
+#include "solver/solve_limb.h"
+#include "solver/triangle_angles.h"
 
 namespace qm::test {
 namespace {

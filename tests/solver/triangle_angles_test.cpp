@@ -6,7 +6,7 @@
 #include <numbers>
 #include <random>
 
-#include "solver/two_bone_solve.h"
+#include "solver/triangle_angles.h"
 
 namespace qm::test {
 namespace {
@@ -38,7 +38,6 @@ TEST(LawOfCosinesAngles, RandomLimbsEndAtTheNearestReachablePointOnTheLine)
         ASSERT_LE(angles.a0, 0.0);
         ASSERT_GE(angles.a1, 0.0);
         ASSERT_LE(angles.a1, pi);
-        ASSERT_EQ(angles.a2, 0.0);
         // A target too far leaves the limb straight; one too near folds it fully.
         const double reachable = std::clamp(a, std::fabs(b - c), b + c);
         const Point end = limbEnd(angles, b, c);
@@ -74,7 +73,6 @@ TEST(LawOfCosinesAngles, HandWorkedTriangles)
         const TriangleAngles angles = lawOfCosinesAngles(c.a, c.b, c.c);
         EXPECT_NEAR(angles.a0, c.a0, 1e-9) << c.what;
         EXPECT_NEAR(angles.a1, c.a1, 1e-9) << c.what;
-        EXPECT_EQ(angles.a2, 0.0) << c.what;
     }
 }
 
@@ -99,12 +97,9 @@ TEST(SoftStretchFalloff, PeaksAtTheStraightLimbAndCrossesZeroAtLn5OverPi)
 
 TEST(ChainLength, SumsTheScaledLengthsAndIsZeroWithoutThem)
 {
-    SolverInstance instance;
-    EXPECT_EQ(chainLength(instance, 2.0), 0.0);
-    instance.boneLengths = {1.0, 2.0};
-    EXPECT_DOUBLE_EQ(chainLength(instance, 0.5), 1.5);
-    instance.boneLengths = {1.0, 1.0};
-    EXPECT_DOUBLE_EQ(chainLength(instance, 1.001), 2.002);
+    EXPECT_EQ(chainLength(0.0, 0.0, 2.0), 0.0);
+    EXPECT_DOUBLE_EQ(chainLength(1.0, 2.0, 0.5), 1.5);
+    EXPECT_DOUBLE_EQ(chainLength(1.0, 1.0, 1.001), 2.002);
 }
 
 }  // namespace

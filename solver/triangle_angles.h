@@ -1,0 +1,19 @@
+// The limb's triangle: bend angles by the law of cosines, the soft-stretch falloff and the length
+// of the chain at a scale.
+#pragma once
+
+namespace qm {
+
+struct TriangleAngles {
+    double a0 = 0.0;  // minus the angle between the sides a and b
+    double a1 = 0.0;  // pi minus the angle between the sides b and c
+};
+
+// a: the distance to reach; b, c: the first and second bone's lengths.
+TriangleAngles lawOfCosinesAngles(double a, double b, double c) noexcept;
+// exp(-pi * |a - (b + c)|) - 0.2: 0.8 with the limb just straight, towards -0.2 away from it.
+double softStretchFalloff(double a, double b, double c) noexcept;
+// k times the upper length, plus k times the middle length.
+double chainLength(double upperLength, double middleLength, double k) noexcept;
+
+}  // namespace qm
