@@ -4,7 +4,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "support/limb.h"
+#include "solver/two_bone_job.h"
 
 namespace geometry_test {
 
@@ -27,7 +27,7 @@ double distance(const Vec3& a, const Vec3& b) { return length(minus(a, b)); }
 double restChainLength(const LimbSettings& limb) { return limb.upperLength + limb.lowerLength; }
 
 double capDistance(const LimbSettings& limb) {
-    return qm_test::capDistance(restChainLength(limb), limb.stretch, limb.autoStretch, limb.maxStretch);
+    return qm::twoBoneLimits(restChainLength(limb), limb.stretch, limb.autoStretch, limb.maxStretch).cap;
 }
 
 double cappedLength(const LimbSettings& limb) {

@@ -114,6 +114,35 @@ TEST_F(ScenePersistence, LoadingKeepsTheNamesAsStoredNamesAndLeavesTheItems) {
     EXPECT_EQ(stream.textLimits, (std::vector<std::int32_t>{511, 511}));
 }
 
+// Stored names stand for the instance's items only while both wait to be resolved; one name
+// alone (an empty text kept the other unset) leaves the items the instance holds.
+TEST_F(ScenePersistence, StoredNamesAreWrittenOnlyWhileBothWait) {
+    struct Case {
+        const char* what;
+        bool controllerPending, endPending;
+        const char* controllerText;
+        const char* endText;
+    };
+    const Case cases[] = {
+        {"both stored", true, true, "StoredCtrl", "StoredEnd"},
+        {"only the controller's", true, false, "ArmCtrl", "Hand (2)"},
+        {"only the end item's", false, true, "ArmCtrl", "Hand (2)"},
+        {"none", false, false, "ArmCtrl", "Hand (2)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qm::SolverInstance instance = fresh();
+        instance.controllerItem = item(ctrl);
+        instance.endItem = item(end);
+        if (c.controllerPending) instance.pendingControllerName = "StoredCtrl";
+        if (c.endPending) instance.pendingEndName = "StoredEnd";
+        const fake::Stream stream = save(instance);
+        ASSERT_EQ(stream.values.size(), 7u);
+        EXPECT_EQ(stream.values[0], text(c.controllerText));
+        EXPECT_EQ(stream.values[1], text(c.endText));
+    }
+}
+
 TEST_F(ScenePersistence, EmptyTextsKeepTheStoredNamesOfAnEarlierLoad) {
     qm::SolverInstance loaded = fresh();
     loaded.pendingControllerName = "Earlier";

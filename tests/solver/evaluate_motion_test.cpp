@@ -151,7 +151,8 @@ TEST_F(EvaluateMotionTest, BlendMixesHeadingAndPitchAndTakesTheKeyedBank)
     struct Case {
         double envelopeValue, w;
     };
-    for (const Case c : {Case{0.0, 0.0}, Case{1.0, 1.0}, Case{0.25, 0.25}, Case{2.5, 1.0}, Case{-0.3, 0.0}}) {
+    for (const Case c : {Case{0.0, 0.0}, Case{1.0, 1.0}, Case{0.25, 0.25}, Case{2.5, 1.0}, Case{1.5, 1.0},
+                         Case{-0.3, 0.0}}) {
         SCOPED_TRACE(c.envelopeValue);
         host.envelope(host.ikfkBlend).value = c.envelopeValue;
         SolverInstance fresh = host.boundInstance();

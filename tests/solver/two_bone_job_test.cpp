@@ -1,0 +1,131 @@
+// The two-bone job on plain numbers: the region of every kind of reach, its angles against the
+// isosceles triangle they describe, its offsets against the chain's lengthening, and the limits
+// against the regions the job reports on either side of them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "solver/two_bone_job.h"
+
+namespace qm::test {
+namespace {
+
+constexpr double pi = std::numbers::pi;
+
+// Equal bones of side b reaching r: the upper bone leaves the reach at acos(r / 2b), and the
+// middle bone turns from the upper one by twice that.
+void expectIsoscelesAngles(const TwoBoneOutput& out, double r, double b)
+{
+    const double atRoot = std::acos(r / (2.0 * b));
+    EXPECT_NEAR(out.upperAngle, -atRoot, 1e-12);
+    EXPECT_NEAR(out.middleAngle, 2.0 * atRoot, 1e-12);
+}
+
+// exp(-pi |excess|) - 0.2, written out.
+double falloff(double excess) { return std::exp(-pi * std::fabs(excess)) - 0.2; }
+
+TEST(TwoBoneJob, EachRegionBendsAndLengthensAsWorkedByHand)
+{
+    // Bones of 0.5 (rest chain 1), Stretch 1, autoStretch 0.001: lengthening begins at 1.001,
+    // the soft region ends 0.3 beyond it, the cap 0.4 x 1.001 beyond it.
+    struct Case {
+        const char* what;
+        double reach;
+        TwoBoneRegion region;
+        double offset;  // both bones
+    };
+    const Case cases[] = {
+        {"well within: bent", 0.5, TwoBoneRegion::bent, 0.0},
+        // 0.28 beyond: soft under the share 0.3 of the rest chain, stretching under 0.25.
+        {"0.28 beyond the chain: soft", 1.281, TwoBoneRegion::soft, 0.0005 + 0.14},
+        {"0.35 beyond: stretching straight", 1.351, TwoBoneRegion::stretching, 0.0005 + 0.175},
+        {"0.5 beyond: capped", 1.501, TwoBoneRegion::capped, 0.2002},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TwoBoneOutput out = solveTwoBone({c.reach, 0.5, 0.5, 1.0, 0.001, 0.4});
+        EXPECT_EQ(out.region, c.region);
+        EXPECT_NEAR(out.middleOffset, c.offset, 1e-12);
+        EXPECT_NEAR(out.endOffset, c.offset, 1e-12);
+    }
+}
+
+TEST(TwoBoneJob, TheSoftRegionBendsTheLengthenedBonesTowardsTheShortenedReach)
+{
+    const double reach = 1.281;
+    const double excess = reach - 1.001;
+    const TwoBoneOutput out = solveTwoBone({reach, 0.5, 0.5, 1.0, 0.001, 0.4});
+    ASSERT_EQ(out.region, TwoBoneRegion::soft);
+    // Each bone at 1.001 x 0.5 and half the excess; the reach shortened by the falloff share.
+    expectIsoscelesAngles(out, reach - falloff(excess) * 0.001 * reach, 0.5005 + excess / 2.0);
+    EXPECT_GT(out.middleAngle, 0.0);
+}
+
+TEST(TwoBoneJob, WithinReachTheBendIsTheLawOfCosinesOfTheStretchedBones)
+{
+    // Stretch 2 makes bones of 1 from rest lengths of 0.5; the reach 1 gives the equilateral
+    // triangle, far from straight, so no soft term.
+    const TwoBoneOutput out = solveTwoBone({1.0, 0.5, 0.5, 2.0, 0.001, 0.4});
+    EXPECT_EQ(out.region, TwoBoneRegion::bent);
+    EXPECT_NEAR(out.upperAngle, -pi / 3.0, 1e-12);
+    EXPECT_NEAR(out.middleAngle, 2.0 * pi / 3.0, 1e-12);
+    EXPECT_EQ(out.middleOffset, 0.5);  // (2 - 1) x 0.5
+    EXPECT_EQ(out.endOffset, 0.5);
+}
+
+TEST(TwoBoneJob, AReachOfExactlyTheChainStaysBentAndDoesNotLengthen)
+{
+    // autoStretch 0.5: the chain at Stretch + autoStretch is 1.5 + 1.5 = 3 exactly. Lengthening
+    // would give each bone (1.5 - 1) x 1 = 0.5; bent, the offsets are those of Stretch, 0.
+    const TwoBoneOutput out = solveTwoBone({3.0, 1.0, 1.0, 1.0, 0.5, 0.4});
+    EXPECT_EQ(out.region, TwoBoneRegion::bent);
+    EXPECT_EQ(out.middleOffset, 0.0);
+    EXPECT_EQ(out.endOffset, 0.0);
+}
+
+TEST(TwoBoneJob, CappedBonesScaleByStretchAndShareTheMostLengthening)
+{
+    // Bones 1 and 2, Stretch 1.5, autoStretch 0.1: the chain at 1.6 is 4.8, the most lengthening
+    // 0.25 x 4.8 = 1.2, which each bone takes half of on top of its Stretch offset.
+    const TwoBoneOutput out = solveTwoBone({10.0, 1.0, 2.0, 1.5, 0.1, 0.25});
+    EXPECT_EQ(out.region, TwoBoneRegion::capped);
+    EXPECT_EQ(out.upperAngle, 0.0);
+    EXPECT_EQ(out.middleAngle, 0.0);
+    EXPECT_NEAR(out.middleOffset, 0.5 + 0.6, 1e-12);
+    EXPECT_NEAR(out.endOffset, 1.0 + 0.6, 1e-12);
+}
+
+TEST(TwoBoneLimits, TheRegionChangesAtEachLimit)
+{
+    struct Settings {
+        double upper, middle, stretch, autoStretch, maxStretch;
+    };
+    const Settings settings[] = {
+        {0.5, 0.5, 1.0, 0.001, 0.4},
+        {1.0, 2.0, 1.5, 0.1, 0.25},
+        {3.0, 2.5, 0.8, 0.0, 1.0},
+        {1.0, 1.0, 1.0, 0.001, 0.05},  // the cap comes before the end of the soft region
+    };
+    for (const Settings& s : settings) {
+        SCOPED_TRACE(s.upper + s.middle);
+        const TwoBoneLimits limits =
+            twoBoneLimits(s.upper + s.middle, s.stretch, s.autoStretch, s.maxStretch);
+        auto regionAt = [&s](double reach) {
+            return solveTwoBone({reach, s.upper, s.middle, s.stretch, s.autoStretch, s.maxStretch}).region;
+        };
+        const double step = 1e-9 * limits.cap;
+        EXPECT_EQ(regionAt(limits.stretchStart - step), TwoBoneRegion::bent);
+        EXPECT_NE(regionAt(limits.stretchStart + step), TwoBoneRegion::bent);
+        if (limits.softEnd < limits.cap) {
+            EXPECT_EQ(regionAt(limits.softEnd - step), TwoBoneRegion::soft);
+            EXPECT_EQ(regionAt(limits.softEnd + step), TwoBoneRegion::stretching);
+        }
+        EXPECT_NE(regionAt(limits.cap - step), TwoBoneRegion::capped);
+        EXPECT_EQ(regionAt(limits.cap + step), TwoBoneRegion::capped);
+        EXPECT_EQ(limits.restReach, s.stretch * (s.upper + s.middle));
+    }
+}
+
+}  // namespace
+}  // namespace qm::test
