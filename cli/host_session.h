@@ -3,11 +3,12 @@
 
 #include <string>
 
+#include "record/product_names.h"
 #include "standin/host.h"
 
 namespace qm_cli {
 
-inline constexpr const char* kHandlerServer = "Quellomark";
+inline constexpr const char* kHandlerServer = qm::serverName;
 
 // Loads the plug-in file and checks that it offers the Quellomark motion handler.
 // Throws CommandError naming the file.

@@ -1,6 +1,7 @@
 #include "cli/instance_settings.h"
 
 #include "cli/command_error.h"
+#include "record/product_names.h"
 
 namespace qm_cli {
 
@@ -8,16 +9,23 @@ namespace {
 
 using Kind = standin::StreamValue::Kind;
 
-constexpr std::size_t kBlockSize = 7;
-constexpr Kind kBlockLayout[kBlockSize] = {Kind::Text,     Kind::Text,     Kind::Float,   Kind::Float,
-                                           Kind::Envelope, Kind::Envelope, Kind::Envelope};
+constexpr std::size_t kBlockSize = qm::instanceBlockLayout.size();
+
+constexpr Kind streamKind(qm::BlockValueKind kind) {
+    switch (kind) {
+        case qm::BlockValueKind::text: return Kind::Text;
+        case qm::BlockValueKind::singleFloat: return Kind::Float;
+        case qm::BlockValueKind::envelope: break;
+    }
+    return Kind::Envelope;
+}
 
 bool saveBlock(standin::Host& host, standin::InstanceId id, standin::DataStream& block) {
     std::string error;
     if (!host.saveInstanceData(id, block, error)) return false;
     if (block.size() != kBlockSize) return false;
     for (std::size_t i = 0; i < kBlockSize; ++i) {
-        if (block[i].kind != kBlockLayout[i]) return false;
+        if (block[i].kind != streamKind(qm::instanceBlockLayout[i])) return false;
     }
     return true;
 }

@@ -4,13 +4,14 @@
 #include <vector>
 
 #include "cli/instance_settings.h"
+#include "record/product_names.h"
 
 namespace qm_cli {
 
 namespace {
 
 // The handler refuses bones shorter than this.
-constexpr double kShortestBone = 1e-15;
+constexpr double kShortestBone = qm::shortestBone;
 
 }  // namespace
 

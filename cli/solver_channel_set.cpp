@@ -6,8 +6,7 @@ namespace qm_cli {
 
 namespace {
 
-constexpr const char* kChannelNames[kSolverChannelCount] = {
-    "AngleArm1", "AngleArm2", "ZPosArm2", "ZPosArm3", "IKFKBlend", "CtrlRotConst", "Stretch"};
+constexpr const auto& kChannelNames = qm::solverChannelNames;
 
 // Depth-first without recursion, so that a deep channel tree cannot exhaust the stack.
 standin::GroupId findGroupBelow(const standin::Scene& scene, standin::GroupId top, const std::string& name) {

@@ -5,14 +5,15 @@
 #include <array>
 #include <optional>
 
+#include "record/product_names.h"
 #include "standin/scene.h"
 
 namespace qm_cli {
 
 enum class SolverChannel { AngleArm1, AngleArm2, ZPosArm2, ZPosArm3, IKFKBlend, CtrlRotConst, Stretch };
-inline constexpr std::size_t kSolverChannelCount = 7;
-inline constexpr std::size_t kOutputChannelCount = 4;  // AngleArm1 .. ZPosArm3
-inline constexpr const char* kSolverGroupName = "Quellomark";
+inline constexpr std::size_t kSolverChannelCount = qm::solverChannelCount;
+inline constexpr std::size_t kOutputChannelCount = qm::outputChannelCount;  // AngleArm1 .. ZPosArm3
+inline constexpr const char* kSolverGroupName = qm::solverGroupName;
 
 const char* solverChannelName(SolverChannel channel);
 

@@ -8,6 +8,7 @@
 #include "cli/instance_settings.h"
 #include "cli/number_text.h"
 #include "cli/option_checks.h"
+#include "record/product_names.h"
 #include "standin/host.h"
 
 namespace qm_cli {
@@ -18,7 +19,7 @@ constexpr double kEvaluationTime = 0.0;
 constexpr double kEndBoneShare = 0.25;  // the end bone's length, as a share of the limb
 
 // The plug-in binds no bone shorter than this; exactly this length binds.
-constexpr double kShortestBone = 1e-15;
+constexpr double kShortestBone = qm::shortestBone;
 
 void requireBoneLength(double length, const char* option) {
     requireFinite(length, option);

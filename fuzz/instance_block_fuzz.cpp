@@ -14,6 +14,7 @@
 #include <string>
 
 #include "fuzz_host.h"
+#include "record/product_names.h"
 #include "standin/scene_types.h"
 
 namespace {
@@ -72,7 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     standin::DataStream saved;
     if (!host.saveInstanceData(id, saved, error)) qm_fuzz::fail("the save entry reported: " + error);
-    if (saved.size() != 7) qm_fuzz::fail("a saved block does not hold seven values");
+    if (saved.size() != qm::instanceBlockLayout.size()) {
+        qm_fuzz::fail("a saved block does not hold seven values");
+    }
     // Loaded twice: the second block replaces what the first left.
     if (!host.loadInstanceData(id, block, error) || !host.loadInstanceData(id, saved, error)) {
         qm_fuzz::fail("a second load reported: " + error);

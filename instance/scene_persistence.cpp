@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "record/product_names.h"
 #include "record/solver_instance.h"
 #include "services/service_calls.h"
 #include "rig/solver_channels.h"
@@ -12,8 +13,8 @@ namespace qm {
 
 namespace {
 
-constexpr int textBufferSize = 512;
-constexpr std::int32_t textReadLimit = textBufferSize - 1;
+constexpr std::int32_t textReadLimit = storedNameLimit;
+constexpr int textBufferSize = textReadLimit + 1;
 
 const char* nameOrEmpty(const HostItemInfo* items, HostItem item) noexcept {
     if (item == nullptr) return "";

@@ -3,23 +3,22 @@
 #include "host/interface_record.h"
 #include "host/motion_handler.h"
 #include "module/module_entries.h"
+#include "record/product_names.h"
 
 namespace {
 
-constexpr const char* serverName = "Quellomark";
-
 // One tag list serves both servers.
 const HostTagInfo serverTags[] = {
-    {serverName, 0x409},
-    {serverName, 0x411},
-    {serverName, 0x10000},
-    {serverName, 0x40000},
+    {qm::serverName, 0x409},
+    {qm::serverName, 0x411},
+    {qm::serverName, 0x10000},
+    {qm::serverName, 0x40000},
     {nullptr, 0},
 };
 
 const HostServerRecord serverList[] = {
-    {HOST_MOTION_HANDLER_CLASS, serverName, qm::activateHandler, serverTags},
-    {HOST_MOTION_INTERFACE_CLASS, serverName, qm::activateInterface, serverTags},
+    {HOST_MOTION_HANDLER_CLASS, qm::serverName, qm::activateHandler, serverTags},
+    {HOST_MOTION_INTERFACE_CLASS, qm::serverName, qm::activateInterface, serverTags},
     {nullptr, nullptr, nullptr, nullptr},
 };
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "services/service_calls.h"
+#include "record/product_names.h"
 #include "rig/item_names.h"
 #include "rig/item_search.h"
 #include "rig/solver_channels.h"
@@ -13,8 +14,6 @@ namespace qm {
 namespace {
 
 constexpr int endBoneGenerations = 2;  // after the root's first bone child: three generations down
-constexpr const char* controllerSuffix = "Ctrl";
-constexpr double shortestBone = 1e-15;
 
 // A length of exactly shortestBone passes; a host answer that is no number never does.
 bool isUsableLength(double length) noexcept {

@@ -10,10 +10,11 @@ namespace qm {
 
 namespace {
 
+// Indices into solverChannelNames.
 enum SolverChannel : std::size_t {
-    angleArm1, angleArm2, zPosArm2, zPosArm3, ikfkBlend, ctrlRotConst, stretch, solverChannelCount
+    angleArm1, angleArm2, zPosArm2, zPosArm3, ikfkBlend, ctrlRotConst, stretch, channelIndexEnd
 };
-static_assert(solverChannelCount == solverChannelNames.size());
+static_assert(channelIndexEnd == solverChannelCount);
 
 using SolverEnvelopes = std::array<HostEnvelope, solverChannelCount>;
 

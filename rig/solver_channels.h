@@ -5,16 +5,12 @@
 
 #include "host/channel_info.h"
 #include "host/envelope_service.h"
+#include "record/product_names.h"
 #include "record/solver_instance.h"
 #include "services/host_services.h"
 
 namespace qm {
 
-inline constexpr const char* solverGroupName = "Quellomark";
-// The solver's envelopes in the order they are looked up and created: four outputs of the limb
-// solve, then the animator's three inputs.
-inline constexpr std::array<const char*, 7> solverChannelNames = {
-    "AngleArm1", "AngleArm2", "ZPosArm2", "ZPosArm3", "IKFKBlend", "CtrlRotConst", "Stretch"};
 
 // The group named name below group (depth first, descendants before the subgroup), or none.
 // group itself is never compared.

@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <utility>
 
+#include "record/product_names.h"
+
 namespace qm_cli {
 
 namespace {
 
-constexpr const char* kControllerSuffix = "Ctrl";
-constexpr double kShortestBone = 1e-15;
+constexpr const char* kControllerSuffix = qm::controllerSuffix;
+constexpr double kShortestBone = qm::shortestBone;
 constexpr int kEndGenerations = 3;
 
 // "HandCtrl (2)" compares as "HandCtrl", as the default controller search does.

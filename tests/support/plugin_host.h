@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/host_types.h"
+#include "record/product_names.h"
 #include "record/solver_instance.h"
 #include "standin/host.h"
 #include "standin/scene.h"
@@ -14,14 +15,15 @@
 namespace qm_test {
 
 // The name of the plug-in's servers, and of the channel group its handler makes under the root.
-inline constexpr const char* kServerName = "Quellomark";
-inline constexpr const char* kSolverGroup = "Quellomark";
+inline constexpr const char* kServerName = qm::serverName;
+inline constexpr const char* kSolverGroup = qm::solverGroupName;
 
 // The channels of the solver group in the order the plug-in creates them.
-inline const std::vector<std::string> kSolverChannels = {"AngleArm1", "AngleArm2", "ZPosArm2", "ZPosArm3",
-                                                         "IKFKBlend", "CtrlRotConst", "Stretch"};
+inline const std::vector<std::string> kSolverChannels(qm::solverChannelNames.begin(),
+                                                      qm::solverChannelNames.end());
 // The first four of them: the channels the evaluation keys.
-inline const std::vector<std::string> kOutputChannels = {"AngleArm1", "AngleArm2", "ZPosArm2", "ZPosArm3"};
+inline const std::vector<std::string> kOutputChannels(
+    qm::solverChannelNames.begin(), qm::solverChannelNames.begin() + qm::outputChannelCount);
 
 // The plug-in file this build made (quellomark.so, or quellomark.p for Win32).
 const char* builtPluginPath();
