@@ -146,13 +146,13 @@ Mat4 pivotRotationMatrix(const HostItemInfo* items, HostItem item, double time) 
 }
 
 Mat4 chainWorldMatrix(const HostItemInfo* items, HostItem start, HostItem stop, double time,
-                      bool withPivotRotation) noexcept
+                      StartPivotRotation pivotRotation) noexcept
 {
     Mat4 world = identity();
     for (HostItem p = start; p != stop && p != nullptr; p = queryParent(items, p)) {
         world = multiply(world, itemLocalMatrix(items, p, time));
     }
-    if (withPivotRotation) {
+    if (pivotRotation == StartPivotRotation::included) {
         world = multiply(pivotRotationMatrix(items, start, time), world);
     }
     return world;

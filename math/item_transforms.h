@@ -14,9 +14,11 @@ Vec3d itemParameter(const HostItemInfo* items, HostItem item, std::int32_t code,
 Mat4 itemLocalMatrix(const HostItemInfo* items, HostItem item, double time) noexcept;
 // The item's pivot rotation alone.
 Mat4 pivotRotationMatrix(const HostItemInfo* items, HostItem item, double time) noexcept;
-// Local matrices from start up to, not including, stop (or the top); optionally preceded by the
-// start item's pivot rotation.
+// Whether a chain's matrix begins with its start item's pivot rotation.
+enum class StartPivotRotation { excluded, included };
+// Local matrices from start up to, not including, stop (or the top); with the start item's pivot
+// rotation first when it is included.
 Mat4 chainWorldMatrix(const HostItemInfo* items, HostItem start, HostItem stop, double time,
-                      bool withPivotRotation) noexcept;
+                      StartPivotRotation pivotRotation) noexcept;
 
 }  // namespace qm

@@ -18,7 +18,7 @@ Mat4 identity() noexcept
     return result;
 }
 
-Mat4 setValues(const float values[16]) noexcept
+Mat4 matrixFromRows(const float values[16]) noexcept
 {
     Mat4 result{};
     for (int r = 0; r < 4; ++r) {

@@ -27,7 +27,7 @@ Mat4 identity() noexcept;
 // 1 on the diagonal and 0, of either sign, everywhere else.
 bool isIdentity(const Mat4& matrix) noexcept;
 // The 16 values row by row.
-Mat4 setValues(const float values[16]) noexcept;
+Mat4 matrixFromRows(const float values[16]) noexcept;
 // Every entry, column 3 included, times s.
 Mat4& scale(Mat4& matrix, double s) noexcept;
 // a * b: a applies first. The result may replace either operand.

@@ -9,7 +9,7 @@ std::string itemNameString(const HostItemInfo* items, HostItem item) {
     return name ? std::string(name) : std::string();
 }
 
-std::string_view countSuffixStripped(std::string_view name) noexcept {
+std::string_view withoutCountSuffix(std::string_view name) noexcept {
     const std::size_t open = name.find('(');
     if (open == std::string_view::npos) return name;
     if (name.find(')', open + 1) == std::string_view::npos) return name;
@@ -18,14 +18,12 @@ std::string_view countSuffixStripped(std::string_view name) noexcept {
     return kept;
 }
 
-std::string stripCountSuffix(std::string_view name) { return std::string(countSuffixStripped(name)); }
-
 bool nameMatches(const char* name, std::string_view wanted) noexcept {
     return name != nullptr && std::string_view(name) == wanted;
 }
 
 bool baseNameMatches(const char* name, std::string_view wanted) noexcept {
-    return name != nullptr && countSuffixStripped(name) == wanted;
+    return name != nullptr && withoutCountSuffix(name) == wanted;
 }
 
 }  // namespace qm

@@ -13,10 +13,9 @@ std::string itemNameString(const HostItemInfo* items, HostItem item);
 
 // The name without its count suffix: everything from the first "(" on is dropped when a ")"
 // follows it somewhere, and then one space before it. Other names come back unchanged.
-// "Hand (2)" -> "Hand", "Arm(L) (2)" -> "Arm", "Hand (2" -> "Hand (2".
-std::string stripCountSuffix(std::string_view name);
-// The same, as a part of the given text.
-std::string_view countSuffixStripped(std::string_view name) noexcept;
+// "Hand (2)" -> "Hand", "Arm(L) (2)" -> "Arm", "Hand (2" -> "Hand (2". The result is a part of
+// the given text.
+std::string_view withoutCountSuffix(std::string_view name) noexcept;
 
 // True when the host gave a text and it equals wanted byte for byte.
 bool nameMatches(const char* name, std::string_view wanted) noexcept;

@@ -49,7 +49,7 @@ HostItem searchHierarchy(const HostItemInfo* items, HostItem start, std::string_
 
 }  // namespace
 
-HostItem findChildOfType(const HostItemInfo* items, std::int32_t kind, HostItem item) noexcept {
+HostItem firstOfKindFrom(const HostItemInfo* items, std::int32_t kind, HostItem item) noexcept {
     while (item != nullptr) {
         if (queryKind(items, item) == kind) return item;
         item = queryNext(items, item);
@@ -58,9 +58,9 @@ HostItem findChildOfType(const HostItemInfo* items, std::int32_t kind, HostItem 
 }
 
 HostItem findDescendantBone(const HostItemInfo* items, HostItem item, int generations) noexcept {
-    HostItem bone = findChildOfType(items, HOST_ITEM_BONE, queryFirstChild(items, item));
+    HostItem bone = firstOfKindFrom(items, HOST_ITEM_BONE, queryFirstChild(items, item));
     for (int generation = 0; generation < generations && bone != nullptr; ++generation) {
-        bone = findChildOfType(items, HOST_ITEM_BONE, queryFirstChild(items, bone));
+        bone = firstOfKindFrom(items, HOST_ITEM_BONE, queryFirstChild(items, bone));
     }
     return bone;
 }

@@ -9,8 +9,9 @@
 
 namespace qm {
 
-// item, or the first item after it in the next queries' walk, whose kind is kind; none if none is.
-HostItem findChildOfType(const HostItemInfo* items, std::int32_t kind, HostItem item) noexcept;
+// item, or the first item after it in the walk of the item service's next query (items of one
+// kind, or the bones of one object), whose kind is kind; none if none is. Not a child search.
+HostItem firstOfKindFrom(const HostItemInfo* items, std::int32_t kind, HostItem item) noexcept;
 // The bone reached from item's first child along first children, generations further down.
 HostItem findDescendantBone(const HostItemInfo* items, HostItem item, int generations) noexcept;
 // The topmost ancestor of the first selected item ("LW Interface Info 3", looked up on every

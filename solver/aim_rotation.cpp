@@ -65,7 +65,7 @@ bool aimRootRotation(const HostItemInfo* items, SolverInstance& instance, const 
     const HostItem parent = queryParent(items, instance.rootItem);
     Mat4 frame;
     if (parent != nullptr) {
-        const Mat4 parentWorld = chainWorldMatrix(items, parent, nullptr, time, false);
+        const Mat4 parentWorld = chainWorldMatrix(items, parent, nullptr, time, StartPivotRotation::excluded);
         frame = multiply(pivotRotationMatrix(items, instance.rootItem, time), parentWorld);
     } else {
         frame = pivotRotationMatrix(items, instance.rootItem, time);

@@ -311,7 +311,9 @@ bool CaseRunner::run(const BitCase& bitCase, std::vector<Word>& out, std::string
             g_scene.items.push_back(readTableItem(in, itemSlot(i), i + 1 < n ? itemSlot(i + 1) : nullptr));
         }
         const bool flag = in.d() != 0.0;
-        putMatrix(out, qm::chainWorldMatrix(&kItems, itemSlot(0), nullptr, 0.5, flag));
+        putMatrix(out, qm::chainWorldMatrix(&kItems, itemSlot(0), nullptr, 0.5,
+                                            flag ? qm::StartPivotRotation::included
+                                                 : qm::StartPivotRotation::excluded));
     } else if (kind == "solve") {
         const double time = in.d();
         g_scene.stretchValue = in.d();

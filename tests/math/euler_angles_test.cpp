@@ -60,7 +60,7 @@ TEST(FromEuler, SingleAxisTurnsFollowTheHostsSenses)
     // Heading alone: rows (cos h, 0, -sin h), (0, 1, 0), (sin h, 0, cos h); +Z turns towards +X.
     const float heading[16] = {float(std::cos(a)), 0, float(-std::sin(a)), 0, 0, 1, 0, 0,
                                float(std::sin(a)), 0, float(std::cos(a)), 0, 0, 0, 0, 1};
-    EXPECT_EQ(maxDifference(fromEuler(a, 0, 0), setValues(heading)), 0.0);
+    EXPECT_EQ(maxDifference(fromEuler(a, 0, 0), matrixFromRows(heading)), 0.0);
 
     // Pitch alone turns +Z towards -Y; bank alone turns +X towards +Y.
     const Mat4 pitch = fromEuler(0, a, 0);

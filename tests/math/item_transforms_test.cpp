@@ -193,7 +193,8 @@ TEST(ChainWorldMatrix, RandomHierarchiesMatchEigen)
         if (withPivot) {
             expected = expected * referencePivotRotation(chain.params[start]);
         }
-        const Mat4 world = chainWorldMatrix(scene.table(), startItem, stopItem, 0.0, withPivot);
+        const Mat4 world = chainWorldMatrix(scene.table(), startItem, stopItem, 0.0,
+                                            withPivot ? StartPivotRotation::included : StartPivotRotation::excluded);
         const double tolerance = 2e-6 * (1.0 + expected.cwiseAbs().maxCoeff()) * depth;
         ASSERT_LE(maxDifference(world, expected.transpose()), tolerance) << "case " << i;
     }
@@ -208,17 +209,17 @@ TEST(ChainWorldMatrix, TwoLevelsAndTheTrivialWalks)
     const HostItem child = chain.items[1];
     const auto* items = scene.table();
 
-    EXPECT_EQ(maxDifference(chainWorldMatrix(items, top, nullptr, 0.0, false),
+    EXPECT_EQ(maxDifference(chainWorldMatrix(items, top, nullptr, 0.0, StartPivotRotation::excluded),
                             itemLocalMatrix(items, top, 0.0)),
               0.0);
-    EXPECT_EQ(maxDifference(chainWorldMatrix(items, child, child, 0.0, false), identity()), 0.0);
-    EXPECT_EQ(maxDifference(chainWorldMatrix(items, nullptr, nullptr, 0.0, false), identity()), 0.0);
+    EXPECT_EQ(maxDifference(chainWorldMatrix(items, child, child, 0.0, StartPivotRotation::excluded), identity()), 0.0);
+    EXPECT_EQ(maxDifference(chainWorldMatrix(items, nullptr, nullptr, 0.0, StartPivotRotation::excluded), identity()), 0.0);
 
     const Mat4 lc = itemLocalMatrix(items, child, 0.0);
     const Mat4 lp = itemLocalMatrix(items, top, 0.0);
     const Mat4 rp = pivotRotationMatrix(items, child, 0.0);
-    EXPECT_EQ(maxDifference(chainWorldMatrix(items, child, nullptr, 0.0, false), multiply(lc, lp)), 0.0);
-    EXPECT_EQ(maxDifference(chainWorldMatrix(items, child, nullptr, 0.0, true),
+    EXPECT_EQ(maxDifference(chainWorldMatrix(items, child, nullptr, 0.0, StartPivotRotation::excluded), multiply(lc, lp)), 0.0);
+    EXPECT_EQ(maxDifference(chainWorldMatrix(items, child, nullptr, 0.0, StartPivotRotation::included),
                             multiply(rp, multiply(lc, lp))),
               0.0);
 }
@@ -228,9 +229,9 @@ TEST(ItemTransforms, WithoutAnItemServiceNothingIsFilledAndThereAreNoParents)
     const HostItem someItem = reinterpret_cast<HostItem>(static_cast<uintptr_t>(0x40));
     // Every parameter reads as zeros, the scale included.
     const float flat[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
-    EXPECT_EQ(maxDifference(itemLocalMatrix(nullptr, someItem, 0.0), setValues(flat)), 0.0);
+    EXPECT_EQ(maxDifference(itemLocalMatrix(nullptr, someItem, 0.0), matrixFromRows(flat)), 0.0);
     EXPECT_EQ(maxDifference(pivotRotationMatrix(nullptr, someItem, 0.0), identity()), 0.0);
-    EXPECT_EQ(maxDifference(chainWorldMatrix(nullptr, someItem, nullptr, 0.0, true), setValues(flat)), 0.0);
+    EXPECT_EQ(maxDifference(chainWorldMatrix(nullptr, someItem, nullptr, 0.0, StartPivotRotation::included), matrixFromRows(flat)), 0.0);
 }
 
 }  // namespace

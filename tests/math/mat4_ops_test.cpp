@@ -50,7 +50,7 @@ TEST(Mat4Construction, IdentityAndSetValuesRowByRow)
     for (int i = 0; i < 16; ++i) {
         values[i] = static_cast<float>(i) + 0.5f;
     }
-    const Mat4 set = setValues(values);
+    const Mat4 set = matrixFromRows(values);
     for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 4; ++c) {
             EXPECT_EQ(one.m[r][c], r == c ? 1.0f : 0.0f);
@@ -174,10 +174,10 @@ TEST(Mat4Invert, HandWorkedScaleAndTranslationIsExact)
     // Scale (2, 4, 0.5) then move by (1, 2, 3): undone by moving back, then scaling by the
     // reciprocals, (-0.5, -0.5, -6) in row 3.
     const float values[16] = {2, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0.5f, 0, 1, 2, 3, 1};
-    Mat4 m = setValues(values);
+    Mat4 m = matrixFromRows(values);
     invert(m);
     const float expected[16] = {0.5f, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 2, 0, -0.5f, -0.5f, -6, 1};
-    EXPECT_EQ(maxDifference(m, setValues(expected)), 0.0);
+    EXPECT_EQ(maxDifference(m, matrixFromRows(expected)), 0.0);
 }
 
 TEST(Mat4Invert, RotationGivesItsTranspose)
@@ -200,9 +200,9 @@ TEST(Mat4Invert, SingularMatricesAreLeftUnchanged)
 
     // A zero scale component: the determinant is exactly 0.
     const float flat[16] = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 4, 5, 6, 1};
-    Mat4 m = setValues(flat);
+    Mat4 m = matrixFromRows(flat);
     invert(m);
-    EXPECT_EQ(maxDifference(m, setValues(flat)), 0.0);
+    EXPECT_EQ(maxDifference(m, matrixFromRows(flat)), 0.0);
 }
 
 struct NormalizeCase {

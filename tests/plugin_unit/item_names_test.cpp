@@ -18,8 +18,7 @@ void PrintTo(const SuffixCase& c, std::ostream* out) { *out << '"' << c.name << 
 class StripCountSuffix : public testing::TestWithParam<SuffixCase> {};
 
 TEST_P(StripCountSuffix, KeepsThePartBeforeTheFirstClosedParenthesis) {
-    EXPECT_EQ(qm::stripCountSuffix(GetParam().name), GetParam().base);
-    EXPECT_EQ(qm::countSuffixStripped(GetParam().name), GetParam().base);
+    EXPECT_EQ(qm::withoutCountSuffix(GetParam().name), GetParam().base);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, StripCountSuffix, testing::Values(

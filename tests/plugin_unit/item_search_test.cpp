@@ -24,12 +24,12 @@ TEST_F(ItemSearch, FindChildOfTypeWalksTheNextQueriesFromTheItemItself) {
     const int light = host.addItem("Key", 0, HOST_ITEM_LIGHT);
     host.addItem("Fill", 0, HOST_ITEM_LIGHT);
 
-    EXPECT_EQ(qm::findChildOfType(items, HOST_ITEM_BONE, item(bone)), item(bone));
+    EXPECT_EQ(qm::firstOfKindFrom(items, HOST_ITEM_BONE, item(bone)), item(bone));
     host.calls.clear();
-    EXPECT_EQ(qm::findChildOfType(items, HOST_ITEM_BONE, item(light)), nullptr);
+    EXPECT_EQ(qm::firstOfKindFrom(items, HOST_ITEM_BONE, item(light)), nullptr);
     EXPECT_EQ(host.calls, (std::vector<std::string>{"type", "next", "type", "next"}));
     host.calls.clear();
-    EXPECT_EQ(qm::findChildOfType(items, HOST_ITEM_BONE, nullptr), nullptr);
+    EXPECT_EQ(qm::firstOfKindFrom(items, HOST_ITEM_BONE, nullptr), nullptr);
     EXPECT_TRUE(host.calls.empty());
 }
 
@@ -155,7 +155,7 @@ HostItem recursiveSearch(const HostItemInfo* items, HostItem start, const std::s
     auto matches = [&](HostItem candidate) {
         const char* name = items->name(candidate);
         if (name == nullptr) return false;
-        return (base ? qm::stripCountSuffix(name) : std::string(name)) == wanted;
+        return (base ? std::string(qm::withoutCountSuffix(name)) : std::string(name)) == wanted;
     };
     if (matches(start)) return start;
     for (HostItem child = items->firstChild(start); child; child = items->nextChild(start, child)) {
@@ -202,7 +202,7 @@ TEST(ItemSearchWithoutService, EverySearchFindsNothing) {
     const HostItemInfo empty{};
     for (const HostItemInfo* items : {static_cast<const HostItemInfo*>(nullptr), &empty}) {
         const HostItem someItem = item(1);
-        EXPECT_EQ(qm::findChildOfType(items, HOST_ITEM_BONE, someItem), nullptr);
+        EXPECT_EQ(qm::firstOfKindFrom(items, HOST_ITEM_BONE, someItem), nullptr);
         EXPECT_EQ(qm::findDescendantBone(items, someItem, 2), nullptr);
         EXPECT_EQ(qm::findBoneByName(items, "Hand", someItem), nullptr);
         EXPECT_EQ(qm::findItemByName(items, someItem, "Hand"), nullptr);

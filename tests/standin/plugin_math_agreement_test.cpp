@@ -36,7 +36,8 @@ TEST(StandinPluginMathAgreement, WorldMatricesOfRandomHierarchies) {
         }
         for (const standin::ItemId id : ids) {
             const standin::Matrix4 expected = host.worldMatrix(id, 0.0);
-            const qm::Mat4 got = qm::chainWorldMatrix(items, standin::toHostItem(id), nullptr, 0.0, false);
+            const qm::Mat4 got = qm::chainWorldMatrix(items, standin::toHostItem(id), nullptr, 0.0,
+                                                          qm::StartPivotRotation::excluded);
             for (int r = 0; r < 4; ++r) {
                 for (int c = 0; c < 4; ++c) {
                     // Single precision through a chain of up to 30 products of moderate entries.
