@@ -12,7 +12,10 @@ extern "C" {
 #define HOST_ENVELOPE_SERVICE_NAME "Animation Envelopes"
 
 #define HOST_ENVELOPE_TYPE_NUMBER 2 /* a plain number envelope */
-#define HOST_KEY_VALUE 0            /* keySet code: the key's value, passed as a double */
+
+/* Key field codes of keySet and keyGet. */
+#define HOST_KEY_VALUE 0 /* the key's value, a double */
+#define HOST_KEY_TIME 1  /* the key's time, a double */
 
 typedef struct HostEnvelopeFuncs {
     /* New envelope (and its channel) named name in group; none when group is none. */
@@ -36,14 +39,12 @@ typedef struct HostEnvelopeFuncs {
     HostKey (HOST_CALL *createKey)(HostEnvelope envelope, double time, double value);
     /* Removes a key; accepts none. */
     void (HOST_CALL *destroyKey)(HostEnvelope envelope, HostKey key);
-    /* Sets a key field from *value (HOST_KEY_VALUE: a double). Returns 1, or 0 when unknown. */
+    /* Sets a key field from *value (HOST_KEY_VALUE). Returns 1, or 0 when unknown. */
     int32_t (HOST_CALL *keySet)(HostEnvelope envelope, HostKey key, int32_t code, void *value);
-    /* Reads a key field into *value (HOST_KEY_VALUE: a double; code 1: the time, a double).
-     * Returns 1, or 0 when unknown. */
+    /* Reads a key field (HOST_KEY_VALUE, HOST_KEY_TIME) into *value. Returns 1, or 0 when
+     * unknown. */
     int32_t (HOST_CALL *keyGet)(HostEnvelope envelope, HostKey key, int32_t code, void *value);
 } HostEnvelopeFuncs;
-
-#define HOST_KEY_TIME 1
 
 #ifdef __cplusplus
 }

@@ -1,6 +1,12 @@
 /* Basic types shared by every host interface record.
  * All handles are opaque and owned by the host; a null handle ("none")
- * stands for the absence of the item, group, channel, envelope or key. */
+ * stands for the absence of the item, group, channel, envelope or key.
+ *
+ * Threads, for every header of host/: the host calls the plug-in's entries one at a time, on
+ * the thread it runs its scene on, and the plug-in calls the host's service tables only from
+ * within those calls. No entry and no table may be used from another thread, and calls for one
+ * instance never overlap. Every entry is HOST_CALL and reports through its return value alone;
+ * none lets an exception out. */
 #ifndef QUELLOMARK_HOST_TYPES_H
 #define QUELLOMARK_HOST_TYPES_H
 

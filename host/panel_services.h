@@ -17,14 +17,22 @@ extern "C" {
 #define HOST_CONTROL_CHOICE "ChoiceControl"
 #define HOST_CONTROL_FLOAT "FloatControl"
 
-/* Value and description record kind codes. */
+/* Value record kind codes (HostValue's type). */
 enum {
     HOST_VALUE_INT = 2,
-    HOST_VALUE_FLOAT = 3,
+    HOST_VALUE_FLOAT = 3
+};
+
+/* Description record kind codes (HostControlDesc's type); a code of their own, which happens to
+ * share the number 3 with HOST_VALUE_FLOAT. */
+enum {
     HOST_DESC_FLOAT = 3,
     HOST_DESC_CHOICE = 9,
     HOST_DESC_ITEM_LIST = 16
 };
+
+/* Item list kinds (HostItemListDesc's itemType): the HOST_ITEM_* kinds, or all items. */
+#define HOST_ITEM_LIST_ALL 5
 
 /* Control attributes. */
 enum {
@@ -75,7 +83,8 @@ typedef union HostValue {
     HostFloatValue flt;
 } HostValue;
 
-/* Description of an item list: the scene's items of itemType (5 all, 0 objects, 3 bones). */
+/* Description of an item list: the scene's items of itemType (HOST_ITEM_LIST_ALL, or one
+ * HOST_ITEM_* kind such as HOST_ITEM_OBJECT or HOST_ITEM_BONE). */
 typedef struct HostItemListDesc {
     int32_t type;          /* HOST_DESC_ITEM_LIST */
     HostGlobalFunc global; /* lookup the list uses to reach the scene */

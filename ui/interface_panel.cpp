@@ -1,7 +1,8 @@
 // The interface server's empty XPanel and its command entry.
+#include "ui/interface_panel.h"
+
 #include "host/xpanel.h"
 #include "services/service_lookup.h"
-#include "ui/options_panel.h"
 
 namespace qm {
 
@@ -12,7 +13,7 @@ constexpr HostXPanelEntry emptyEntryList[] = {{0, nullptr, nullptr}};
 
 }  // namespace
 
-HostXPanel makeInterfacePanel(HostGlobalFunc lookup) {
+HostXPanel makeInterfacePanel(HostGlobalFunc lookup) noexcept {
     const auto* xpanels = lookUpService<HostXPanelFuncs>(lookup, HOST_XPANEL_NAME);
     if (xpanels == nullptr || xpanels->create == nullptr) return nullptr;
     HostXPanel panel = xpanels->create(HOST_XPANEL_FORM, emptyEntryList);
@@ -22,13 +23,13 @@ HostXPanel makeInterfacePanel(HostGlobalFunc lookup) {
     return panel;
 }
 
-void* HOST_CALL interfacePanelGet(void* /*instance*/, std::uint32_t /*id*/) { return nullptr; }
+void* HOST_CALL interfacePanelGet(void* /*instance*/, std::uint32_t /*id*/) noexcept { return nullptr; }
 
-std::int32_t HOST_CALL interfacePanelSet(void* /*instance*/, std::uint32_t /*id*/, void* /*value*/) {
+std::int32_t HOST_CALL interfacePanelSet(void* /*instance*/, std::uint32_t /*id*/, void* /*value*/) noexcept {
     return 1;
 }
 
-HostError HOST_CALL interfaceCommand(HostInstance /*instance*/, const char* /*command*/) {
+HostError HOST_CALL interfaceCommand(HostInstance /*instance*/, const char* /*command*/) noexcept {
     return "Unknown Command";
 }
 

@@ -13,7 +13,7 @@ struct PickerListLook {
 };
 
 constexpr std::array<PickerListLook, pickerListCount> pickerLists{{
-    {"All  ", 5, 160},
+    {"All  ", HOST_ITEM_LIST_ALL, 160},
     {"Items", HOST_ITEM_OBJECT, 154},
     {"Bone ", HOST_ITEM_BONE, 152},
 }};

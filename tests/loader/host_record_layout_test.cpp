@@ -5,7 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "host/bone_info.h"
+#include "host/channel_info.h"
+#include "host/envelope_service.h"
+#include "host/interface_info.h"
 #include "host/interface_record.h"
+#include "host/item_info.h"
 #include "host/module_descriptor.h"
 #include "host/motion_handler.h"
 #include "host/panel_services.h"
@@ -111,6 +116,46 @@ QM_EXPECT_LAYOUT(HostPanelFuncs, addControl, 20, 40);
 QM_EXPECT_SIZE(HostXPanelEntry, 12, 24);
 QM_EXPECT_LAYOUT(HostXPanelEntry, label, 4, 8);
 QM_EXPECT_LAYOUT(HostXPanelEntry, type, 8, 16);
+
+// The five scene-service tables: entries in the host's order, one pointer each.
+QM_EXPECT_SIZE(HostItemInfo, 36, 72);
+QM_EXPECT_LAYOUT(HostItemInfo, first, 0, 0);
+QM_EXPECT_LAYOUT(HostItemInfo, next, 4, 8);
+QM_EXPECT_LAYOUT(HostItemInfo, firstChild, 8, 16);
+QM_EXPECT_LAYOUT(HostItemInfo, nextChild, 12, 24);
+QM_EXPECT_LAYOUT(HostItemInfo, parent, 16, 32);
+QM_EXPECT_LAYOUT(HostItemInfo, type, 20, 40);
+QM_EXPECT_LAYOUT(HostItemInfo, name, 24, 48);
+QM_EXPECT_LAYOUT(HostItemInfo, param, 28, 56);
+QM_EXPECT_LAYOUT(HostItemInfo, chanGroup, 32, 64);
+
+QM_EXPECT_SIZE(HostBoneInfo, 4, 8);
+QM_EXPECT_LAYOUT(HostBoneInfo, restLength, 0, 0);
+
+QM_EXPECT_SIZE(HostChannelInfo, 24, 48);
+QM_EXPECT_LAYOUT(HostChannelInfo, nextGroup, 0, 0);
+QM_EXPECT_LAYOUT(HostChannelInfo, nextChannel, 4, 8);
+QM_EXPECT_LAYOUT(HostChannelInfo, groupName, 8, 16);
+QM_EXPECT_LAYOUT(HostChannelInfo, channelName, 12, 24);
+QM_EXPECT_LAYOUT(HostChannelInfo, channelEnvelope, 16, 32);
+QM_EXPECT_LAYOUT(HostChannelInfo, envelopeValue, 20, 40);
+
+QM_EXPECT_SIZE(HostEnvelopeFuncs, 48, 96);
+QM_EXPECT_LAYOUT(HostEnvelopeFuncs, create, 0, 0);
+QM_EXPECT_LAYOUT(HostEnvelopeFuncs, destroy, 4, 8);
+QM_EXPECT_LAYOUT(HostEnvelopeFuncs, createGroup, 8, 16);
+QM_EXPECT_LAYOUT(HostEnvelopeFuncs, destroyGroup, 12, 24);
+QM_EXPECT_LAYOUT(HostEnvelopeFuncs, save, 16, 32);
+QM_EXPECT_LAYOUT(HostEnvelopeFuncs, load, 20, 40);
+QM_EXPECT_LAYOUT(HostEnvelopeFuncs, findKey, 24, 48);
+QM_EXPECT_LAYOUT(HostEnvelopeFuncs, nextKey, 28, 56);
+QM_EXPECT_LAYOUT(HostEnvelopeFuncs, createKey, 32, 64);
+QM_EXPECT_LAYOUT(HostEnvelopeFuncs, destroyKey, 36, 72);
+QM_EXPECT_LAYOUT(HostEnvelopeFuncs, keySet, 40, 80);
+QM_EXPECT_LAYOUT(HostEnvelopeFuncs, keyGet, 44, 88);
+
+QM_EXPECT_SIZE(HostInterfaceInfo, 4, 8);
+QM_EXPECT_LAYOUT(HostInterfaceInfo, selectedItems, 0, 0);
 
 #undef QM_EXPECT_LAYOUT
 #undef QM_EXPECT_SIZE

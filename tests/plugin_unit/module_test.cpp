@@ -15,6 +15,7 @@
 #include "module/module_entries.h"
 #include "module/service_entries.h"
 #include "solver/evaluate_motion.h"
+#include "ui/interface_panel.h"
 #include "ui/options_panel.h"
 
 namespace {

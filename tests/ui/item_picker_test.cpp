@@ -11,6 +11,7 @@
 #include "standin/host.h"
 #include "standin/panels/panel_system.h"
 #include "ui/item_picker.h"
+#include "ui/interface_panel.h"
 #include "ui/options_panel.h"
 
 namespace {
