@@ -1,5 +1,5 @@
 // The frame whose +Z points along an aim vector, twisted to follow an up hint.
-#include "math/mat4.h"
+#include "math/aim_frame.h"
 
 namespace qm {
 

@@ -2,8 +2,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "math/euler_flip.h"
-#include "math/mat4.h"
+#include "math/euler_angles.h"
 
 namespace qm {
 

@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "math/euler_angles.h"
 #include "services/service_calls.h"
 
 namespace qm {

@@ -5,6 +5,7 @@
 
 #include "host/item_info.h"
 #include "math/mat4.h"
+#include "math/vector_ops.h"
 
 namespace qm {
 

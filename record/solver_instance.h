@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/host_types.h"
-#include "math/mat4.h"
+#include "math/vector_ops.h"
 
 namespace qm {
 

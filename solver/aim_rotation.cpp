@@ -3,7 +3,10 @@
 
 #include <cmath>
 
+#include "math/aim_frame.h"
+#include "math/euler_angles.h"
 #include "math/item_transforms.h"
+#include "math/mat4.h"
 #include "services/service_calls.h"
 
 namespace qm {

@@ -3,7 +3,8 @@
 
 #include "host/item_info.h"
 #include "record/solver_instance.h"
-#include "math/mat4.h"
+#include "math/euler_angles.h"
+#include "math/vector_ops.h"
 
 namespace qm {
 

@@ -4,7 +4,7 @@
 
 #include "host/channel_info.h"
 #include "host/envelope_service.h"
-#include "math/mat4.h"
+#include "math/vector_ops.h"
 #include "record/solver_instance.h"
 
 namespace qm {

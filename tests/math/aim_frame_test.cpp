@@ -5,7 +5,10 @@
 #include <cmath>
 
 #include "eigen_reference.h"
+#include "math/aim_frame.h"
+#include "math/euler_angles.h"
 #include "math/mat4.h"
+#include "math/vector_ops.h"
 
 namespace qm::test {
 namespace {

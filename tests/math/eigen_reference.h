@@ -7,7 +7,10 @@
 #include <numbers>
 #include <random>
 
+#include "math/aim_frame.h"
+#include "math/euler_angles.h"
 #include "math/mat4.h"
+#include "math/vector_ops.h"
 
 namespace qm::test {
 
