@@ -13,6 +13,7 @@
 #include "math/euler_angles.h"
 #include "math/mat4.h"
 #include "math/vector_ops.h"
+#include "module/kept_services.h"
 #include "module/module_entries.h"
 #include "rig/rig_binding.h"
 #include "solver/solve_limb.h"
