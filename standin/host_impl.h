@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -122,6 +123,11 @@ struct Host::Impl {
     bool parameter(ItemId item, std::int32_t code, double time, Vec3& out);
     Matrix4 world(ItemId item, double time);
 };
+
+// The cache stamps never wrap, so an entry never computed never looks cached.
+static_assert(std::is_same_v<decltype(Host::Impl::stamp), std::uint64_t>);
+static_assert(std::is_same_v<decltype(Host::Impl::worldStamp)::value_type, std::uint64_t>);
+static_assert(std::is_same_v<decltype(Host::Impl::motionStamp)::value_type, std::uint64_t>);
 
 // The current host's inside, or none; used by the C service tables.
 Host::Impl* currentHostImpl();

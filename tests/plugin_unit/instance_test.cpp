@@ -72,7 +72,24 @@ TEST(CreateInstance, BindsTheRigOfAFreshlyAppliedHandler) {
     EXPECT_EQ(instance->angleEnvelopes.size(), 3u);
 }
 
-TEST(DestroyInstance, AcceptsNone) { qm::destroyInstance(nullptr); }
+// Destroying releases what the instance owns and nothing of the scene: the host is not called,
+// for a bound instance or for none, and the solver's envelopes stay.
+TEST(DestroyInstance, LeavesTheSceneAloneAndAcceptsNone) {
+    fake::Host host;
+    const int root = host.addItem("Shoulder");
+    const int upper = host.addBone("UpperArm", root, 3.0, root);
+    const int middle = host.addBone("Forearm", upper, 2.0, root);
+    host.addBone("Hand", middle, 1.0, root);
+    host.addItem("HandCtrl");
+    InstancePtr instance = create(item(root));
+    ASSERT_EQ(instance->angleEnvelopes.size(), 3u);
+    const std::size_t envelopes = host.envelopes.size();
+    host.calls.clear();
+    qm::destroyInstance(instance.release());
+    qm::destroyInstance(nullptr);
+    EXPECT_TRUE(host.calls.empty());
+    EXPECT_EQ(host.envelopes.size(), envelopes);
+}
 
 TEST(UseItems, ListsTheControllerAndThenTheEndItem) {
     qm::SolverInstance instance;

@@ -264,11 +264,4 @@ TEST_F(StandinHandlerMisbehaviourTest, RemovingALaterInstanceSkipsOnlyThatOne) {
     EXPECT_EQ(host.instances(), (std::vector<InstanceId>{first, third, onChild}));
 }
 
-TEST(StandinWorldCache, StampDoesNotWrap) {
-    using Impl = standin::Host::Impl;
-    static_assert(std::is_same_v<decltype(Impl::stamp), std::uint64_t>);
-    static_assert(std::is_same_v<decltype(Impl::worldStamp)::value_type, std::uint64_t>);
-    SUCCEED();
-}
-
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "arm_rig.h"
 #include "png_size.h"
+#include "scratch_directory.h"
 #include "standin/panels/panel_picture.h"
 
 namespace uitest {
@@ -39,9 +40,11 @@ TEST_F(OptionsPicture, OpenedPanelIsDrawnAtItsSize) {
     ASSERT_TRUE(readPngSize(png, size));
     EXPECT_EQ(size.width, 269u);
     EXPECT_EQ(size.height, 98u);
-    // Kept beside the test for a look.
+    const ScratchDirectory scratch;
+    const std::string path = scratch.file("options_panel.png");
     std::string error;
-    EXPECT_TRUE(standin::writePanelPng(session().snapshots[0], "options_panel.png", error)) << error;
+    ASSERT_TRUE(standin::writePanelPng(session().snapshots[0], path, error)) << error;
+    EXPECT_EQ(readFileBytes(path), png);
 }
 
 TEST_F(OptionsPicture, PictureChangesWhenAControlIsShownOrHidden) {

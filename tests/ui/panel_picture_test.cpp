@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "png_size.h"
+#include "scratch_directory.h"
 #include "standin/panels/panel_layout.h"
 #include "standin/panels/panel_picture.h"
 
@@ -110,10 +111,15 @@ TEST(PanelPicture, TextThatIsNoUtf8StillLetsTheRestBeDrawn) {
 }
 
 TEST(PanelPicture, IsWrittenToAFile) {
+    const uitest::ScratchDirectory scratch;
+    const std::string path = scratch.file("small_panel.png");
     std::string error;
-    EXPECT_TRUE(standin::writePanelPng(smallPanel(), "small_panel.png", error)) << error;
-    EXPECT_FALSE(standin::writePanelPng(smallPanel(), "no/such/directory/panel.png", error));
-    EXPECT_NE(error.find("no/such/directory/panel.png"), std::string::npos) << error;
+    ASSERT_TRUE(standin::writePanelPng(smallPanel(), path, error)) << error;
+    EXPECT_EQ(uitest::readFileBytes(path), render(smallPanel())) << "the file holds the picture";
+
+    const std::string nowhere = scratch.file("no/such/directory/panel.png");
+    EXPECT_FALSE(standin::writePanelPng(smallPanel(), nowhere, error));
+    EXPECT_NE(error.find(nowhere), std::string::npos) << error;
 }
 
 #else
