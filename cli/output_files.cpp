@@ -75,6 +75,20 @@ bool sameExistingFile(const std::string& input, const std::string& output) {
 enum class Destination { Replaced, Streamed };
 
 #ifndef _WIN32
+// The standard stream (1 or 2) whose file the path names when the shell has sent that stream to a
+// regular file (/dev/stdout with "> out.log", or the log's own name), otherwise -1.
+int standardStreamNamed(const std::string& path) {
+    struct stat named {};
+    if (::stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return -1;
+    for (const int stream : {1, 2}) {
+        struct stat open {};
+        if (::fstat(stream, &open) == 0 && open.st_dev == named.st_dev && open.st_ino == named.st_ino) return stream;
+    }
+    return -1;
+}
+#endif
+
+#ifndef _WIN32
 // Follows the symbolic links of a path that leads nowhere (a link to a file not made yet) to the
 // name that is missing.
 std::string missingTarget(const std::string& path, const std::function<void(const std::string&)>& refuse) {
@@ -150,7 +164,8 @@ Destination resolveDestination(const std::string& path, std::string& target, str
 
 OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
     if (path_.empty()) throw CommandError("an output path is empty");
-    if (toStandardOutput()) {
+    if (path_ == kStandardStream) {
+        standardOutput_ = true;
         // What the command printed before goes out first.
         std::fflush(stdout);
         target_ = path_;
@@ -158,6 +173,19 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
         if (fd_ < 0) throw CommandError("cannot write to standard output: " + systemReason());
         return;
     }
+#ifndef _WIN32
+    // That file is open already as the command's own stream, perhaps for appending: the bytes go
+    // through the stream, as replacing the file by name would drop what it held and leave the
+    // shell's redirection writing to a file that is gone.
+    if (const int stream = standardStreamNamed(path_); stream >= 0) {
+        std::fflush(stream == 1 ? stdout : stderr);
+        target_ = path_;
+        standardOutput_ = stream == 1;
+        fd_ = ::dup(stream);
+        if (fd_ < 0) throw CommandError("cannot write " + path_ + ": " + systemReason());
+        return;
+    }
+#endif
     struct stat existing {};
     bool exists = false;
     if (resolveDestination(path_, target_, existing, exists) == Destination::Streamed) {
@@ -272,7 +300,10 @@ OutputFile& OutputSet::add(const std::string& path) {
         if (sameFile(file->path(), path) || sameFile(file->target(), path))
             throw CommandError("the output " + path + " is named twice");
     }
-    files_.push_back(std::make_unique<OutputFile>(path));
+    auto file = std::make_unique<OutputFile>(path);
+    if (file->toStandardOutput() && usesStandardOutput())
+        throw UsageError("only one output can go to standard output (" + path + " is where it goes)");
+    files_.push_back(std::move(file));
     return *files_.back();
 }
 

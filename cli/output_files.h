@@ -4,7 +4,8 @@
 // that the final rename stays on one file system) and renamed over its path by commit(); whatever
 // is not committed is removed, also when a signal ends the command. A symbolic link is followed
 // and its target written the same way, so the link stays a link. A character device or a FIFO
-// (/dev/null, /dev/stdout, a named pipe) is written straight, as it cannot be replaced. Anything
+// (/dev/null, /dev/stdout, a named pipe) is written straight, as it cannot be replaced, and so is
+// the file that standard output or error already goes to (/dev/stdout with "> out.log"). Anything
 // else (a block device, a socket, a directory) is refused.
 #pragma once
 
@@ -28,7 +29,8 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
 
     const std::string& path() const { return path_; }
-    bool toStandardOutput() const { return path_ == kStandardStream; }
+    // "-", or a name of the file the shell sent standard output to.
+    bool toStandardOutput() const { return standardOutput_; }
     // The file the bytes go to: path() with its symbolic links followed.
     const std::string& target() const { return target_; }
     void write(std::string_view bytes);  // throws CommandError
@@ -39,6 +41,7 @@ private:
 
     std::string path_;
     std::string target_;
+    bool standardOutput_ = false;
     std::string tempPath_;  // empty when written straight
     int tempSlot_ = -1;
     int fd_ = -1;

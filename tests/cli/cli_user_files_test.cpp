@@ -100,6 +100,28 @@ TEST(OutputDevices, ASocketIsRefusedWithOneLine) {
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"sock"});
 }
 
+// /dev/stdout and /dev/stderr lead to the command's own streams: when the shell sends them to a
+// file, that file is written through the stream, never replaced, and what it held stays.
+TEST(OutputDevices, TheStandardStreamsByNameKeepTheirRedirectedFiles) {
+    TempDir dir;
+    const std::string scene = demoScenePath();
+    const ProcessResult result = runShell(
+        "echo kept > out.log && echo kept > err.log && ls -i out.log err.log > inodes.before && "
+        "quellomark run '" + scene + "' --to 0.1 --json /dev/stdout >> out.log && "
+        "quellomark run '" + scene + "' --to 0.1 --csv /dev/stderr 2>> err.log && "
+        "ls -i out.log err.log > inodes.after",
+        dir.path());
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(readFile(dir.file("inodes.before")), readFile(dir.file("inodes.after")));
+    const std::string out = readFile(dir.file("out.log"));
+    ASSERT_EQ(out.rfind("kept\n", 0), 0u) << out.substr(0, 80);
+    EXPECT_EQ(Json::parse(out.substr(5)).at("format"), "quellomark-run");
+    const std::string err = readFile(dir.file("err.log"));
+    ASSERT_EQ(err.rfind("kept\n", 0), 0u) << err.substr(0, 80);
+    EXPECT_TRUE(contains(err, "\n0,0,")) << err;
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"err.log", "inodes.after", "inodes.before", "out.log"}));
+}
+
 TEST(OutputLinks, ALinkIsWrittenThroughToItsTarget) {
     TempDir dir;
     fs::create_directory(dir.file("elsewhere"));
