@@ -324,6 +324,8 @@ bool OutputSet::usesStandardOutput() const {
 
 OutputFolder::OutputFolder(const std::string& path) {
     if (path.empty()) throw CommandError("the output folder's path is empty");
+    if (path == kStandardStream)
+        throw UsageError("a folder cannot be standard output (-); name a folder (./- for one called \"-\")");
     const auto fail = [&](const std::string& reason) {
         removeCreated();
         throw CommandError("cannot use " + path + " as the output folder: " + reason);

@@ -107,6 +107,25 @@ TEST(Conventions, DashIsStandardInputAndOutput) {
     EXPECT_TRUE(entriesOf(dir.path()) == std::vector<std::string>{"a.json"});
 }
 
+// A folder of pictures cannot go to standard output: "-" there is refused, not made a folder.
+TEST(Conventions, DashIsNoOutputFolder) {
+    TempDir dir;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"run", legPath(), "--to", "0.1", "--pictures", "-"},
+          std::vector<std::string>{"demo", "--out", "-"}}) {
+        const ProcessResult result = runQuellomark(args, dir.path());
+        EXPECT_EQ(result.exitCode, 2) << args[0];
+        EXPECT_TRUE(contains(result.err, "a folder cannot be standard output")) << result.err;
+        EXPECT_EQ(result.out, "") << args[0];
+    }
+    EXPECT_TRUE(entriesOf(dir.path()).empty());
+    // A folder named "-" is still there for the asking.
+    const ProcessResult named = runQuellomark({"run", legPath(), "--to", "0.1", "--pictures", "./-"}, dir.path());
+    EXPECT_EQ(named.exitCode, 0) << named.err;
+    const std::vector<std::string> drawn{"-", "-/Hip_distance.png", "-/Hip_poses.png", "-/Hip_stretch_curve.png"};
+    EXPECT_EQ(entriesOf(dir.path()), drawn);
+}
+
 TEST(Conventions, JsonOfApplyOptionsAndInfo) {
     const ProcessResult apply = runQuellomark({"apply", legPath(), "--item", "Hip", "--not-selected", "--json", "-"});
     ASSERT_EQ(apply.exitCode, 0) << apply.err;
