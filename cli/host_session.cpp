@@ -4,6 +4,9 @@
 #include <filesystem>
 
 #include "cli/command_error.h"
+#include "cli/handler_instances.h"
+#include "cli/instance_diagnosis.h"
+#include "cli/name_text.h"
 #include "cli/name_text.h"
 #include "host/motion_handler.h"
 #include "standin/scene_file.h"
@@ -66,6 +69,10 @@ void openSceneText(standin::Host& host, const std::string& text, const std::stri
     std::string error;
     if (!host.loadSceneText(text, error)) throw CommandError(name + ": " + error);
     printLoadWarnings(host, name);
+    for (const HandlerInstance& instance : handlerInstances(host)) {
+        const std::string problem = blockLayoutProblem(host, instance);
+        if (!problem.empty()) printWarning(name + ": " + quotedName(instanceLabel(instance)) + ": " + problem);
+    }
 }
 
 standin::ItemId requireItem(const standin::Scene& scene, const std::string& name) {

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,9 @@ public:
     bool instanceInfo(InstanceId instance, InstanceInfo& out) const;
     std::string describe(InstanceId instance);              // the describe entry's text
     std::vector<ItemId> usedItems(InstanceId instance);     // the useItems entry's list
+    // The data a scene file handed the instance's load entry, envelopes without their keys (an
+    // outline: which values, in which order); none for an instance that was applied, not loaded.
+    std::optional<DataStream> loadedDataOutline(InstanceId instance);
     // Runs the save entry into out (live instances) or copies the kept data (stored ones).
     bool saveInstanceData(InstanceId instance, DataStream& out, std::string& error);
     // Runs the load entry over data (live instances) or replaces the kept data.

@@ -41,6 +41,7 @@ struct InstanceRec {
     HandlerRecords* records = nullptr;  // none while the instance is only stored
     HostInstance instance = nullptr;
     DataStream stored;                  // the data of a stored instance
+    std::optional<DataStream> loadedOutline;  // the data its load was given, envelopes without keys
     std::unique_ptr<HostInterface> interface;
 };
 

@@ -213,6 +213,13 @@ std::string Host::describe(InstanceId id) {
     return text ? text : "";
 }
 
+std::optional<DataStream> Host::loadedDataOutline(InstanceId id) {
+    makeCurrent();
+    const InstanceRec* rec = impl_->instance(id);
+    if (rec == nullptr) return std::nullopt;
+    return rec->loadedOutline;
+}
+
 std::vector<ItemId> Host::usedItems(InstanceId id) {
     makeCurrent();
     std::vector<ItemId> out;

@@ -103,6 +103,11 @@ bool Host::loadSceneText(const std::string& text, std::string& error) {
                 continue;
             }
         }
+        for (StreamValue& value : kept.stored) {
+            value.keys.clear();
+            value.keys.shrink_to_fit();
+        }
+        kept.loadedOutline = std::move(kept.stored);
         kept.stored.clear();
     }
     h.resetEvaluation();

@@ -1,6 +1,10 @@
 // quellomark options SCENE --item NAME [ACTION...]: opens the options panel of the item's handler,
 // plays the actions in it as a user would and reports the instance's settings afterwards.
+#include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,6 +83,43 @@ void printPanel(const standin::PanelSnapshot& panel) {
     table.print(stdout);
 }
 
+// The stretch fields' labels give their range; the instance keeps their values in single
+// precision in the scene file.
+constexpr const char* kUnitRangeLabel = "(0-1.0)";
+
+std::string controlLabel(const standin::ControlAddress& address, const standin::PanelSnapshot& panel) {
+    if (!address.index) return address.label;
+    for (const standin::ControlSnapshot& control : panel.controls) {
+        if (control.index == *address.index) return control.label;
+    }
+    return {};
+}
+
+// Warns of a kept value outside its label's range, or one that the scene file keeps as another
+// value; refuses one that the file would keep as infinity.
+void checkTypedValues(const standin::PanelScript& script, const standin::PanelSession& session) {
+    if (session.closedBy != standin::PanelClose::Ok) return;  // nothing is kept
+    for (const standin::PanelAction& action : script.actions) {
+        if (action.kind != standin::PanelActionKind::Type) continue;
+        const std::string label = controlLabel(action.control, session.final);
+        if (label.find(kUnitRangeLabel) == std::string::npos) continue;
+        const double value = std::strtod(action.text.c_str(), nullptr);  // the panel took it as a number
+        if (!std::isfinite(value)) continue;
+        const std::string typed = quotedName(action.text) + " typed into " + quotedName(label);
+        if (std::fabs(value) > std::numeric_limits<float>::max())
+            throw CommandError(typed + " is larger than single precision holds (about 3.4e38): the scene file "
+                                       "would keep it as infinity");
+        if (value < 0.0 || value > 1.0) printWarning(typed + " lies outside the label's range 0 to 1; it is kept as typed");
+        const float stored = static_cast<float>(value);
+        char text[32];
+        const auto written = std::to_chars(text, text + sizeof text, stored);
+        const std::string storedText(text, written.ptr);
+        if (std::strtod(storedText.c_str(), nullptr) != value)
+            printWarning(typed + " is kept as " + storedText +
+                         " after a save and a load: the scene file holds it in single precision");
+    }
+}
+
 void runOptions(const OptionsCommandOptions& options) {
     OutputSet outputs;
     outputs.addInput("scene file", options.scene);
@@ -118,6 +159,8 @@ void runOptions(const OptionsCommandOptions& options) {
                            standin::quotedText(refusal.actionText) + " cannot be done: " + refusal.reason);
     }
 
+    checkTypedValues(script, *session);
+
     if (pngFile) {
         std::vector<unsigned char> png;
         if (!standin::renderPanelPng(session->final, png, error, options.scale))
@@ -155,6 +198,16 @@ void runOptions(const OptionsCommandOptions& options) {
     }
     for (const OutputFile* file : {pngFile, sceneFile, jsonFile})
         if (file) printWritten(*file);
+    // Opening the panel only to see it changes nothing either; that needs no word.
+    bool changesAsked = false;
+    for (const standin::PanelAction& action : script.actions) {
+        changesAsked = changesAsked || action.kind == standin::PanelActionKind::Pick ||
+                       action.kind == standin::PanelActionKind::PickNone ||
+                       action.kind == standin::PanelActionKind::Choose || action.kind == standin::PanelActionKind::Type;
+    }
+    if (changesAsked && session->closedBy != standin::PanelClose::Ok)
+        printWarning(std::string("the panel closed with ") + standin::panelCloseName(session->closedBy) +
+                     ", not ok: nothing changed" + (sceneFile ? " (the saved scene holds the settings as they were)" : ""));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "cli/commands/command_registry.h"
 #include "cli/evaluation_run.h"
 #include "cli/host_session.h"
+#include "cli/instance_diagnosis.h"
 #include "cli/name_text.h"
 #include "cli/number_text.h"
 #include "cli/output_files.h"
@@ -38,6 +39,7 @@ struct RunOptions {
     std::vector<std::string> track;
     std::string pictures;
     std::string plugin;
+    bool strict = false;
 };
 
 // The picture files of every instance, in a folder made for them when missing.
@@ -119,6 +121,21 @@ void addTableRows(StreamedTable& table, const RunRecord& record, const TimeSampl
     }
 }
 
+// One warning line for each way in which an instance did nothing in the run; the number of such
+// instances.
+std::size_t warnIdleInstances(standin::Host& host, const RunRecord& record, const std::vector<bool>& keyed,
+                              const std::vector<double>& times) {
+    std::size_t idle = 0;
+    for (std::size_t k = 0; k < record.instances.size(); ++k) {
+        const HandlerInstance& instance = record.instances[k];
+        std::vector<std::string> reasons = idleReasons(host, instance);
+        if (reasons.empty() && !keyed[k] && !times.empty()) reasons.push_back(noKeysReason(host, instance, times));
+        for (const std::string& reason : reasons) printWarning(quotedName(instanceLabel(instance)) + ": " + reason);
+        idle += reasons.empty() ? 0 : 1;
+    }
+    return idle;
+}
+
 void runScene(const RunOptions& options) {
     // Output paths are checked before the work starts; the files appear only once all is done.
     OutputSet outputs;
@@ -149,7 +166,11 @@ void runScene(const RunOptions& options) {
         jsonFile->write(json->text());
         json->text().clear();
     };
+    std::vector<bool> keyed;  // per instance: it wrote keys at some time of the run
     const SampleSink sink = [&](const RunRecord& record, const TimeSample& sample) {
+        keyed.resize(sample.instances.size(), false);
+        for (std::size_t k = 0; k < sample.instances.size(); ++k)
+            keyed[k] = keyed[k] || sample.instances[k].keys[0].has_value();
         if (pictures) kept.push_back(sample);
         if (jsonFile) {
             if (!json) json = std::make_unique<RunJsonWriter>(record);
@@ -194,6 +215,12 @@ void runScene(const RunOptions& options) {
         table->finish();
     }
     std::fflush(stdout);
+
+    keyed.resize(record.instances.size(), false);
+    const std::size_t idle = warnIdleInstances(host, record, keyed, times);
+    if (options.strict && idle > 0)
+        throw CommandError(std::to_string(idle) + " of " + std::to_string(record.instances.size()) +
+                           " instances did nothing in the run (--strict)");
 
     if (sceneFile) sceneFile->write(savedSceneText(host));
     std::vector<const OutputFile*> drawn;
@@ -258,6 +285,8 @@ void addRunCommand(CLI::App& app, CommandRunner& runner) {
         ->type_name("NAME")
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    command->add_flag("--strict", options->strict,
+                      "Fail (exit 1) when an instance did nothing: no controller, no bound rig, channels missing");
     command->add_option("--pictures", options->pictures,
                         "Draw every instance's poses, reach over time and stretch curve into the folder DIR")
         ->type_name("DIR")
