@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "record/product_names.h"
+#include "rig/item_names.h"
 
 namespace qm_cli {
 
@@ -13,17 +14,6 @@ namespace {
 constexpr const char* kControllerSuffix = qm::controllerSuffix;
 constexpr double kShortestBone = qm::shortestBone;
 constexpr int kEndGenerations = 3;
-
-// "HandCtrl (2)" compares as "HandCtrl", as the default controller search does.
-std::string withoutCountSuffix(const std::string& name) {
-    if (name.size() < 4 || name.back() != ')') return name;
-    const std::size_t open = name.rfind(" (");
-    if (open == std::string::npos || open + 3 > name.size() - 1) return name;
-    for (std::size_t i = open + 2; i + 1 < name.size(); ++i) {
-        if (name[i] < '0' || name[i] > '9') return name;
-    }
-    return name.substr(0, open);
-}
 
 std::string itemText(const standin::Scene& scene, standin::ItemId item) { return quotedName(scene.name(item)); }
 
@@ -79,9 +69,10 @@ BindingDiagnosis diagnoseBinding(const standin::Host& host, const LimbChain& cha
     if (chain.controller != standin::kNone) {
         const std::string wanted =
             chain.end != standin::kNone ? scene.name(chain.end) + kControllerSuffix : std::string();
+        // The default rule compares names as the plug-in does, count suffix stripped by its own function.
         if (named && scene.name(chain.controller) == stored.controllerName) {
             d.controllerRule = "by the controller name stored with the instance";
-        } else if (!wanted.empty() && withoutCountSuffix(scene.name(chain.controller)) == wanted) {
+        } else if (!wanted.empty() && qm::baseNameMatches(scene.name(chain.controller).c_str(), wanted)) {
             d.controllerRule = "named after the end item (" + quotedName(wanted) + "), " + searchedFrom(scene);
         } else {
             d.controllerRule = "picked for the instance";
