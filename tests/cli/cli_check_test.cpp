@@ -160,6 +160,39 @@ TEST(CheckCommand, FindsEachProblemInASmallRig) {
     }
 }
 
+// Controller names the plug-in's default rule finds by their base name "HandCtrl". The stored
+// names match nothing, so the plug-in falls back to its default rule; check must describe that
+// rule for the controller the plug-in bound, which run shows by the hand reaching it.
+TEST(CheckCommand, NamesTheDefaultRuleForEveryControllerThePluginFindsByItsBaseName) {
+    for (const char* name : {"HandCtrl (2)", "HandCtrl(L)", "HandCtrl(2)", "HandCtrl (x)", "HandCtrl (2) (3)"}) {
+        SCOPED_TRACE(name);
+        Json scene = smallArm();
+        scene["items"].insert(scene["items"].begin(), Json{{"kind", "object"}, {"name", "Rig"}});
+        item(scene, "Shoulder")["parent"] = "Rig";
+        Json& data = item(scene, "Shoulder")["handlers"][0]["data"];
+        data[0] = {{"text", "Gone"}};
+        data[1] = {{"text", "Gone"}};
+        Json& controller = item(scene, "HandCtrl");
+        controller["parent"] = "Rig";
+        controller["name"] = name;
+
+        TempDir dir;
+        writeFile(dir.file("rig.json"), scene.dump(2));
+        const ProcessResult run =
+            runQuellomark({"run", dir.file("rig.json"), "--to", "0", "--track", "Hand", "--track", name, "--json", "-"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const Json tracked = Json::parse(run.out)["samples"][0]["tracked"];
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_NEAR(tracked["Hand"][axis].get<double>(), tracked[name][axis].get<double>(), 1e-6);
+
+        const Json instance = check(scene).document["instances"][0];
+        EXPECT_TRUE(instance["bound"].get<bool>());
+        EXPECT_EQ(instance["controller"], name);
+        const std::string rule = instance["controllerRule"].get<std::string>();
+        EXPECT_TRUE(rule.starts_with("named after the end item (\"HandCtrl\")")) << rule;
+    }
+}
+
 // The demo arm's bones, with the controller moving slowly through the distance where the solve
 // changes from bending the limb to stretching it: (1 + autoStretch) x 1.8.
 TEST(CheckCommand, FindsThePopWhereTheLimbStartsToStretch) {
