@@ -1,7 +1,6 @@
 // The records a real host reads keep the layout of its own declarations on both targets: the
 // 32-bit Windows host (ILP32, doubles aligned to 8 in records) and 64-bit builds (LP64 / LLP64).
-#include <gtest/gtest.h>
-
+// The checks are the compiler's: a moved field fails the build of the tests on that target.
 #include <cstddef>
 #include <cstdint>
 
@@ -159,12 +158,5 @@ QM_EXPECT_LAYOUT(HostInterfaceInfo, selectedItems, 0, 0);
 
 #undef QM_EXPECT_LAYOUT
 #undef QM_EXPECT_SIZE
-
-// The checks above are made by the compiler; this case records for the report which target
-// they were made for.
-TEST(HostRecordLayoutTest, MatchesTheTargetsPointerSize) {
-    EXPECT_EQ(sizeof(HostModuleDescriptor), sizeof(void*) == 4 ? 24u : 40u);
-    EXPECT_EQ(sizeof(HostTagInfo), 2 * sizeof(void*));
-}
 
 }  // namespace
