@@ -72,6 +72,20 @@ bool sameExistingFile(const std::string& input, const std::string& output) {
     return fs::equivalent(input, output, ec) && !ec;
 }
 
+// Whether the output would write over the file that standard input reads: a scene given as "-"
+// with "< S.json" is that file, and so is /dev/stdin.
+bool isStandardInputFile(const std::string& output) {
+#ifdef _WIN32
+    (void)output;
+    return false;  // no inode numbers to compare
+#else
+    struct stat input {};
+    struct stat named {};
+    return ::fstat(0, &input) == 0 && S_ISREG(input.st_mode) && ::stat(output.c_str(), &named) == 0 &&
+           named.st_dev == input.st_dev && named.st_ino == input.st_ino;
+#endif
+}
+
 enum class Destination { Replaced, Streamed };
 
 #ifndef _WIN32
@@ -271,6 +285,11 @@ void OutputSet::addInput(const std::string& role, const std::string& path) {
             if (input.path == kStandardStream)
                 throw CommandError("the " + input.role + " and the " + role + " cannot both be read from standard input");
         }
+        for (const auto& file : files_) {
+            if (!file->toStandardOutput() && isStandardInputFile(file->path()))
+                throw CommandError("cannot write " + file->path() + ": it is the file the " + role +
+                                   " is read from on standard input");
+        }
         inputs_.push_back({role, path});
         return;
     }
@@ -290,7 +309,12 @@ OutputFile& OutputSet::add(const std::string& path) {
         return *files_.back();
     }
     for (const Input& input : inputs_) {
-        if (input.path == kStandardStream) continue;
+        if (input.path == kStandardStream) {
+            if (isStandardInputFile(path))
+                throw CommandError("cannot write " + path + ": it is the file the " + input.role +
+                                   " is read from on standard input");
+            continue;
+        }
         if (sameExistingFile(input.path, path))
             throw CommandError("cannot write " + path + ": it is the " + input.role + " " + input.path +
                                " that the command reads");

@@ -200,6 +200,27 @@ TEST_P(SameFileTest, RefusedAndTheInputKept) {
     EXPECT_EQ(namesIn(dir.path()), before);
 }
 
+// A scene read from standard input comes from a file when the shell redirects it: no output may be
+// that file, by its name or as /dev/stdin.
+TEST(SameFile, TheSceneOnStandardInputIsKept) {
+    TempDir dir;
+    fs::copy_file(demoScenePath(), dir.file("S.json"));
+    const std::string scene = readFile(dir.file("S.json"));
+    for (const std::string output : {"--json S.json", "--save ./S.json", "--json /dev/stdin", "--csv soft.json"}) {
+        if (!fs::exists(dir.file("soft.json"))) fs::create_symlink("S.json", dir.file("soft.json"));
+        const ProcessResult result = runShell("quellomark run - --to 0.1 " + output + " < S.json", dir.path());
+        EXPECT_EQ(result.exitCode, 1) << output;
+        EXPECT_TRUE(isOneErrorLine(result)) << result.err;
+        EXPECT_TRUE(contains(result.err, "it is the file the scene file is read from on standard input")) << result.err;
+        EXPECT_EQ(readFile(dir.file("S.json")), scene) << output;
+    }
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"S.json", "soft.json"}));
+    // Another file is written as ever.
+    const ProcessResult other = runShell("quellomark run - --to 0.1 --json out.json < S.json", dir.path());
+    EXPECT_EQ(other.exitCode, 0) << other.err;
+    EXPECT_EQ(Json::parse(readFile(dir.file("out.json"))).at("format"), "quellomark-run");
+}
+
 INSTANTIATE_TEST_SUITE_P(Cli, SameFileTest, testing::ValuesIn(kSameFileCases),
                          [](const testing::TestParamInfo<SameFileCase>& p) { return std::string(p.param.name); });
 
