@@ -1,6 +1,8 @@
 #include "cli/host_session.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "cli/command_error.h"
@@ -19,6 +21,15 @@ void printLoadWarnings(const standin::Host& host, const std::string& name) {
     for (const std::string& warning : host.loadWarnings()) printWarning(name + ": " + warning);
 }
 
+// Reads a stream that cannot be measured first to its end, or until it is past the largest scene
+// file, which loading then refuses by its size.
+bool readStream(std::FILE* in, std::string& text) {
+    char buffer[1 << 16];
+    for (std::size_t n; text.size() <= standin::kMaxSceneFileBytes && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+        text.append(buffer, n);
+    return !std::ferror(in);
+}
+
 }  // namespace
 
 std::string withPath(const std::string& path, const std::string& message) {
@@ -31,18 +42,25 @@ void printWarning(const std::string& text) {
 }
 
 std::string readInputText(const std::string& path, const std::string& role) {
+    std::string text;
     if (path == "-") {
-        std::string text;
-        char buffer[1 << 16];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0;) text.append(buffer, n);
-        if (std::ferror(stdin)) throw CommandError("cannot read the " + role + " from standard input");
+        if (!readStream(stdin, text)) throw CommandError("cannot read the " + role + " from standard input");
         return text;
     }
     namespace fs = std::filesystem;
     std::error_code ec;
     if (!fs::exists(path, ec)) throw CommandError(role + " " + path + " does not exist");
     if (fs::is_directory(path, ec)) throw CommandError(role + " " + path + " is a directory");
-    std::string text;
+    const fs::file_status status = fs::status(path, ec);
+    if (!ec && (fs::is_fifo(status) || fs::is_character_file(status))) {
+        // A named pipe or the shell's <(...): read as it comes, as standard input is.
+        std::FILE* in = std::fopen(path.c_str(), "rb");
+        if (!in) throw CommandError(path + ": cannot open: " + std::strerror(errno));
+        const bool read = readStream(in, text);
+        std::fclose(in);
+        if (!read) throw CommandError(path + ": cannot read: " + std::strerror(errno));
+        return text;
+    }
     std::string error;
     if (!standin::readTextFile(path, text, error)) throw CommandError(withPath(path, error));
     return text;

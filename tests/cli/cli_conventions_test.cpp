@@ -126,6 +126,21 @@ TEST(Conventions, DashIsNoOutputFolder) {
     EXPECT_EQ(entriesOf(dir.path()), drawn);
 }
 
+// A scene named by a path that is a pipe (the shell's <(...), a named pipe) reads as the file does.
+TEST(Conventions, AnInputFromAPipeByName) {
+    TempDir dir;
+    const ProcessResult fromFile = runQuellomark({"run", legPath(), "--to", "0.2", "--json", "-"});
+    const ProcessResult substituted = runShell("quellomark run <(cat '" + legPath() + "') --to 0.2 --json -", dir.path());
+    ASSERT_EQ(substituted.exitCode, 0) << substituted.err;
+    EXPECT_EQ(substituted.out, fromFile.out);
+    const ProcessResult named = runShell("mkfifo scene && (cat '" + legPath() + "' > scene &) && "
+                                         "printf 'ok\\n' > script.txt && mkfifo script && (cat script.txt > script &) && "
+                                         "quellomark options scene --item Hip --script script --json -",
+                                         dir.path());
+    ASSERT_EQ(named.exitCode, 0) << named.err;
+    EXPECT_EQ(Json::parse(named.out).at("closedBy"), "ok");
+}
+
 TEST(Conventions, JsonOfApplyOptionsAndInfo) {
     const ProcessResult apply = runQuellomark({"apply", legPath(), "--item", "Hip", "--not-selected", "--json", "-"});
     ASSERT_EQ(apply.exitCode, 0) << apply.err;
