@@ -30,9 +30,13 @@ std::string noControllerReason(standin::Host& host, const HandlerInstance& insta
     if (endName.empty())
         return "no controller: the default rule found no end bone three generations below " +
                quoted(instance.itemName) + ", so it had no name to look for";
-    return "no controller: the default rule found no item named " + quoted(endName + "Ctrl") +
-           " where it looks, below the topmost ancestor of the first selected item (pick one with quellomark "
-           "options --item " + quoted(instance.itemName) + " 'pick:Items:NAME' ok)";
+    const std::string found = "no controller: the default rule found no item named " + quoted(endName + "Ctrl") +
+                              " where it looks, below the topmost ancestor of the first selected item";
+    // The options command opens the item's first instance; a pick there would change that one.
+    if (instance.indexOnItem > 0)
+        return found + " (quellomark options opens only the first instance on " + quoted(instance.itemName) +
+               "; give this one the controller's and the end item's names, the first two values of its data block)";
+    return found + " (pick one with quellomark options --item " + quoted(instance.itemName) + " 'pick:Items:NAME' ok)";
 }
 
 // Why the chain from the root to the end item does not check out, or empty when it does.

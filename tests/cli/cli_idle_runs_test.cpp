@@ -97,6 +97,26 @@ TEST(IdleRun, ABoundRigWarnsOfNothing) {
     EXPECT_FALSE(contains(run.err, "warning")) << run.err;
 }
 
+// The options command opens the first instance on an item: the hint for a second instance must not
+// send the rigger there, where the pick would change the first, bound one.
+TEST(IdleRun, TheHintForASecondInstanceLeavesTheFirstAlone) {
+    TempDir dir;
+    const ProcessResult apply = runQuellomark({"apply", demoScenePath(), "--item", "Shoulder", "--save", "two.json"}, dir.path());
+    ASSERT_EQ(apply.exitCode, 0) << apply.err;
+    const ProcessResult run = runQuellomark({"run", "two.json", "--to", "0.1"}, dir.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::string second;
+    for (std::size_t at = 0; at < run.err.size();) {
+        const std::size_t end = run.err.find('\n', at);
+        const std::string line = run.err.substr(at, end - at);
+        if (contains(line, "\"Shoulder#2\": no controller")) second = line;
+        at = end == std::string::npos ? run.err.size() : end + 1;
+    }
+    ASSERT_FALSE(second.empty()) << run.err;
+    EXPECT_FALSE(contains(second, "quellomark options --item")) << second;
+    EXPECT_TRUE(contains(second, "quellomark options opens only the first instance on \"Shoulder\"")) << second;
+}
+
 struct TypedCase {
     const char* name;
     std::vector<std::string> actions;
