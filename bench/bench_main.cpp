@@ -31,7 +31,8 @@ public:
             if (median) medians_.insert(name);
             Figures f;
             f.nanoseconds = run.GetAdjustedCPUTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            for (const auto& [counterName, counter] : run.counters) f.counters[counterName] = counter.value;
+            for (const auto& [counterName, counter] : run.counters)
+                f.counters[counterName] = counter.value;
             figures_[name] = f;
         }
     }
@@ -75,24 +76,28 @@ private:
             const double a = (ns[1] - ns[0]) / 3.0;
             const double b = (ns[2] - ns[1]) / 12.0;
             const double c = (ns[3] - ns[2]) / 48.0;
-            std::printf("  cost per ancestor: %.0f ns (1->4), %.0f ns (4->16), %.0f ns (16->64); "
-                        "ratios %.2f and %.2f (1.00 is linear)\n", a, b, c, b / a, c / a);
+            std::printf(
+                "  cost per ancestor: %.0f ns (1->4), %.0f ns (4->16), %.0f ns (16->64); "
+                "ratios %.2f and %.2f (1.00 is linear)\n",
+                a, b, c, b / a, c / a);
         }
         if (const Figures* first = find("EvaluateEntryNewKeys/depth:4")) {
             if (const Figures* replay = find("EvaluateEntry/depth:4")) {
-                std::printf("  first play (creates the keys), depth 4: %.0f ns, %.2fx the replay\n",
-                            first->nanoseconds, first->nanoseconds / replay->nanoseconds);
+                std::printf("  first play (creates the keys), depth 4: %.0f ns, %.2fx the replay\n", first->nanoseconds,
+                            first->nanoseconds / replay->nanoseconds);
             }
         }
         double own[4] = {};
         for (int k = 0; k < 4; ++k) {
-            if (const Figures* f = find("PluginOnlyEvaluate/depth:" + std::to_string(depths[k]))) own[k] = f->nanoseconds;
+            if (const Figures* f = find("PluginOnlyEvaluate/depth:" + std::to_string(depths[k])))
+                own[k] = f->nanoseconds;
         }
         if (own[0] > 0 && own[1] > 0 && own[2] > 0 && own[3] > 0) {
-            std::printf("  the plug-in's own share (services answering from a table): %.0f, %.0f, %.0f, %.0f ns "
-                        "at depths 1, 4, 16, 64;\n    per ancestor %.0f ns (1->4), %.0f ns (4->16), %.0f ns (16->64)\n",
-                        own[0], own[1], own[2], own[3], (own[1] - own[0]) / 3.0, (own[2] - own[1]) / 12.0,
-                        (own[3] - own[2]) / 48.0);
+            std::printf(
+                "  the plug-in's own share (services answering from a table): %.0f, %.0f, %.0f, %.0f ns "
+                "at depths 1, 4, 16, 64;\n    per ancestor %.0f ns (1->4), %.0f ns (4->16), %.0f ns (16->64)\n",
+                own[0], own[1], own[2], own[3], (own[1] - own[0]) / 3.0, (own[2] - own[1]) / 12.0,
+                (own[3] - own[2]) / 48.0);
         }
         for (const int depth : {1, 4, 16}) {
             const Figures* host = find("HostEvaluate/depth:" + std::to_string(depth));
@@ -120,8 +125,8 @@ private:
 
         std::printf("Scene runs through Host::evaluate (depth 4), time per rig and frame:\n");
         const Figures* base = find("SceneRun/rigs:100/frames:100");
-        for (const char* size : {"rigs:100/frames:100", "rigs:1000/frames:100", "rigs:100/frames:1000",
-                                 "rigs:1000/frames:1000"}) {
+        for (const char* size :
+             {"rigs:100/frames:100", "rigs:1000/frames:100", "rigs:100/frames:1000", "rigs:1000/frames:1000"}) {
             const Figures* f = find(std::string("SceneRun/") + size);
             if (f == nullptr) continue;
             const double each = counter(*f, "per_rig_frame") * 1e9;

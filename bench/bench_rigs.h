@@ -19,7 +19,7 @@ struct RigScene {
     qm_test::PluginHandler handler;  // the plug-in file's entries, for calling evaluate directly
     std::vector<qm_test::ArmRig> rigs;
     std::vector<HostInstance> instances;  // one per rig, bound
-    std::string error;                    // empty unless building failed
+    std::string error;  // empty unless building failed
 };
 
 // A host with `rigs` animated rigs whose roots have `depth` ancestors, each with the handler

@@ -24,7 +24,8 @@ qm_test::AllocationCounts entryAllocationsPerCycle(int depth, int frames) {
     const std::unique_ptr<RigScene> marked = buildRigScene(1, depth, true);
     if (!marked->error.empty()) return {};
     qm_test::SceneAccess access(marked->host->scene(), marked->rigs[0].root);
-    for (int i = 0; i < frames; ++i) marked->handler.evaluate(marked->instances[0], access.at(frameTime(*marked, i, frames)));
+    for (int i = 0; i < frames; ++i)
+        marked->handler.evaluate(marked->instances[0], access.at(frameTime(*marked, i, frames)));
     return qm_test::countAllocations([&] {
         for (int i = 0; i < frames; ++i) {
             marked->handler.evaluate(marked->instances[0], access.at(frameTime(*marked, i, frames)));
@@ -45,7 +46,8 @@ void EvaluateEntry(benchmark::State& state) {
     if (!scene->error.empty()) return state.SkipWithError(scene->error.c_str());
     qm_test::SceneAccess access(scene->host->scene(), scene->rigs[0].root);
     const HostInstance instance = scene->instances[0];
-    for (int i = 0; i < kFrames; ++i) scene->handler.evaluate(instance, access.at(frameTime(*scene, i)));
+    for (int i = 0; i < kFrames; ++i)
+        scene->handler.evaluate(instance, access.at(frameTime(*scene, i)));
 
     scene->host->resetCallCounts();
     std::int64_t i = 0;
@@ -80,7 +82,8 @@ BENCHMARK(EvaluateEntryNewKeys)->ArgName("depth")->Arg(4)->Iterations(200000);
 void HostEvaluate(benchmark::State& state) {
     const std::unique_ptr<RigScene> scene = buildRigScene(1, static_cast<int>(state.range(0)), false);
     if (!scene->error.empty()) return state.SkipWithError(scene->error.c_str());
-    for (int i = 0; i < kFrames; ++i) scene->host->evaluate(frameTime(*scene, i));
+    for (int i = 0; i < kFrames; ++i)
+        scene->host->evaluate(frameTime(*scene, i));
     scene->host->resetCallCounts();
     qm_test::startCounting();
     std::int64_t i = 0;
@@ -103,7 +106,8 @@ void fillKeys(RigScene& scene, int keys) {
          e = s.nextEnvelope(group, e)) {
         const std::string& name = s.envelopeName(e);
         const double value = name == "Stretch" ? 1.0 : 0.0;
-        for (int k = 0; k < keys; ++k) s.createKey(e, k / fps, value);
+        for (int k = 0; k < keys; ++k)
+            s.createKey(e, k / fps, value);
     }
     for (int k = 0; k < keys; ++k) {
         const double phase = static_cast<double>(k % 360) * 0.0174533;

@@ -110,10 +110,19 @@ void HOST_CALL tableParam(HostItem item, std::int32_t code, double, double out[3
     int index = 0;
     if (!isAncestor(item, index)) return;  // the root's pivot rotation: zeros
     switch (code) {
-        case HOST_PARAM_ROTATION: out[0] = 0.3; out[1] = 0.1; break;
-        case HOST_PARAM_POSITION: out[1] = 1.0; out[2] = 0.5; break;
-        case HOST_PARAM_SCALING: out[0] = out[1] = out[2] = 1.0; break;
-        default: break;
+        case HOST_PARAM_ROTATION:
+            out[0] = 0.3;
+            out[1] = 0.1;
+            break;
+        case HOST_PARAM_POSITION:
+            out[1] = 1.0;
+            out[2] = 0.5;
+            break;
+        case HOST_PARAM_SCALING:
+            out[0] = out[1] = out[2] = 1.0;
+            break;
+        default:
+            break;
     }
 }
 
@@ -175,7 +184,9 @@ void HOST_CALL keepWrite(void*, std::int32_t, const double value[3]) { g_written
 
 int countSolve() {
     char envelopeSlots[4] = {};
-    auto envelope = [&envelopeSlots](int i) { return static_cast<HostEnvelope>(static_cast<void*>(&envelopeSlots[i])); };
+    auto envelope = [&envelopeSlots](int i) {
+        return static_cast<HostEnvelope>(static_cast<void*>(&envelopeSlots[i]));
+    };
     qm::SolverInstance instance;
     instance.boneLengths = {3.0, 2.5};
     instance.angleEnvelopes = {envelope(0), envelope(1), nullptr};
@@ -253,10 +264,12 @@ int countHostEvaluate(int depth) {
     qm_test::SceneAccess access(host.scene(), rig.root);
     auto frameTime = [&host](int i) { return static_cast<double>(i % lastFrame) / host.scene().fps(); };
     // One play creates the keys; the counted ones play the scene again.
-    for (int i = 0; i < lastFrame; ++i) handler.evaluate(instance, access.at(frameTime(i)));
+    for (int i = 0; i < lastFrame; ++i)
+        handler.evaluate(instance, access.at(frameTime(i)));
 
     CALLGRIND_TOGGLE_COLLECT;
-    for (int i = 0; i < kRounds * kTargets; ++i) handler.evaluate(instance, access.at(frameTime(i)));
+    for (int i = 0; i < kRounds * kTargets; ++i)
+        handler.evaluate(instance, access.at(frameTime(i)));
     CALLGRIND_TOGGLE_COLLECT;
     return kRounds * kTargets;
 }

@@ -44,8 +44,8 @@ struct LinkedRig {
 };
 
 // Reaches that take every branch of the solve: bent, nearly straight, softly and fully stretched.
-constexpr std::array<qm::Vec3d, 6> kReaches = {{
-    {1.0, 2.0, 1.5}, {0.0, 0.0, 5.4}, {0.0, 3.0, 4.3}, {4.0, 1.0, 3.0}, {0.0, 0.0, 6.2}, {2.0, 3.0, 9.0}}};
+constexpr std::array<qm::Vec3d, 6> kReaches = {
+    {{1.0, 2.0, 1.5}, {0.0, 0.0, 5.4}, {0.0, 3.0, 4.3}, {4.0, 1.0, 3.0}, {0.0, 0.0, 6.2}, {2.0, 3.0, 9.0}}};
 
 void SolveLimb(benchmark::State& state) {
     LinkedRig linked;

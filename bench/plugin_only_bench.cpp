@@ -46,10 +46,19 @@ void HOST_CALL tableParam(HostItem item, std::int32_t code, double time, double 
                 out[0] = 0.25;
             }
             break;
-        case HOST_PARAM_POSITION: out[1] = 0.05; out[2] = 0.02; break;
-        case HOST_PARAM_ROTATION: out[0] = 0.01; out[2] = 0.005; break;
-        case HOST_PARAM_SCALING: out[0] = out[1] = out[2] = 1.0; break;
-        default: break;
+        case HOST_PARAM_POSITION:
+            out[1] = 0.05;
+            out[2] = 0.02;
+            break;
+        case HOST_PARAM_ROTATION:
+            out[0] = 0.01;
+            out[2] = 0.005;
+            break;
+        case HOST_PARAM_SCALING:
+            out[0] = out[1] = out[2] = 1.0;
+            break;
+        default:
+            break;
     }
 }
 

@@ -22,7 +22,8 @@ void SceneRun(benchmark::State& state) {
         }
         scene->host->resetCallCounts();
         state.ResumeTiming();
-        for (int f = 0; f < frames; ++f) scene->host->evaluate(frameTime(*scene, f, frames));
+        for (int f = 0; f < frames; ++f)
+            scene->host->evaluate(frameTime(*scene, f, frames));
         state.PauseTiming();
         hostCalls += scene->host->callCounts().total;
         scene.reset();

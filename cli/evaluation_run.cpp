@@ -35,8 +35,8 @@ LimbPose poseAt(standin::Host& host, const LimbChain& chain, double time) {
 }
 
 // Fills the sample in place, so that a reused one keeps its storage.
-void sampleInstance(standin::Host& host, const HandlerInstance& instance, const InstanceSettings& settings,
-                    double time, SampleDetail detail, InstanceSample& sample) {
+void sampleInstance(standin::Host& host, const HandlerInstance& instance, const InstanceSettings& settings, double time,
+                    SampleDetail detail, InstanceSample& sample) {
     const standin::Scene& scene = host.scene();
     sample.rotation = host.parameter(instance.item, HOST_PARAM_ROTATION, time);
 
@@ -59,8 +59,8 @@ void sampleInstance(standin::Host& host, const HandlerInstance& instance, const 
         if (sample.chain.complete) {
             const standin::Vec3 endPosition = host.worldPosition(sample.chain.end, time);
             sample.endToController = distance(endPosition, sample.pose.controller);
-            const StretchLimits limits = stretchLimits(sample.chain.restLength(), sample.stretch,
-                                                       settings.autoStretch, settings.maxStretch);
+            const StretchLimits limits =
+                stretchLimits(sample.chain.restLength(), sample.stretch, settings.autoStretch, settings.maxStretch);
             sample.capped = isCapped(sample.reach, limits);
         }
     }
@@ -68,9 +68,8 @@ void sampleInstance(standin::Host& host, const HandlerInstance& instance, const 
 
 }  // namespace
 
-RunRecord streamRun(standin::Host& host, const std::vector<double>& times,
-                    const std::vector<std::string>& trackedNames, const std::string& progressLabel,
-                    SampleDetail detail, const SampleSink& sink) {
+RunRecord streamRun(standin::Host& host, const std::vector<double>& times, const std::vector<std::string>& trackedNames,
+                    const std::string& progressLabel, SampleDetail detail, const SampleSink& sink) {
     RunRecord record;
     record.fps = host.scene().fps();
     record.instances = handlerInstances(host);
@@ -79,13 +78,13 @@ RunRecord streamRun(standin::Host& host, const std::vector<double>& times,
     for (const HandlerInstance& instance : record.instances) {
         const auto settings = readInstanceSettings(host, instance.id);
         if (!settings)
-            throw CommandError("the handler instance on \"" + instance.itemName +
-                               "\" does not save its data block");
+            throw CommandError("the handler instance on \"" + instance.itemName + "\" does not save its data block");
         record.settings.push_back(*settings);
     }
     for (const std::string& name : trackedNames) {
         bool seen = false;
-        for (const std::string& earlier : record.trackedNames) seen = seen || earlier == name;
+        for (const std::string& earlier : record.trackedNames)
+            seen = seen || earlier == name;
         if (seen) continue;
         record.trackedItems.push_back(requireItem(host.scene(), name));
         record.trackedNames.push_back(name);

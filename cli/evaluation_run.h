@@ -35,17 +35,17 @@ struct InstanceSample {
     // The rest is filled with SampleDetail::Full only.
     LimbChain chain;
     double stretch = 1.0;  // the Stretch envelope's value at the time
-    double reach = 0.0;    // distance from the root to the controller
+    double reach = 0.0;  // distance from the root to the controller
     // Distance from the end item to the controller, when the chain is complete.
     std::optional<double> endToController;
-    bool capped = false;   // the controller is beyond what the limb may lengthen to
+    bool capped = false;  // the controller is beyond what the limb may lengthen to
     LimbPose pose;
 };
 
 struct TimeSample {
     double time = 0.0;
     std::vector<InstanceSample> instances;  // as RunRecord::instances
-    std::vector<standin::Vec3> tracked;     // as RunRecord::trackedItems
+    std::vector<standin::Vec3> tracked;  // as RunRecord::trackedItems
 };
 
 struct RunRecord {
@@ -64,9 +64,8 @@ using SampleSink = std::function<void(const RunRecord& record, const TimeSample&
 // none: the record returned has no samples. Throws CommandError, before anything is evaluated, when
 // the scene has no instance of the handler or a tracked name names no item. Shows a progress bar
 // with the label, none for an empty label.
-RunRecord streamRun(standin::Host& host, const std::vector<double>& times,
-                    const std::vector<std::string>& trackedNames, const std::string& progressLabel,
-                    SampleDetail detail, const SampleSink& sink);
+RunRecord streamRun(standin::Host& host, const std::vector<double>& times, const std::vector<std::string>& trackedNames,
+                    const std::string& progressLabel, SampleDetail detail, const SampleSink& sink);
 
 // As streamRun with SampleDetail::Full, keeping every sample in the record.
 RunRecord evaluateRun(standin::Host& host, const std::vector<double>& times,

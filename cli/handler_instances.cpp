@@ -15,18 +15,17 @@ std::vector<HandlerInstance> handlerInstances(const standin::Host& host) {
         for (const standin::InstanceId id : host.instancesOn(item)) {
             standin::InstanceInfo info;
             if (!host.instanceInfo(id, info) || !info.live) continue;
-            if (info.className != HOST_MOTION_HANDLER_CLASS || info.serverName != kHandlerServer)
-                continue;
+            if (info.className != HOST_MOTION_HANDLER_CLASS || info.serverName != kHandlerServer) continue;
             found.push_back({id, item, host.scene().name(item), index++});
         }
     }
     // Report them in the order the host evaluates them.
     std::map<standin::InstanceId, std::size_t> order;
     const std::vector<standin::InstanceId> evaluationOrder = host.instances();
-    for (std::size_t i = 0; i < evaluationOrder.size(); ++i) order[evaluationOrder[i]] = i;
-    std::stable_sort(found.begin(), found.end(), [&](const HandlerInstance& a, const HandlerInstance& b) {
-        return order[a.id] < order[b.id];
-    });
+    for (std::size_t i = 0; i < evaluationOrder.size(); ++i)
+        order[evaluationOrder[i]] = i;
+    std::stable_sort(found.begin(), found.end(),
+                     [&](const HandlerInstance& a, const HandlerInstance& b) { return order[a.id] < order[b.id]; });
     return found;
 }
 

@@ -8,7 +8,8 @@ namespace {
 
 std::size_t editDistance(const std::string& a, const std::string& b) {
     std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
     for (std::size_t i = 1; i <= a.size(); ++i) {
         std::size_t diagonal = row[0];
         row[0] = i;
@@ -50,7 +51,8 @@ std::string roffBlock(const std::string& text) {
 }
 
 std::string upper(std::string text) {
-    for (char& c : text) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    for (char& c : text)
+        c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
     return text;
 }
 
@@ -59,14 +61,16 @@ std::vector<std::string> pathOptions(const CLI::App& command, const char* kind) 
     std::vector<std::string> names;
     for (const CLI::Option* option : command.get_options()) {
         if (option->get_type_name() != kind) continue;
-        for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+        for (const std::string& name : option->get_lnames())
+            names.push_back("--" + name);
     }
     return names;
 }
 
 std::string joined(const std::vector<std::string>& words) {
     std::string text;
-    for (const std::string& word : words) text += (text.empty() ? "" : " ") + word;
+    for (const std::string& word : words)
+        text += (text.empty() ? "" : " ") + word;
     return text;
 }
 
@@ -97,8 +101,10 @@ std::string nearestName(const std::string& word, const std::vector<std::string>&
 std::vector<std::string> optionNames(const CLI::App& command) {
     std::vector<std::string> names;
     for (const CLI::Option* option : command.get_options()) {
-        for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
-        for (const std::string& name : option->get_snames()) names.push_back("-" + name);
+        for (const std::string& name : option->get_lnames())
+            names.push_back("--" + name);
+        for (const std::string& name : option->get_snames())
+            names.push_back("-" + name);
     }
     return names;
 }
@@ -131,21 +137,25 @@ std::string manPage(CLI::App& app, const std::string& version, const std::string
         page += ".SS " + command->get_name() + "\n";
         page += roffBlock(withoutBuiltPath(commandHelp(app, *command), builtPluginPath));
     }
-    page += ".SH EXIT STATUS\n0 on success; 1 when a command fails, and for \\fBcheck\\fR when it finds "
-            "something; 2 for a command line that cannot be parsed.\n";
-    page += ".SH FILES\nThe plug-in file quellomark.so is looked for in ../lib/quellomark/ and ../plugin/ "
-            "beside the command, then beside it.\n";
-    page += ".SH SEE ALSO\nThe guides in the documentation folder: rigging.md, cli.md, run-json.md, "
-            "check-json.md, scene-format.md.\n";
+    page +=
+        ".SH EXIT STATUS\n0 on success; 1 when a command fails, and for \\fBcheck\\fR when it finds "
+        "something; 2 for a command line that cannot be parsed.\n";
+    page +=
+        ".SH FILES\nThe plug-in file quellomark.so is looked for in ../lib/quellomark/ and ../plugin/ "
+        "beside the command, then beside it.\n";
+    page +=
+        ".SH SEE ALSO\nThe guides in the documentation folder: rigging.md, cli.md, run-json.md, "
+        "check-json.md, scene-format.md.\n";
     return page;
 }
 
 std::string bashCompletion(CLI::App& app) {
     const std::string name = app.get_name();
     std::vector<std::string> commands;
-    for (const CLI::App* command : visibleCommands(app)) commands.push_back(command->get_name());
-    std::string script = "# bash completion for " + name + ", made by `" + name +
-                         " help --completion bash` from its own help\n";
+    for (const CLI::App* command : visibleCommands(app))
+        commands.push_back(command->get_name());
+    std::string script =
+        "# bash completion for " + name + ", made by `" + name + " help --completion bash` from its own help\n";
     script += "_" + name + "() {\n";
     script += "    local cur prev command i\n";
     script += "    cur=\"${COMP_WORDS[COMP_CWORD]}\"\n";
@@ -155,14 +165,15 @@ std::string bashCompletion(CLI::App& app) {
     script += "        case \"${COMP_WORDS[i]}\" in -*) ;; *) command=\"${COMP_WORDS[i]}\"; break ;; esac\n";
     script += "    done\n";
     script += "    if [[ -z \"$command\" ]]; then\n";
-    script += "        COMPREPLY=($(compgen -W \"" + joined(commands) + " " + joined(optionNames(app)) +
-              "\" -- \"$cur\"))\n";
+    script +=
+        "        COMPREPLY=($(compgen -W \"" + joined(commands) + " " + joined(optionNames(app)) + "\" -- \"$cur\"))\n";
     script += "        return\n";
     script += "    fi\n";
     script += "    case \"$command\" in\n";
     for (const CLI::App* command : visibleCommands(app)) {
         std::vector<std::string> files = pathOptions(*command, "FILE");
-        for (const std::string& path : pathOptions(*command, "PATH")) files.push_back(path);
+        for (const std::string& path : pathOptions(*command, "PATH"))
+            files.push_back(path);
         const std::vector<std::string> folders = pathOptions(*command, "DIR");
         script += "    " + command->get_name() + ")\n";
         if (command->get_name() == "help") {
@@ -170,11 +181,14 @@ std::string bashCompletion(CLI::App& app) {
             continue;
         }
         if (!folders.empty())
-            script += "        case \"$prev\" in " + joined(folders) + ") COMPREPLY=($(compgen -d -- \"$cur\")); return ;; esac\n";
+            script += "        case \"$prev\" in " + joined(folders) +
+                      ") COMPREPLY=($(compgen -d -- \"$cur\")); return ;; esac\n";
         if (!files.empty()) {
             std::string alternatives;
-            for (const std::string& f : files) alternatives += (alternatives.empty() ? "" : "|") + f;
-            script += "        case \"$prev\" in " + alternatives + ") COMPREPLY=($(compgen -f -- \"$cur\")); return ;; esac\n";
+            for (const std::string& f : files)
+                alternatives += (alternatives.empty() ? "" : "|") + f;
+            script += "        case \"$prev\" in " + alternatives +
+                      ") COMPREPLY=($(compgen -f -- \"$cur\")); return ;; esac\n";
         }
         script += "        if [[ \"$cur\" == -* ]]; then\n";
         script += "            COMPREPLY=($(compgen -W \"" + joined(optionNames(*command)) + "\" -- \"$cur\"))\n";

@@ -18,14 +18,16 @@ namespace qm_cli {
 namespace {
 
 void printLoadWarnings(const standin::Host& host, const std::string& name) {
-    for (const std::string& warning : host.loadWarnings()) printWarning(name + ": " + warning);
+    for (const std::string& warning : host.loadWarnings())
+        printWarning(name + ": " + warning);
 }
 
 // Reads a stream that cannot be measured first to its end, or until it is past the largest scene
 // file, which loading then refuses by its size.
 bool readStream(std::FILE* in, std::string& text) {
     char buffer[1 << 16];
-    for (std::size_t n; text.size() <= standin::kMaxSceneFileBytes && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+    for (std::size_t n;
+         text.size() <= standin::kMaxSceneFileBytes && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
         text.append(buffer, n);
     return !std::ferror(in);
 }
@@ -37,9 +39,7 @@ std::string withPath(const std::string& path, const std::string& message) {
     return path + ": " + message;
 }
 
-void printWarning(const std::string& text) {
-    std::fprintf(stderr, "quellomark: warning: %s\n", text.c_str());
-}
+void printWarning(const std::string& text) { std::fprintf(stderr, "quellomark: warning: %s\n", text.c_str()); }
 
 std::string readInputText(const std::string& path, const std::string& role) {
     std::string text;
@@ -99,8 +99,7 @@ standin::ItemId requireItem(const standin::Scene& scene, const std::string& name
     return item;
 }
 
-std::string savedSceneText(standin::Host& host)
-{
+std::string savedSceneText(standin::Host& host) {
     std::string text;
     std::string error;
     if (!host.saveSceneText(text, error)) throw CommandError("cannot save the scene: " + error);

@@ -82,7 +82,8 @@ std::vector<std::string> idleReasons(standin::Host& host, const HandlerInstance&
         missing += missing.empty() ? "" : ", ";
         missing += solverChannelName(static_cast<SolverChannel>(i));
     }
-    if (!missing.empty()) reasons.push_back("channels missing from its group \"" + std::string(kSolverGroupName) + "\": " + missing);
+    if (!missing.empty())
+        reasons.push_back("channels missing from its group \"" + std::string(kSolverGroupName) + "\": " + missing);
     return reasons;
 }
 
@@ -105,7 +106,7 @@ std::string blockLayoutProblem(standin::Host& host, const HandlerInstance& insta
     standin::InstanceInfo info;
     if (!outline || !host.instanceInfo(instance.id, info) || !info.live) return {};
     const standin::DataStream& stored = *outline;
-    constexpr Kind kLayout[] = {Kind::Text, Kind::Text, Kind::Float, Kind::Float,
+    constexpr Kind kLayout[] = {Kind::Text,     Kind::Text,     Kind::Float,   Kind::Float,
                                 Kind::Envelope, Kind::Envelope, Kind::Envelope};
     constexpr std::size_t kValues = sizeof kLayout / sizeof kLayout[0];
     const char* kindNames[] = {"a text", "a float", "an envelope"};

@@ -13,9 +13,12 @@ constexpr std::size_t kBlockSize = qm::instanceBlockLayout.size();
 
 constexpr Kind streamKind(qm::BlockValueKind kind) {
     switch (kind) {
-        case qm::BlockValueKind::text: return Kind::Text;
-        case qm::BlockValueKind::singleFloat: return Kind::Float;
-        case qm::BlockValueKind::envelope: break;
+        case qm::BlockValueKind::text:
+            return Kind::Text;
+        case qm::BlockValueKind::singleFloat:
+            return Kind::Float;
+        case qm::BlockValueKind::envelope:
+            break;
     }
     return Kind::Envelope;
 }
@@ -43,11 +46,9 @@ std::optional<InstanceSettings> readInstanceSettings(standin::Host& host, standi
     return settings;
 }
 
-void writeStretchSettings(standin::Host& host, standin::InstanceId id, double autoStretch,
-                          double maxStretch) {
+void writeStretchSettings(standin::Host& host, standin::InstanceId id, double autoStretch, double maxStretch) {
     standin::DataStream block;
-    if (!saveBlock(host, id, block))
-        throw CommandError("the handler instance's data block cannot be read");
+    if (!saveBlock(host, id, block)) throw CommandError("the handler instance's data block cannot be read");
     block[2] = standin::StreamValue::makeFloat(static_cast<float>(autoStretch));
     block[3] = standin::StreamValue::makeFloat(static_cast<float>(maxStretch));
     std::string error;

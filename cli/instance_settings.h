@@ -10,8 +10,8 @@ namespace qm_cli {
 
 struct InstanceSettings {
     std::string controllerName;  // empty: no controller
-    std::string endName;         // empty: no end item
-    double autoStretch = 0.0;    // single precision, as stored
+    std::string endName;  // empty: no end item
+    double autoStretch = 0.0;  // single precision, as stored
     double maxStretch = 0.0;
 };
 
@@ -21,7 +21,6 @@ std::optional<InstanceSettings> readInstanceSettings(standin::Host& host, standi
 
 // Replaces the two floats of the block and loads it back through the instance's load entry.
 // Throws CommandError when the block cannot be read or loaded.
-void writeStretchSettings(standin::Host& host, standin::InstanceId id, double autoStretch,
-                          double maxStretch);
+void writeStretchSettings(standin::Host& host, standin::InstanceId id, double autoStretch, double maxStretch);
 
 }  // namespace qm_cli

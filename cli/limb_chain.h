@@ -7,7 +7,7 @@ namespace qm_cli {
 
 struct LimbChain {
     standin::ItemId root = standin::kNone;
-    standin::ItemId upper = standin::kNone;   // parent of the middle bone
+    standin::ItemId upper = standin::kNone;  // parent of the middle bone
     standin::ItemId middle = standin::kNone;  // parent of the end item
     standin::ItemId end = standin::kNone;
     standin::ItemId controller = standin::kNone;

@@ -57,8 +57,8 @@ bool reportUnknownCommand(CLI::App& app, int argc, char** argv, int& status) {
     }
     const std::string nearest = qm_cli::nearestName(argv[1], candidates);
     status = fail("unknown command " + qm_cli::quotedName(argv[1]) +
-                      (nearest.empty() ? std::string() : "; did you mean \"" + nearest + "\"?") +
-                      " The commands are " + names,
+                      (nearest.empty() ? std::string() : "; did you mean \"" + nearest + "\"?") + " The commands are " +
+                      names,
                   kExitUsage);
     return true;
 }
@@ -71,7 +71,8 @@ std::string optionSuggestion(CLI::App& app, int argc, char** argv) {
     }
     std::vector<std::string> known = qm_cli::optionNames(app);
     if (command) {
-        for (const std::string& name : qm_cli::optionNames(*command)) known.push_back(name);
+        for (const std::string& name : qm_cli::optionNames(*command))
+            known.push_back(name);
     }
     for (int i = command ? 2 : 1; i < argc; ++i) {
         std::string word = argv[i];
@@ -86,8 +87,7 @@ std::string optionSuggestion(CLI::App& app, int argc, char** argv) {
 }
 
 int runCommandLine(int argc, char** argv) {
-    CLI::App app("Runs scenes through the Quellomark two-bone IK plug-in in the stand-in host.",
-                 "quellomark");
+    CLI::App app("Runs scenes through the Quellomark two-bone IK plug-in in the stand-in host.", "quellomark");
     app.set_version_flag("--version", std::string("quellomark ") + QM_VERSION_TEXT);
     app.require_subcommand(1, 1);
     app.fallthrough(false);

@@ -51,9 +51,7 @@ std::string readable(double value) {
     return text;
 }
 
-std::string degrees(double radians, int decimals) {
-    return fixed(radians * 180.0 / std::numbers::pi, decimals);
-}
+std::string degrees(double radians, int decimals) { return fixed(radians * 180.0 / std::numbers::pi, decimals); }
 
 std::string keyText(const std::optional<double>& key, bool angle, int angleDecimals) {
     if (!key) return "-";

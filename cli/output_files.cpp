@@ -47,7 +47,9 @@ bool replaceFile(const std::string& from, const std::string& to) {
 }
 
 #ifdef _WIN32
-std::string replaceReason() { return "the file cannot be replaced (Windows error " + std::to_string(::GetLastError()) + ")"; }
+std::string replaceReason() {
+    return "the file cannot be replaced (Windows error " + std::to_string(::GetLastError()) + ")";
+}
 #else
 std::string replaceReason() { return systemReason(); }
 #endif
@@ -126,8 +128,7 @@ std::string missingTarget(const std::string& path, const std::function<void(cons
 
 // What the path leads to once its symbolic links are followed. Fills target with the file to
 // replace and, when that exists, existing with its status.
-Destination resolveDestination(const std::string& path, std::string& target, struct stat& existing,
-                               bool& exists) {
+Destination resolveDestination(const std::string& path, std::string& target, struct stat& existing, bool& exists) {
     const auto refuse = [&](const std::string& reason) { throw CommandError("cannot write " + path + ": " + reason); };
     target = path;
     exists = false;
@@ -157,8 +158,7 @@ Destination resolveDestination(const std::string& path, std::string& target, str
 }
 #else
 // Windows: no symbolic links are followed by hand; a device (NUL, CON) is written straight.
-Destination resolveDestination(const std::string& path, std::string& target, struct stat& existing,
-                               bool& exists) {
+Destination resolveDestination(const std::string& path, std::string& target, struct stat& existing, bool& exists) {
     target = path;
     exists = false;
     struct stat st {};
@@ -283,7 +283,8 @@ void OutputSet::addInput(const std::string& role, const std::string& path) {
     if (path == kStandardStream) {
         for (const Input& input : inputs_) {
             if (input.path == kStandardStream)
-                throw CommandError("the " + input.role + " and the " + role + " cannot both be read from standard input");
+                throw CommandError("the " + input.role + " and the " + role +
+                                   " cannot both be read from standard input");
         }
         for (const auto& file : files_) {
             if (!file->toStandardOutput() && isStandardInputFile(file->path()))
@@ -332,7 +333,8 @@ OutputFile& OutputSet::add(const std::string& path) {
 }
 
 void OutputSet::commitAll() {
-    for (auto& file : files_) file->commit();
+    for (auto& file : files_)
+        file->commit();
 }
 
 void printWritten(const OutputFile& file) {
@@ -387,7 +389,8 @@ OutputFolder::OutputFolder(const std::string& path) {
 OutputFolder::~OutputFolder() { removeCreated(); }
 
 void OutputFolder::keep() noexcept {
-    for (const Created& folder : created_) forgetTemporaryPath(folder.slot);
+    for (const Created& folder : created_)
+        forgetTemporaryPath(folder.slot);
     created_.clear();
 }
 

@@ -34,7 +34,7 @@ public:
     // The file the bytes go to: path() with its symbolic links followed.
     const std::string& target() const { return target_; }
     void write(std::string_view bytes);  // throws CommandError
-    void commit();                       // throws CommandError; the file is then at path()
+    void commit();  // throws CommandError; the file is then at path()
 
 private:
     void discard() noexcept;

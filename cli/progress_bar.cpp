@@ -39,11 +39,11 @@ void ProgressBar::draw(std::size_t done) {
     const double fraction = static_cast<double>(done) / static_cast<double>(total_);
     const int filled = static_cast<int>(fraction * kBarWidth);
     char bar[kBarWidth + 1];
-    for (int i = 0; i < kBarWidth; ++i) bar[i] = i < filled ? '#' : '.';
+    for (int i = 0; i < kBarWidth; ++i)
+        bar[i] = i < filled ? '#' : '.';
     bar[kBarWidth] = '\0';
 
-    const double elapsed =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     const double remaining = done > 0 ? elapsed * (1.0 - fraction) / fraction : 0.0;
     const int width = std::fprintf(stderr, "\r%s [%s] %3d%% %zu/%zu  %.0fs left ", label_.c_str(), bar,
                                    static_cast<int>(fraction * 100.0), done, total_, remaining);
@@ -54,8 +54,8 @@ void ProgressBar::draw(std::size_t done) {
 
 void ProgressBar::finish() {
     if (!shown_) return;
-    // Clear the line so that what follows starts on a clean one. A Windows console shows the
-    // erase sequence as text unless told otherwise, so there the line is overwritten with blanks.
+        // Clear the line so that what follows starts on a clean one. A Windows console shows the
+        // erase sequence as text unless told otherwise, so there the line is overwritten with blanks.
 #ifdef _WIN32
     std::fprintf(stderr, "\r%*s\r", drawnWidth_, "");
 #else

@@ -27,7 +27,8 @@ std::string csvField(const std::string& text) {
 std::string runCsvHeader(const RunRecord& record) {
     std::string line = "time,frame,item,index,heading,pitch,bank,AngleArm1,AngleArm2,ZPosArm2,ZPosArm3";
     for (const std::string& name : record.trackedNames)
-        for (const char* axis : {".x", ".y", ".z"}) line += "," + csvField(name + axis);
+        for (const char* axis : {".x", ".y", ".z"})
+            line += "," + csvField(name + axis);
     return line + "\n";
 }
 
@@ -37,11 +38,14 @@ std::string runCsvRows(const RunRecord& record, const TimeSample& sample) {
         const InstanceSample& s = sample.instances[k];
         lines += numberField(sample.time) + "," + frameText(sample.time, record.fps) + "," +
                  csvField(record.instances[k].itemName) + "," + std::to_string(record.instances[k].indexOnItem);
-        for (int i = 0; i < 3; ++i) lines += "," + numberField(s.rotation[i]);
-        for (const auto& key : s.keys) lines += "," + keyField(key);
+        for (int i = 0; i < 3; ++i)
+            lines += "," + numberField(s.rotation[i]);
+        for (const auto& key : s.keys)
+            lines += "," + keyField(key);
         // Tracked positions belong to the time: on every line, so that each stands alone.
         for (const standin::Vec3& p : sample.tracked)
-            for (int i = 0; i < 3; ++i) lines += "," + numberField(p[i]);
+            for (int i = 0; i < 3; ++i)
+                lines += "," + numberField(p[i]);
         lines += "\n";
     }
     return lines;

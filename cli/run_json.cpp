@@ -16,9 +16,7 @@ constexpr int kIndent = 2;
 // A sample is an element of "samples", two levels into the document.
 constexpr std::size_t kSampleIndent = 2 * kIndent;
 
-std::string dumpJson(const Json& json) {
-    return json.dump(kIndent, ' ', false, Json::error_handler_t::replace);
-}
+std::string dumpJson(const Json& json) { return json.dump(kIndent, ' ', false, Json::error_handler_t::replace); }
 
 Json vectorJson(const standin::Vec3& v) { return Json::array({v.x, v.y, v.z}); }
 
@@ -46,9 +44,11 @@ struct RunJsonWriter::Document {
 
     explicit Document(const RunRecord& record) {
         Json instancesJson = Json::array();
-        for (const HandlerInstance& instance : record.instances) instancesJson.push_back(instanceJson(instance));
+        for (const HandlerInstance& instance : record.instances)
+            instancesJson.push_back(instanceJson(instance));
         Json trackedJson = Json::object();
-        for (const std::string& name : record.trackedNames) trackedJson[name] = vectorJson({});
+        for (const std::string& name : record.trackedNames)
+            trackedJson[name] = vectorJson({});
         sample = Json{{"time", 0.0}, {"instances", instancesJson}, {"tracked", trackedJson}};
 
         // The document is not changed in shape from here on, so that the pointers stay good.
@@ -125,7 +125,8 @@ void RunJsonWriter::finish() { text_ += any_ ? "\n  ]\n}\n" : "]\n}\n"; }
 
 std::string runJson(const RunRecord& record) {
     RunJsonWriter writer(record);
-    for (const TimeSample& sample : record.samples) writer.add(sample);
+    for (const TimeSample& sample : record.samples)
+        writer.add(sample);
     writer.finish();
     return std::move(writer.text());
 }

@@ -22,7 +22,7 @@ public:
     RunJsonWriter& operator=(const RunJsonWriter&) = delete;
 
     void add(const TimeSample& sample);  // as the record's instances and tracked items
-    void finish();                       // writes the end of the document
+    void finish();  // writes the end of the document
     std::string& text() { return text_; }
 
 private:

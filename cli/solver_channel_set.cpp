@@ -33,9 +33,7 @@ standin::GroupId findGroupBelow(const standin::Scene& scene, standin::GroupId to
 
 }  // namespace
 
-const char* solverChannelName(SolverChannel channel) {
-    return kChannelNames[static_cast<std::size_t>(channel)];
-}
+const char* solverChannelName(SolverChannel channel) { return kChannelNames[static_cast<std::size_t>(channel)]; }
 
 SolverChannelSet findSolverChannels(const standin::Scene& scene, standin::ItemId root) {
     SolverChannelSet set;

@@ -21,9 +21,7 @@ struct SolverChannelSet {
     standin::GroupId group = standin::kNone;
     std::array<standin::EnvelopeId, kSolverChannelCount> envelopes{};
 
-    standin::EnvelopeId operator[](SolverChannel channel) const {
-        return envelopes[static_cast<std::size_t>(channel)];
-    }
+    standin::EnvelopeId operator[](SolverChannel channel) const { return envelopes[static_cast<std::size_t>(channel)]; }
 };
 
 // The group that the handler uses: the first "Quellomark" group below the item's own group,

@@ -108,8 +108,8 @@ StretchCurve computeStretchCurve(const std::string& pluginPath, const CurveSetti
     curve.settings.autoStretch = static_cast<float>(settings.autoStretch);
     curve.settings.maxStretch = static_cast<float>(settings.maxStretch);
     const double restLength = settings.len0 + settings.len1;
-    curve.limits = stretchLimits(restLength, curve.settings.stretch, curve.settings.autoStretch,
-                                 curve.settings.maxStretch);
+    curve.limits =
+        stretchLimits(restLength, curve.settings.stretch, curve.settings.autoStretch, curve.settings.maxStretch);
     if (!std::isfinite(curve.limits.cap * 2.0))
         throw CommandError("the bone lengths and stretch settings are too large to plot");
 
@@ -126,8 +126,9 @@ StretchCurve computeStretchCurve(const std::string& pluginPath, const CurveSetti
         point.distance = distance;
         for (std::size_t i = 0; i < kOutputChannelCount; ++i) {
             const auto key = keyAt(scene, channels.envelopes[i], kEvaluationTime);
-            if (!key) throw CommandError("the plug-in wrote no key into " +
-                                         std::string(solverChannelName(static_cast<SolverChannel>(i))));
+            if (!key)
+                throw CommandError("the plug-in wrote no key into " +
+                                   std::string(solverChannelName(static_cast<SolverChannel>(i))));
             point.keys[i] = *key;
         }
         curve.points.push_back(point);

@@ -2,8 +2,7 @@
 
 namespace qm_cli {
 
-StretchLimits stretchLimits(double restChainLength, double stretch, double autoStretch,
-                            double maxStretch) {
+StretchLimits stretchLimits(double restChainLength, double stretch, double autoStretch, double maxStretch) {
     return qm::twoBoneLimits(restChainLength, stretch, autoStretch, maxStretch);
 }
 

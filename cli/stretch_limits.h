@@ -9,8 +9,7 @@ namespace qm_cli {
 
 using StretchLimits = qm::TwoBoneLimits;
 
-StretchLimits stretchLimits(double restChainLength, double stretch, double autoStretch,
-                            double maxStretch);
+StretchLimits stretchLimits(double restChainLength, double stretch, double autoStretch, double maxStretch);
 
 // The controller is farther than the limb may lengthen.
 bool isCapped(double distance, const StretchLimits& limits);

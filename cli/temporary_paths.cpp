@@ -39,7 +39,8 @@ extern "C" void removeTemporaryPaths(int signal) {
     // A made folder may hold another made folder: as many passes as there are folders empties
     // them deepest first whatever order they were registered in.
     int folders = 0;
-    for (const Slot& slot : slots) folders += slot.used && slot.kind == TemporaryKind::Folder ? 1 : 0;
+    for (const Slot& slot : slots)
+        folders += slot.used && slot.kind == TemporaryKind::Folder ? 1 : 0;
     for (int pass = 0; pass < folders; ++pass) {
         for (Slot& slot : slots) {
             if (slot.used && slot.kind == TemporaryKind::Folder) ::rmdir(slot.path);
@@ -67,7 +68,8 @@ void installTemporaryPathCleanup() {
         action.sa_flags = SA_RESETHAND;
         sigemptyset(&action.sa_mask);
         // One cleanup at a time: the other signals wait until it has ended the process.
-        for (const int other : kCleanupSignals) sigaddset(&action.sa_mask, other);
+        for (const int other : kCleanupSignals)
+            sigaddset(&action.sa_mask, other);
         ::sigaction(signal, &action, nullptr);
     }
 #endif
@@ -102,7 +104,8 @@ CleanupSignalsHeld::~CleanupSignalsHeld() {}
 CleanupSignalsHeld::CleanupSignalsHeld() noexcept {
     sigset_t held;
     sigemptyset(&held);
-    for (const int signal : kCleanupSignals) sigaddset(&held, signal);
+    for (const int signal : kCleanupSignals)
+        sigaddset(&held, signal);
     ::sigprocmask(SIG_BLOCK, &held, &previous_);
 }
 

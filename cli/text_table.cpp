@@ -29,7 +29,8 @@ void escapeCells(std::vector<std::string>& cells) {
 }
 
 void widen(std::vector<std::size_t>& widths, const std::vector<std::string>& cells) {
-    for (std::size_t c = 0; c < widths.size(); ++c) widths[c] = std::max(widths[c], cellWidth(cells[c]));
+    for (std::size_t c = 0; c < widths.size(); ++c)
+        widths[c] = std::max(widths[c], cellWidth(cells[c]));
 }
 
 void appendRow(std::string& out, const std::vector<std::string>& cells, const std::vector<std::size_t>& widths,
@@ -51,8 +52,7 @@ void appendRow(std::string& out, const std::vector<std::string>& cells, const st
 
 }  // namespace
 
-TextTable::TextTable(std::vector<std::string> headers)
-    : headers_(std::move(headers)), left_(headers_.size(), false) {
+TextTable::TextTable(std::vector<std::string> headers) : headers_(std::move(headers)), left_(headers_.size(), false) {
     escapeCells(headers_);
 }
 
@@ -69,10 +69,12 @@ void TextTable::addRow(std::vector<std::string> cells) {
 std::string TextTable::text() const {
     std::vector<std::size_t> widths(headers_.size(), 0);
     widen(widths, headers_);
-    for (const auto& row : rows_) widen(widths, row);
+    for (const auto& row : rows_)
+        widen(widths, row);
     std::string out;
     appendRow(out, headers_, widths, left_);
-    for (const auto& row : rows_) appendRow(out, row, widths, left_);
+    for (const auto& row : rows_)
+        appendRow(out, row, widths, left_);
     return out;
 }
 
@@ -119,9 +121,11 @@ void StreamedTable::settle(bool outgrown) {
     settled_ = true;
     widths_ = outgrown ? expected_ : std::vector<std::size_t>(headers_.size(), 0);
     widen(widths_, headers_);
-    for (const auto& row : heldRows_) widen(widths_, row);
+    for (const auto& row : heldRows_)
+        widen(widths_, row);
     printRow(headers_);
-    for (const auto& row : heldRows_) printRow(row);
+    for (const auto& row : heldRows_)
+        printRow(row);
     heldRows_.clear();
     heldRows_.shrink_to_fit();
 }

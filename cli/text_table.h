@@ -11,7 +11,7 @@ namespace qm_cli {
 class TextTable {
 public:
     explicit TextTable(std::vector<std::string> headers);
-    void alignLeft(std::size_t column);            // columns are right-aligned otherwise
+    void alignLeft(std::size_t column);  // columns are right-aligned otherwise
     void addRow(std::vector<std::string> cells);  // missing cells stay empty
     std::size_t rowCount() const { return rows_.size(); }
     std::string text() const;
@@ -36,7 +36,7 @@ public:
     // not widen later.
     void expectWidth(std::size_t column, std::size_t width);
     void addRow(std::vector<std::string> cells);  // missing cells stay empty
-    void finish();                                // prints what is held back
+    void finish();  // prints what is held back
 
 private:
     void settle(bool outgrown);

@@ -49,8 +49,8 @@ std::vector<double> sampleTimes(const TimeRangeOptions& options, const standin::
     const double from = options.from.value_or(scene.firstFrame() / sceneFps);
     const double to = options.to.value_or(scene.lastFrame() / sceneFps);
     if (from > to)
-        throw CommandError("the time range is empty: it starts at " + shortest(from) +
-                           " s and ends before that, at " + shortest(to) + " s");
+        throw CommandError("the time range is empty: it starts at " + shortest(from) + " s and ends before that, at " +
+                           shortest(to) + " s");
 
     std::vector<double> times;
     if (options.step) {
@@ -60,13 +60,15 @@ std::vector<double> sampleTimes(const TimeRangeOptions& options, const standin::
                                shortest(std::fabs(from) > std::fabs(to) ? from : to) + " s apart");
         const std::size_t count = checkedCount((to - from) / step);
         times.reserve(count);
-        for (std::size_t i = 0; i < count; ++i) times.push_back(from + static_cast<double>(i) * step);
+        for (std::size_t i = 0; i < count; ++i)
+            times.push_back(from + static_cast<double>(i) * step);
     } else {
         const double rate = options.fps.value_or(sceneFps);
         const double first = snapToWhole(from * rate);
         const std::size_t count = checkedCount(to * rate - first);
         times.reserve(count);
-        for (std::size_t i = 0; i < count; ++i) times.push_back((first + static_cast<double>(i)) / rate);
+        for (std::size_t i = 0; i < count; ++i)
+            times.push_back((first + static_cast<double>(i)) / rate);
     }
     return times;
 }

@@ -11,9 +11,9 @@ namespace qm_cli {
 
 struct TimeRangeOptions {
     std::optional<double> from;  // seconds; default the scene's first frame
-    std::optional<double> to;    // seconds; default the scene's last frame
+    std::optional<double> to;  // seconds; default the scene's last frame
     std::optional<double> step;  // seconds between evaluations
-    std::optional<double> fps;   // evaluations per second; default the scene's fps
+    std::optional<double> fps;  // evaluations per second; default the scene's fps
 };
 
 inline constexpr std::size_t kMaxEvaluations = 10'000'000;

@@ -46,7 +46,8 @@ float Bytes::number32() {
 
 double Bytes::number64() {
     std::uint8_t raw[8];
-    for (std::uint8_t& b : raw) b = byte();
+    for (std::uint8_t& b : raw)
+        b = byte();
     double value;
     std::memcpy(&value, raw, sizeof value);
     return value;

@@ -32,11 +32,11 @@ public:
     Bytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
     bool empty() const { return at_ >= size_; }
     std::size_t left() const { return size_ - at_; }
-    std::uint8_t byte();               // 0 past the end
-    std::uint16_t word();              // two bytes, little end first
-    float number32();                  // four raw bytes
-    double number64();                 // eight raw bytes
-    std::string text(std::size_t n);   // up to n bytes, fewer at the end
+    std::uint8_t byte();  // 0 past the end
+    std::uint16_t word();  // two bytes, little end first
+    float number32();  // four raw bytes
+    double number64();  // eight raw bytes
+    std::string text(std::size_t n);  // up to n bytes, fewer at the end
 
 private:
     const std::uint8_t* data_;

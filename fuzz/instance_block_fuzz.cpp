@@ -30,7 +30,9 @@ standin::DataStream readBlock(qm_fuzz::Bytes& in) {
                 block.push_back(standin::StreamValue::makeText(in.text(n)));
                 break;
             }
-            case 1: block.push_back(standin::StreamValue::makeFloat(in.number32())); break;
+            case 1:
+                block.push_back(standin::StreamValue::makeFloat(in.number32()));
+                break;
             case 2: {
                 std::vector<standin::KeyData> keys(in.byte() % 16);
                 for (standin::KeyData& key : keys) {

@@ -12,7 +12,7 @@ extern "C" {
 
 typedef struct HostBoneInfo {
     /* Rest length of the bone in scene units; 0 for none or an item that is no bone. */
-    double (HOST_CALL *restLength)(HostItem bone);
+    double(HOST_CALL* restLength)(HostItem bone);
 } HostBoneInfo;
 
 #ifdef __cplusplus

@@ -13,17 +13,17 @@ extern "C" {
 typedef struct HostChannelInfo {
     /* Subgroup of parent after prev (the first for prev none), or none after the last.
      * For parent none: the top-level groups. */
-    HostChanGroup (HOST_CALL *nextGroup)(HostChanGroup parent, HostChanGroup prev);
+    HostChanGroup(HOST_CALL* nextGroup)(HostChanGroup parent, HostChanGroup prev);
     /* Channel of group after prev (the first for prev none), or none after the last. */
-    HostChannel (HOST_CALL *nextChannel)(HostChanGroup group, HostChannel prev);
+    HostChannel(HOST_CALL* nextChannel)(HostChanGroup group, HostChannel prev);
     /* Name text owned by the host; none for none. */
-    const char *(HOST_CALL *groupName)(HostChanGroup group);
+    const char*(HOST_CALL* groupName)(HostChanGroup group);
     /* Name text owned by the host; none for none. */
-    const char *(HOST_CALL *channelName)(HostChannel channel);
+    const char*(HOST_CALL* channelName)(HostChannel channel);
     /* The channel's envelope, or none. */
-    HostEnvelope (HOST_CALL *channelEnvelope)(HostChannel channel);
+    HostEnvelope(HOST_CALL* channelEnvelope)(HostChannel channel);
     /* The envelope's value at time; 0 for none. */
-    double (HOST_CALL *envelopeValue)(HostEnvelope envelope, double time);
+    double(HOST_CALL* envelopeValue)(HostEnvelope envelope, double time);
 } HostChannelInfo;
 
 #ifdef __cplusplus

@@ -23,32 +23,27 @@
 extern "C" {
 #endif
 
-typedef struct HostItemTag *HostItem;           /* a scene item; none = no item */
-typedef struct HostChanGroupTag *HostChanGroup; /* a channel group; none = no group */
-typedef struct HostChannelTag *HostChannel;     /* a channel of a group; none = no channel */
-typedef struct HostEnvelopeTag *HostEnvelope;   /* an animation envelope; none = no envelope */
-typedef struct HostKeyTag *HostKey;             /* a key of an envelope; none = no key */
-typedef void *HostInstance;                     /* a plug-in instance, owned by the plug-in */
+typedef struct HostItemTag* HostItem; /* a scene item; none = no item */
+typedef struct HostChanGroupTag* HostChanGroup; /* a channel group; none = no group */
+typedef struct HostChannelTag* HostChannel; /* a channel of a group; none = no channel */
+typedef struct HostEnvelopeTag* HostEnvelope; /* an animation envelope; none = no envelope */
+typedef struct HostKeyTag* HostKey; /* a key of an envelope; none = no key */
+typedef void* HostInstance; /* a plug-in instance, owned by the plug-in */
 
 /* An error text returned to the host: none for success, otherwise a static text of the plug-in. */
-typedef const char *HostError;
+typedef const char* HostError;
 
 /* Service lookup: the table of the named service for the use code, or none when the host has
  * no such service. The table is owned by the host and stays valid while the plug-in is loaded. */
-typedef void *(HOST_CALL *HostGlobalFunc)(const char *serviceName, int32_t useCode);
+typedef void*(HOST_CALL* HostGlobalFunc)(const char* serviceName, int32_t useCode);
 
 /* Item kind codes as the item service reports them. */
-enum {
-    HOST_ITEM_OBJECT = 0,
-    HOST_ITEM_LIGHT = 1,
-    HOST_ITEM_CAMERA = 2,
-    HOST_ITEM_BONE = 3
-};
+enum { HOST_ITEM_OBJECT = 0, HOST_ITEM_LIGHT = 1, HOST_ITEM_CAMERA = 2, HOST_ITEM_BONE = 3 };
 
 /* Parameter codes of the item service's parameter query and of the motion access record. */
 enum {
     HOST_PARAM_POSITION = 1,
-    HOST_PARAM_ROTATION = 5,       /* heading, pitch, bank in radians */
+    HOST_PARAM_ROTATION = 5, /* heading, pitch, bank in radians */
     HOST_PARAM_SCALING = 6,
     HOST_PARAM_PIVOT = 7,
     HOST_PARAM_WORLD_POSITION = 8, /* position carried into world space by the parent's world matrix */

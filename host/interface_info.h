@@ -13,7 +13,7 @@ extern "C" {
 typedef struct HostInterfaceInfo {
     /* Selected items, first selected first, ended by none; owned by the host and valid until
      * the selection changes. Never none: an empty selection is a list holding only none. */
-    const HostItem *(HOST_CALL *selectedItems)(void);
+    const HostItem*(HOST_CALL* selectedItems)(void);
 } HostInterfaceInfo;
 
 #ifdef __cplusplus

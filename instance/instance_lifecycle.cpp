@@ -9,9 +9,7 @@ namespace qm {
 
 namespace {
 
-SolverInstance* asSolverInstance(HostInstance instance) noexcept {
-    return static_cast<SolverInstance*>(instance);
-}
+SolverInstance* asSolverInstance(HostInstance instance) noexcept { return static_cast<SolverInstance*>(instance); }
 
 }  // namespace
 

@@ -109,11 +109,9 @@ void saveInputEnvelopes(const HostServices& services, const SolverInstance& solv
 
 }  // namespace
 
-HostError saveInstanceBlock(const HostServices& services, HostInstance instance,
-                            const HostSaveState* state) noexcept {
+HostError saveInstanceBlock(const HostServices& services, HostInstance instance, const HostSaveState* state) noexcept {
     const auto* solver = static_cast<const SolverInstance*>(instance);
-    if (solver == nullptr || state == nullptr || state->writeText == nullptr ||
-        state->writeFloats == nullptr) {
+    if (solver == nullptr || state == nullptr || state->writeText == nullptr || state->writeFloats == nullptr) {
         return nullptr;
     }
     // Names loaded but not yet resolved (no evaluation since the load) are what the instance
@@ -121,19 +119,17 @@ HostError saveInstanceBlock(const HostServices& services, HostInstance instance,
     const bool namesPending = solver->pendingControllerName && solver->pendingEndName;
     state->writeText(state->data, namesPending ? solver->pendingControllerName->c_str()
                                                : nameOrEmpty(services.items, solver->controllerItem));
-    state->writeText(state->data, namesPending ? solver->pendingEndName->c_str()
-                                               : nameOrEmpty(services.items, solver->endItem));
+    state->writeText(state->data,
+                     namesPending ? solver->pendingEndName->c_str() : nameOrEmpty(services.items, solver->endItem));
     writeFloat(*state, solver->autoStretch);
     writeFloat(*state, solver->maxStretch);
     saveInputEnvelopes(services, *solver, state);
     return nullptr;
 }
 
-HostError loadInstanceBlock(const HostServices& services, HostInstance instance,
-                            const HostLoadState* state) noexcept {
+HostError loadInstanceBlock(const HostServices& services, HostInstance instance, const HostLoadState* state) noexcept {
     auto* solver = static_cast<SolverInstance*>(instance);
-    if (solver == nullptr || state == nullptr || state->readText == nullptr ||
-        state->readFloats == nullptr) {
+    if (solver == nullptr || state == nullptr || state->readText == nullptr || state->readFloats == nullptr) {
         return nullptr;
     }
     readStoredName(*state, solver->pendingControllerName);

@@ -11,12 +11,10 @@ namespace qm {
 // The module's entries saveInstance and loadInstance hand these the kept services.
 
 // Writes the block. Always returns none.
-HostError saveInstanceBlock(const HostServices& services, HostInstance instance,
-                            const HostSaveState* state) noexcept;
+HostError saveInstanceBlock(const HostServices& services, HostInstance instance, const HostSaveState* state) noexcept;
 // Reads the block: non-empty names become the stored names for bindRig, the floats replace the
 // stretch settings, and the three input envelopes (bound first) take the stored keys.
 // Always returns none.
-HostError loadInstanceBlock(const HostServices& services, HostInstance instance,
-                            const HostLoadState* state) noexcept;
+HostError loadInstanceBlock(const HostServices& services, HostInstance instance, const HostLoadState* state) noexcept;
 
 }  // namespace qm

@@ -3,8 +3,7 @@
 
 namespace qm {
 
-Mat4 aimFrame(Vec3d aim, Vec3d upHint, Vec3d& newUp) noexcept
-{
+Mat4 aimFrame(Vec3d aim, Vec3d upHint, Vec3d& newUp) noexcept {
     normalize(aim);
     normalize(upHint);
     Vec3d side = cross(upHint, aim);

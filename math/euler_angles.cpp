@@ -6,8 +6,7 @@
 
 namespace qm {
 
-bool takesOtherEulerSolution(double heading, double bank) noexcept
-{
+bool takesOtherEulerSolution(double heading, double bank) noexcept {
     return std::fabs(bank) > eulerFlipBound && std::fabs(heading) > eulerFlipBound;
 }
 
@@ -15,8 +14,7 @@ namespace {
 
 // The library gives the sine and cosine of +-0 as +-0 and 1, as IEEE arithmetic has them; most
 // angles of a rig are exactly 0, so those are not asked for.
-void sineCosine(double x, double& s, double& c) noexcept
-{
+void sineCosine(double x, double& s, double& c) noexcept {
     if (x == 0.0) {
         s = x;
         c = 1.0;
@@ -28,8 +26,7 @@ void sineCosine(double x, double& s, double& c) noexcept
 
 }  // namespace
 
-Mat4 fromEuler(double heading, double pitch, double bank) noexcept
-{
+Mat4 fromEuler(double heading, double pitch, double bank) noexcept {
     double sh, ch, sp, cp, sb, cb;
     sineCosine(heading, sh, ch);
     sineCosine(pitch, sp, cp);
@@ -48,8 +45,7 @@ Mat4 fromEuler(double heading, double pitch, double bank) noexcept
     return r;
 }
 
-EulerAngles toEuler(const Mat4& matrix) noexcept
-{
+EulerAngles toEuler(const Mat4& matrix) noexcept {
     const auto& m = matrix.m;
     const double m21 = m[2][1];
     double sinPitch = -m21;

@@ -9,8 +9,7 @@
 namespace qm {
 namespace {
 
-Mat4 translation(const Vec3d& offset) noexcept
-{
+Mat4 translation(const Vec3d& offset) noexcept {
     Mat4 result = identity();
     result.m[3][0] = static_cast<float>(offset.x);
     result.m[3][1] = static_cast<float>(offset.y);
@@ -18,8 +17,7 @@ Mat4 translation(const Vec3d& offset) noexcept
     return result;
 }
 
-Mat4 scaling(const Vec3d& factors) noexcept
-{
+Mat4 scaling(const Vec3d& factors) noexcept {
     Mat4 result = identity();
     result.m[0][0] = static_cast<float>(factors.x);
     result.m[1][1] = static_cast<float>(factors.y);
@@ -29,16 +27,13 @@ Mat4 scaling(const Vec3d& factors) noexcept
 
 // x - x is 0 for a finite x and NaN otherwise, so a sum of such differences is 0 exactly when
 // every value is finite: one test, without a branch per value.
-double finiteProbe(const Vec3d& v) noexcept
-{
-    return (v.x - v.x) + (v.y - v.y) + (v.z - v.z);
-}
+double finiteProbe(const Vec3d& v) noexcept { return (v.x - v.x) + (v.y - v.y) + (v.z - v.z); }
 
-bool isFinite(const Mat4& m) noexcept
-{
+bool isFinite(const Mat4& m) noexcept {
     double probe = 0.0;
     for (const auto& row : m.m) {
-        for (const float e : row) probe += static_cast<double>(e) - static_cast<double>(e);
+        for (const float e : row)
+            probe += static_cast<double>(e) - static_cast<double>(e);
     }
     return probe == 0.0;
 }
@@ -48,8 +43,7 @@ bool isFinite(const Mat4& m) noexcept
 // a finite number: a zero, which changes no bit of a sum begun at +0. False when the result is
 // not finite: on the way a 0 may have met an infinity, which the general products make NaN.
 bool sparseLocalMatrix(const Vec3d& rotation, const Vec3d& position, const Vec3d& scale, const Vec3d& pivot,
-                       const Vec3d& pivotRotation, Mat4& local) noexcept
-{
+                       const Vec3d& pivotRotation, Mat4& local) noexcept {
     // T, then Rp * T: the pivot rotation's block over the translation row (0 entries +0).
     // fromEuler of three zero angles, of either sign, is an identity but for the signs of its
     // zeros, which 0.0 + takes away: the block is then the identity itself.
@@ -60,7 +54,8 @@ bool sparseLocalMatrix(const Vec3d& rotation, const Vec3d& position, const Vec3d
     if (pivotTurns) {
         const Mat4 rp = fromEuler(pivotRotation.x, pivotRotation.y, pivotRotation.z);
         for (int i = 0; i < 3; ++i) {
-            for (int j = 0; j < 3; ++j) rpt[i][j] = static_cast<float>(0.0 + static_cast<double>(rp.m[i][j]));
+            for (int j = 0; j < 3; ++j)
+                rpt[i][j] = static_cast<float>(0.0 + static_cast<double>(rp.m[i][j]));
         }
     }
     // R * (Rp * T). Without a pivot rotation each sum is 0.0 + the rotation's entry times 1, the
@@ -69,7 +64,8 @@ bool sparseLocalMatrix(const Vec3d& rotation, const Vec3d& position, const Vec3d
     float rrpt[3][3];
     if (!turns) {
         for (int i = 0; i < 3; ++i) {
-            for (int j = 0; j < 3; ++j) rrpt[i][j] = rpt[i][j];
+            for (int j = 0; j < 3; ++j)
+                rrpt[i][j] = rpt[i][j];
         }
     } else {
         const Mat4 r = fromEuler(rotation.x, rotation.y, rotation.z);
@@ -86,18 +82,20 @@ bool sparseLocalMatrix(const Vec3d& rotation, const Vec3d& position, const Vec3d
     // S * (R * Rp * T); its row 3 is still the translation.
     const double s[3] = {static_cast<float>(scale.x), static_cast<float>(scale.y), static_cast<float>(scale.z)};
     for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) local.m[i][j] = static_cast<float>(0.0 + s[i] * rrpt[i][j]);
+        for (int j = 0; j < 3; ++j)
+            local.m[i][j] = static_cast<float>(0.0 + s[i] * rrpt[i][j]);
         local.m[i][3] = 0.0f;
     }
     // P * (S * R * Rp * T): rows 0 to 2 stay, but for a -0 (a product too small for a float)
     // becoming +0; row 3 takes the negated pivot through them.
     const double q[3] = {static_cast<float>(-pivot.x), static_cast<float>(-pivot.y), static_cast<float>(-pivot.z)};
     for (int j = 0; j < 3; ++j) {
-        local.m[3][j] = static_cast<float>(0.0 + q[0] * local.m[0][j] + q[1] * local.m[1][j] +
-                                           q[2] * local.m[2][j] + static_cast<float>(t[j]));
+        local.m[3][j] = static_cast<float>(0.0 + q[0] * local.m[0][j] + q[1] * local.m[1][j] + q[2] * local.m[2][j] +
+                                           static_cast<float>(t[j]));
     }
     for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) local.m[i][j] = static_cast<float>(0.0 + static_cast<double>(local.m[i][j]));
+        for (int j = 0; j < 3; ++j)
+            local.m[i][j] = static_cast<float>(0.0 + static_cast<double>(local.m[i][j]));
     }
     local.m[3][3] = 1.0f;
     return isFinite(local);
@@ -105,14 +103,12 @@ bool sparseLocalMatrix(const Vec3d& rotation, const Vec3d& position, const Vec3d
 
 }  // namespace
 
-Vec3d itemParameter(const HostItemInfo* items, HostItem item, std::int32_t code, double time) noexcept
-{
+Vec3d itemParameter(const HostItemInfo* items, HostItem item, std::int32_t code, double time) noexcept {
     const std::array<double, 3> values = queryParam(items, item, code, time);
     return Vec3d{values[0], values[1], values[2]};
 }
 
-Mat4 itemLocalMatrix(const HostItemInfo* items, HostItem item, double time) noexcept
-{
+Mat4 itemLocalMatrix(const HostItemInfo* items, HostItem item, double time) noexcept {
     const Vec3d rotation = itemParameter(items, item, HOST_PARAM_ROTATION, time);
     const Vec3d position = itemParameter(items, item, HOST_PARAM_POSITION, time);
     const Vec3d scale = itemParameter(items, item, HOST_PARAM_SCALING, time);
@@ -140,15 +136,13 @@ Mat4 itemLocalMatrix(const HostItemInfo* items, HostItem item, double time) noex
     return local;
 }
 
-Mat4 pivotRotationMatrix(const HostItemInfo* items, HostItem item, double time) noexcept
-{
+Mat4 pivotRotationMatrix(const HostItemInfo* items, HostItem item, double time) noexcept {
     const Vec3d angles = itemParameter(items, item, HOST_PARAM_PIVOT_ROTATION, time);
     return fromEuler(angles.x, angles.y, angles.z);
 }
 
 Mat4 chainWorldMatrix(const HostItemInfo* items, HostItem start, HostItem stop, double time,
-                      StartPivotRotation pivotRotation) noexcept
-{
+                      StartPivotRotation pivotRotation) noexcept {
     Mat4 world = identity();
     for (HostItem p = start; p != stop && p != nullptr; p = queryParent(items, p)) {
         world = multiply(world, itemLocalMatrix(items, p, time));

@@ -9,8 +9,7 @@ namespace qm {
 // Narrowing a double beyond the float range is only defined to give an infinity on IEEE floats.
 static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<double>::is_iec559);
 
-Mat4 identity() noexcept
-{
+Mat4 identity() noexcept {
     Mat4 result{};
     for (int i = 0; i < 4; ++i) {
         result.m[i][i] = 1.0f;
@@ -18,8 +17,7 @@ Mat4 identity() noexcept
     return result;
 }
 
-Mat4 matrixFromRows(const float values[16]) noexcept
-{
+Mat4 matrixFromRows(const float values[16]) noexcept {
     Mat4 result{};
     for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 4; ++c) {
@@ -29,8 +27,7 @@ Mat4 matrixFromRows(const float values[16]) noexcept
     return result;
 }
 
-Mat4& scale(Mat4& matrix, double s) noexcept
-{
+Mat4& scale(Mat4& matrix, double s) noexcept {
     for (auto& row : matrix.m) {
         for (float& entry : row) {
             entry = static_cast<float>(static_cast<double>(entry) * s);
@@ -39,8 +36,7 @@ Mat4& scale(Mat4& matrix, double s) noexcept
     return matrix;
 }
 
-bool isIdentity(const Mat4& matrix) noexcept
-{
+bool isIdentity(const Mat4& matrix) noexcept {
     for (int i = 0; i < 4; ++i) {
         for (int j = 0; j < 4; ++j) {
             if (matrix.m[i][j] != (i == j ? 1.0f : 0.0f)) return false;
@@ -52,11 +48,11 @@ bool isIdentity(const Mat4& matrix) noexcept
 namespace {
 
 // x - x is 0 for a finite x and NaN otherwise: one test for all sixteen.
-bool isFinite(const Mat4& m) noexcept
-{
+bool isFinite(const Mat4& m) noexcept {
     float probe = 0.0f;
     for (const auto& row : m.m) {
-        for (const float e : row) probe += e - e;
+        for (const float e : row)
+            probe += e - e;
     }
     return probe == 0.0f;
 }
@@ -65,19 +61,18 @@ bool isFinite(const Mat4& m) noexcept
 // terms being 0 times a finite number, which changes no bit of a sum begun at +0 (a -0 entry
 // comes out +0, as the general sum gives it). For a float x, 0.0 + x in double and x + 0.0f in
 // float are the same exact value.
-Mat4 withZerosPositive(const Mat4& m) noexcept
-{
+Mat4 withZerosPositive(const Mat4& m) noexcept {
     Mat4 result;
     for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j) result.m[i][j] = m.m[i][j] + 0.0f;
+        for (int j = 0; j < 4; ++j)
+            result.m[i][j] = m.m[i][j] + 0.0f;
     }
     return result;
 }
 
 }  // namespace
 
-Mat4 multiply(const Mat4& a, const Mat4& b) noexcept
-{
+Mat4 multiply(const Mat4& a, const Mat4& b) noexcept {
     // Where one factor is the identity and the other finite the product is the other factor; a
     // factor that is not finite goes through the general sums, where 0 times it is NaN.
     if (isIdentity(a) && isFinite(b)) return withZerosPositive(b);
@@ -104,8 +99,7 @@ Mat4 multiply(const Mat4& a, const Mat4& b) noexcept
     return result;
 }
 
-double determinant(const Mat4& matrix) noexcept
-{
+double determinant(const Mat4& matrix) noexcept {
     const auto& m = matrix.m;
     // Complementary 2x2 minors of rows 0-1 (a) and rows 2-3 (b).
     auto minorTop = [&m](int j, int k) {

@@ -14,8 +14,7 @@ struct RowPairMinors {
     float m01, m02, m03, m12, m13, m23;  // columns (j, k): m[a][j] m[b][k] - m[a][k] m[b][j]
 };
 
-RowPairMinors rowPairMinors(const float* a, const float* b) noexcept
-{
+RowPairMinors rowPairMinors(const float* a, const float* b) noexcept {
     RowPairMinors p;
     p.m01 = a[0] * b[1] - a[1] * b[0];
     p.m02 = a[0] * b[2] - a[2] * b[0];
@@ -28,8 +27,7 @@ RowPairMinors rowPairMinors(const float* a, const float* b) noexcept
 
 // The 3x3 determinant over the top row e and the minors of the two rows below it, without column
 // skip; the columns that remain are i < j < k.
-float cofactor(const float* e, const RowPairMinors& p, int skip) noexcept
-{
+float cofactor(const float* e, const RowPairMinors& p, int skip) noexcept {
     float t0 = 0.0f;
     float t1 = 0.0f;
     float t2 = 0.0f;
@@ -60,8 +58,7 @@ float cofactor(const float* e, const RowPairMinors& p, int skip) noexcept
 
 }  // namespace
 
-void invert(Mat4& matrix) noexcept
-{
+void invert(Mat4& matrix) noexcept {
     const double d = determinant(matrix);
     if (d == 0.0) {
         return;

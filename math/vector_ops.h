@@ -13,8 +13,7 @@ struct Vec3d {
 };
 
 // In place to unit length; the zero vector stays zero.
-inline Vec3d& normalize(Vec3d& v) noexcept
-{
+inline Vec3d& normalize(Vec3d& v) noexcept {
     const double length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     if (length == 0.0) {
         v = Vec3d{0.0, 0.0, 0.0};
@@ -28,15 +27,11 @@ inline Vec3d& normalize(Vec3d& v) noexcept
 }
 
 // a x b = (a.y*b.z - a.z*b.y, a.z*b.x - a.x*b.z, a.x*b.y - a.y*b.x).
-inline Vec3d cross(const Vec3d& a, const Vec3d& b) noexcept
-{
+inline Vec3d cross(const Vec3d& a, const Vec3d& b) noexcept {
     return Vec3d{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
 // All three components are finite numbers.
-inline bool isFinite(const Vec3d& v) noexcept
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
+inline bool isFinite(const Vec3d& v) noexcept { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 }  // namespace qm

@@ -13,8 +13,7 @@
 
 namespace qm {
 
-int HOST_CALL activateHandler(std::int32_t version, HostGlobalFunc lookup, void* local,
-                              void* /*serverData*/) noexcept {
+int HOST_CALL activateHandler(std::int32_t version, HostGlobalFunc lookup, void* local, void* /*serverData*/) noexcept {
     if (version != HOST_ACTIVATE_VERSION) return 1;
 
     if (auto* handler = static_cast<HostMotionHandler*>(local)) {

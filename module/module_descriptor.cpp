@@ -25,6 +25,5 @@ const HostServerRecord serverList[] = {
 }  // namespace
 
 extern "C" QM_EXPORTED const HostModuleDescriptor _mod_descrip = {
-    HOST_MODULE_SYNC, HOST_MODULE_VERSION, HOST_MODULE_MACHINE,
-    qm::moduleStartup, qm::moduleShutdown, serverList,
+    HOST_MODULE_SYNC, HOST_MODULE_VERSION, HOST_MODULE_MACHINE, qm::moduleStartup, qm::moduleShutdown, serverList,
 };

@@ -14,11 +14,9 @@ void HOST_CALL moduleShutdown() noexcept;
 
 // "ItemMotionHandler": fills the handler record (a HostMotionHandler) and keeps the host's
 // lookup and scene services in hostServices. 0 on success, 1 for a version other than 4.
-int HOST_CALL activateHandler(std::int32_t version, HostGlobalFunc lookup, void* local,
-                              void* serverData) noexcept;
+int HOST_CALL activateHandler(std::int32_t version, HostGlobalFunc lookup, void* local, void* serverData) noexcept;
 // "ItemMotionInterface": fills the interface record (a HostInterface). 0 on success, 1 for a
 // version other than 4. Neither reads nor replaces hostServices.
-int HOST_CALL activateInterface(std::int32_t version, HostGlobalFunc lookup, void* local,
-                                void* serverData) noexcept;
+int HOST_CALL activateInterface(std::int32_t version, HostGlobalFunc lookup, void* local, void* serverData) noexcept;
 
 }  // namespace qm

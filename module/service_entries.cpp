@@ -24,8 +24,6 @@ void HOST_CALL evaluateMotion(HostInstance instance, const HostMotionAccess* acc
     evaluateInstance(hostServices, instance, access);
 }
 
-HostError HOST_CALL openOptions(HostInstance instance) noexcept {
-    return openOptionsPanel(hostServices, instance);
-}
+HostError HOST_CALL openOptions(HostInstance instance) noexcept { return openOptionsPanel(hostServices, instance); }
 
 }  // namespace qm

@@ -31,9 +31,8 @@ inline constexpr double shortestBone = 1e-15;
 // precision, then the IKFKBlend, CtrlRotConst and Stretch envelopes.
 enum class BlockValueKind { text, singleFloat, envelope };
 inline constexpr std::array<BlockValueKind, 7> instanceBlockLayout = {
-    BlockValueKind::text,     BlockValueKind::text,     BlockValueKind::singleFloat,
-    BlockValueKind::singleFloat, BlockValueKind::envelope, BlockValueKind::envelope,
-    BlockValueKind::envelope};
+    BlockValueKind::text,     BlockValueKind::text,     BlockValueKind::singleFloat, BlockValueKind::singleFloat,
+    BlockValueKind::envelope, BlockValueKind::envelope, BlockValueKind::envelope};
 // The most characters of a stored name that a load reads back.
 inline constexpr std::int32_t storedNameLimit = 511;
 

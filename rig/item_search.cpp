@@ -28,8 +28,8 @@ HostItem searchHierarchy(const HostItemInfo* items, HostItem start, std::string_
         levels.push_back({start, nullptr});
         while (!levels.empty()) {
             Level& level = levels.back();
-            HostItem child = level.child ? queryNextChild(items, level.parent, level.child)
-                                         : queryFirstChild(items, level.parent);
+            HostItem child =
+                level.child ? queryNextChild(items, level.parent, level.child) : queryFirstChild(items, level.parent);
             if (child == nullptr) {
                 levels.pop_back();
                 continue;

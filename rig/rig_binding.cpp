@@ -16,9 +16,7 @@ namespace {
 constexpr int endBoneGenerations = 2;  // after the root's first bone child: three generations down
 
 // A length of exactly shortestBone passes; a host answer that is no number never does.
-bool isUsableLength(double length) noexcept {
-    return std::isfinite(length) && std::fabs(length) >= shortestBone;
-}
+bool isUsableLength(double length) noexcept { return std::isfinite(length) && std::fabs(length) >= shortestBone; }
 
 // Both stored names are resolved together or not at all.
 void resolveStoredNames(const HostServices& services, SolverInstance& instance) noexcept {

@@ -12,7 +12,14 @@ namespace {
 
 // Indices into solverChannelNames.
 enum SolverChannel : std::size_t {
-    angleArm1, angleArm2, zPosArm2, zPosArm3, ikfkBlend, ctrlRotConst, stretch, channelIndexEnd
+    angleArm1,
+    angleArm2,
+    zPosArm2,
+    zPosArm3,
+    ikfkBlend,
+    ctrlRotConst,
+    stretch,
+    channelIndexEnd
 };
 static_assert(channelIndexEnd == solverChannelCount);
 
@@ -25,8 +32,8 @@ constexpr float initialStretch = 1.0f;
 // Without any of these the host's groups cannot be searched, and a group made anyway could
 // stand beside one that exists.
 bool canSearchChannels(const HostChannelInfo* channels) noexcept {
-    return channels && channels->nextGroup && channels->groupName && channels->nextChannel &&
-           channels->channelName && channels->channelEnvelope;
+    return channels && channels->nextGroup && channels->groupName && channels->nextChannel && channels->channelName &&
+           channels->channelEnvelope;
 }
 
 bool canCreateChannels(const HostEnvelopeFuncs* envelopes) noexcept {
@@ -110,8 +117,7 @@ SolverInputEnvelopes createInputEnvelopes(const HostEnvelopeFuncs* envelopes, Ho
     return created;
 }
 
-bool findSolverInputs(const HostServices& services, HostItem rootItem,
-                      SolverInputEnvelopes& found) noexcept {
+bool findSolverInputs(const HostServices& services, HostItem rootItem, SolverInputEnvelopes& found) noexcept {
     if (!canSearchChannels(services.channels)) return false;
     HostChanGroup rootGroup = queryItemChannelGroup(services.items, rootItem);
     if (rootGroup == nullptr) return false;

@@ -11,7 +11,6 @@
 
 namespace qm {
 
-
 // The group named name below group (depth first, descendants before the subgroup), or none.
 // group itself is never compared.
 HostChanGroup findChannelGroup(const HostChannelInfo* channels, HostChanGroup group, const char* name) noexcept;
@@ -28,15 +27,14 @@ void bindSolverChannels(const HostServices& services, SolverInstance& instance) 
 
 // The animator's three input envelopes, in the order the instance's block stores them.
 struct SolverInputEnvelopes {
-    HostEnvelope blend = nullptr;    // "IKFKBlend"
+    HostEnvelope blend = nullptr;  // "IKFKBlend"
     HostEnvelope ctrlRot = nullptr;  // "CtrlRotConst"
     HostEnvelope stretch = nullptr;  // "Stretch"
 };
 // The input envelopes of the solver group that stands below the root item now, as
 // bindSolverChannels would bind them, each none where its channel is missing. Creates nothing;
 // false when there is no such group (or the channels cannot be searched).
-bool findSolverInputs(const HostServices& services, HostItem rootItem,
-                      SolverInputEnvelopes& found) noexcept;
+bool findSolverInputs(const HostServices& services, HostItem rootItem, SolverInputEnvelopes& found) noexcept;
 // Writes into the input envelopes the keys a newly created solver group starts with.
 void writeInitialInputKeys(const HostEnvelopeFuncs* envelopes, const SolverInputEnvelopes& inputs) noexcept;
 // Creates the three input envelopes in group, with the keys a newly created solver group starts with.

@@ -4,7 +4,7 @@
 # Idempotent and non-interactive: packages already present are left alone.
 set -euo pipefail
 
-native=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
+native=(cmake ninja-build g++ clang clang-format libclang-rt-14-dev pkg-config
         googletest libgtest-dev libgmock-dev libbenchmark-dev
         nlohmann-json3-dev libcli11-dev libcairo2-dev libeigen3-dev
         fonts-dejavu-core fonts-unifont file valgrind)

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the native suite, the sanitizer suite, the fuzz targets for a
-# bounded time, the Win32 suite under wine, and the golden runs through every build's command.
+# Checks the source layout, then builds and runs every test: the native suite, the sanitizer
+# suite, the fuzz targets for a bounded time, the Win32 suite under wine, and the golden runs
+# through every build's command.
 # Sets up the machine first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 
 bash scripts/setup.sh
+
+echo "== source layout (clang-format)"
+bash scripts/check-format.sh
 
 echo "== native suite"
 cmake --preset ci >/dev/null

@@ -60,8 +60,7 @@ inline HostChanGroup queryNextGroup(const HostChannelInfo* channels, HostChanGro
                                     HostChanGroup prev) noexcept {
     return channels && channels->nextGroup ? channels->nextGroup(parent, prev) : nullptr;
 }
-inline HostChannel queryNextChannel(const HostChannelInfo* channels, HostChanGroup group,
-                                    HostChannel prev) noexcept {
+inline HostChannel queryNextChannel(const HostChannelInfo* channels, HostChanGroup group, HostChannel prev) noexcept {
     return channels && channels->nextChannel ? channels->nextChannel(group, prev) : nullptr;
 }
 inline const char* queryGroupName(const HostChannelInfo* channels, HostChanGroup group) noexcept {
@@ -73,15 +72,14 @@ inline const char* queryChannelName(const HostChannelInfo* channels, HostChannel
 inline HostEnvelope queryChannelEnvelope(const HostChannelInfo* channels, HostChannel channel) noexcept {
     return channels && channels->channelEnvelope ? channels->channelEnvelope(channel) : nullptr;
 }
-inline double queryEnvelopeValue(const HostChannelInfo* channels, HostEnvelope envelope,
-                                 double time) noexcept {
+inline double queryEnvelopeValue(const HostChannelInfo* channels, HostEnvelope envelope, double time) noexcept {
     return channels && channels->envelopeValue ? channels->envelopeValue(envelope, time) : 0.0;
 }
 
 // "Animation Envelopes"
 
-inline HostEnvelope createEnvelopeIn(const HostEnvelopeFuncs* envelopes, HostChanGroup group,
-                                     const char* name, std::int32_t type) noexcept {
+inline HostEnvelope createEnvelopeIn(const HostEnvelopeFuncs* envelopes, HostChanGroup group, const char* name,
+                                     std::int32_t type) noexcept {
     return envelopes && envelopes->create ? envelopes->create(group, name, type) : nullptr;
 }
 inline HostChanGroup createGroupIn(const HostEnvelopeFuncs* envelopes, HostChanGroup parent,
@@ -102,12 +100,11 @@ inline void loadEnvelope(const HostEnvelopeFuncs* envelopes, HostEnvelope envelo
 inline HostKey queryKeyAt(const HostEnvelopeFuncs* envelopes, HostEnvelope envelope, double time) noexcept {
     return envelopes && envelopes->findKey ? envelopes->findKey(envelope, time) : nullptr;
 }
-inline void createKeyAt(const HostEnvelopeFuncs* envelopes, HostEnvelope envelope, double time,
-                        double value) noexcept {
+inline void createKeyAt(const HostEnvelopeFuncs* envelopes, HostEnvelope envelope, double time, double value) noexcept {
     if (envelopes && envelopes->createKey) envelopes->createKey(envelope, time, value);
 }
-inline void setKeyField(const HostEnvelopeFuncs* envelopes, HostEnvelope envelope, HostKey key,
-                        std::int32_t code, double value) noexcept {
+inline void setKeyField(const HostEnvelopeFuncs* envelopes, HostEnvelope envelope, HostKey key, std::int32_t code,
+                        double value) noexcept {
     if (envelopes && envelopes->keySet) envelopes->keySet(envelope, key, code, &value);
 }
 

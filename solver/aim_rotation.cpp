@@ -12,27 +12,21 @@
 namespace qm {
 namespace {
 
-bool isFinite(const EulerAngles& e) noexcept
-{
+bool isFinite(const EulerAngles& e) noexcept {
     return std::isfinite(e.heading) && std::isfinite(e.pitch) && std::isfinite(e.bank);
 }
 
 // aimFrame gives a unit up vector for every aim with a direction away from the up reference,
 // and the zero vector otherwise.
-bool isUnit(const Vec3d& v) noexcept
-{
-    return std::fabs(v.x * v.x + v.y * v.y + v.z * v.z - 1.0) < 1e-6;
-}
+bool isUnit(const Vec3d& v) noexcept { return std::fabs(v.x * v.x + v.y * v.y + v.z * v.z - 1.0) < 1e-6; }
 
 // A parent chain that scales leaves its scale in the root's local matrix, and the angles read from
 // a scaled matrix no longer turn +Z onto the aim. Rows that are unit length up to single-precision
 // rounding are left exactly as they are.
-void removeParentScale(Mat4& local) noexcept
-{
+void removeParentScale(Mat4& local) noexcept {
     for (int r = 0; r < 3; ++r) {
         float* row = local.m[r];
-        const double length = std::sqrt(static_cast<double>(row[0]) * row[0] +
-                                        static_cast<double>(row[1]) * row[1] +
+        const double length = std::sqrt(static_cast<double>(row[0]) * row[0] + static_cast<double>(row[1]) * row[1] +
                                         static_cast<double>(row[2]) * row[2]);
         if (length > 0.0 && std::fabs(length - 1.0) > 1e-5) {
             for (int c = 0; c < 3; ++c) {
@@ -44,16 +38,14 @@ void removeParentScale(Mat4& local) noexcept
 
 }  // namespace
 
-Vec3d chooseUpReference(const Vec3d& upHint) noexcept
-{
+Vec3d chooseUpReference(const Vec3d& upHint) noexcept {
     const double dy = 1.0 - upHint.y;
     const double q = upHint.x * upHint.x + dy * dy + upHint.z * upHint.z;
     return q < 1e-15 ? Vec3d{0.0, 1.0, 0.0} : upHint;
 }
 
 bool aimRootRotation(const HostItemInfo* items, SolverInstance& instance, const Vec3d& aim, double time,
-                     EulerAngles& rotation) noexcept
-{
+                     EulerAngles& rotation) noexcept {
     if (!isFinite(aim)) {
         return false;
     }

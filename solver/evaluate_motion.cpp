@@ -13,13 +13,11 @@
 namespace qm {
 namespace {
 
-bool isFiniteRotation(const EulerAngles& rotation) noexcept
-{
+bool isFiniteRotation(const EulerAngles& rotation) noexcept {
     return std::isfinite(rotation.heading) && std::isfinite(rotation.pitch) && std::isfinite(rotation.bank);
 }
 
-double clampedBlend(double w) noexcept
-{
+double clampedBlend(double w) noexcept {
     if (w > 1.0) {
         return 1.0;
     }
@@ -31,9 +29,7 @@ double clampedBlend(double w) noexcept
 
 }  // namespace
 
-void evaluateInstance(const HostServices& services, HostInstance handle,
-                      const HostMotionAccess* access) noexcept
-{
+void evaluateInstance(const HostServices& services, HostInstance handle, const HostMotionAccess* access) noexcept {
     auto* instance = static_cast<SolverInstance*>(handle);
     if (instance == nullptr || access == nullptr) {
         return;
@@ -48,8 +44,7 @@ void evaluateInstance(const HostServices& services, HostInstance handle,
     if (access->read != nullptr) {
         access->read(access->data, HOST_PARAM_ROTATION, t, keyed);
     }
-    const Vec3d rootPosition =
-        itemParameter(services.items, instance->rootItem, HOST_PARAM_WORLD_POSITION, t);
+    const Vec3d rootPosition = itemParameter(services.items, instance->rootItem, HOST_PARAM_WORLD_POSITION, t);
     const Vec3d controllerPosition =
         itemParameter(services.items, instance->controllerItem, HOST_PARAM_WORLD_POSITION, t);
     const Vec3d aim{controllerPosition.x - rootPosition.x, controllerPosition.y - rootPosition.y,

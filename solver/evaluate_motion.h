@@ -9,7 +9,6 @@ namespace qm {
 
 // Aims the root at the controller, blends with the keyed rotation, solves the limb and hands the
 // rotation back through the access record.
-void evaluateInstance(const HostServices& services, HostInstance instance,
-                      const HostMotionAccess* access) noexcept;
+void evaluateInstance(const HostServices& services, HostInstance instance, const HostMotionAccess* access) noexcept;
 
 }  // namespace qm

@@ -11,16 +11,14 @@ namespace qm {
 namespace {
 
 void writeKey(const KeyWrites& keys, const std::vector<HostEnvelope>& list, std::size_t i, double time,
-              float value) noexcept
-{
+              float value) noexcept {
     if (i < list.size()) keys.setOrCreate(list[i], time, value);
 }
 
 }  // namespace
 
-void solveLimb(const HostChannelInfo* channels, const HostEnvelopeFuncs* envelopes,
-               const SolverInstance& instance, double time, Vec3d reach) noexcept
-{
+void solveLimb(const HostChannelInfo* channels, const HostEnvelopeFuncs* envelopes, const SolverInstance& instance,
+               double time, Vec3d reach) noexcept {
     if (instance.angleEnvelopes.empty() || instance.boneLengths.size() < 2) {
         return;
     }

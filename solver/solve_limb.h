@@ -11,7 +11,7 @@ namespace qm {
 
 // Keys "AngleArm1", "AngleArm2", "ZPosArm2", "ZPosArm3" at time for the reach (controller minus
 // root, world space); nothing while the channels or the bone lengths are not bound.
-void solveLimb(const HostChannelInfo* channels, const HostEnvelopeFuncs* envelopes,
-               const SolverInstance& instance, double time, Vec3d reach) noexcept;
+void solveLimb(const HostChannelInfo* channels, const HostEnvelopeFuncs* envelopes, const SolverInstance& instance,
+               double time, Vec3d reach) noexcept;
 
 }  // namespace qm

@@ -8,13 +8,11 @@
 namespace qm {
 namespace {
 
-double sideProductDivisor(double twiceProduct) noexcept
-{
+double sideProductDivisor(double twiceProduct) noexcept {
     return std::fabs(twiceProduct) < vanishingSideProduct ? standInDivisor : twiceProduct;
 }
 
-double clampedCosine(double numerator, double twiceProduct) noexcept
-{
+double clampedCosine(double numerator, double twiceProduct) noexcept {
     double cosine = numerator / sideProductDivisor(twiceProduct);
     if (cosine > 1.0) {
         cosine = 1.0;
@@ -26,22 +24,19 @@ double clampedCosine(double numerator, double twiceProduct) noexcept
 
 }  // namespace
 
-TriangleAngles lawOfCosinesAngles(double a, double b, double c) noexcept
-{
+TriangleAngles lawOfCosinesAngles(double a, double b, double c) noexcept {
     TriangleAngles angles;
     angles.a0 = std::acos(clampedCosine(c * c - a * a - b * b, 2.0 * a * b)) - std::numbers::pi;
     angles.a1 = std::acos(clampedCosine(a * a - b * b - c * c, 2.0 * b * c));
     return angles;
 }
 
-double softStretchFalloff(double a, double b, double c) noexcept
-{
+double softStretchFalloff(double a, double b, double c) noexcept {
     const double e = a - (b + c);
     return std::exp(-softFalloffRate * std::fabs(e)) - softFalloffFloor;
 }
 
-double chainLength(double upperLength, double middleLength, double k) noexcept
-{
+double chainLength(double upperLength, double middleLength, double k) noexcept {
     double total = 0.0;
     total += k * upperLength;
     total += k * middleLength;

@@ -9,16 +9,14 @@
 namespace qm {
 namespace {
 
-void setAngles(TwoBoneOutput& output, const TriangleAngles& angles) noexcept
-{
+void setAngles(TwoBoneOutput& output, const TriangleAngles& angles) noexcept {
     output.upperAngle = angles.a0;
     output.middleAngle = angles.a1;
 }
 
 // The controller beyond the chain at scale k (chainK long): lengthen, capped at maxStretch of the
 // chain.
-TwoBoneOutput stretchedPose(const TwoBoneInput& in, double k, double chainK, double excess) noexcept
-{
+TwoBoneOutput stretchedPose(const TwoBoneInput& in, double k, double chainK, double excess) noexcept {
     TwoBoneOutput out;
     const double most = chainK * in.maxStretch;
     if (most < excess) {
@@ -44,8 +42,7 @@ TwoBoneOutput stretchedPose(const TwoBoneInput& in, double k, double chainK, dou
 }
 
 // The controller within reach (or a distance that is no number): bend, softly when nearly straight.
-TwoBoneOutput bentPose(const TwoBoneInput& in) noexcept
-{
+TwoBoneOutput bentPose(const TwoBoneInput& in) noexcept {
     const double d = in.reach;
     const double b1 = in.stretch * in.upperLength;
     const double b2 = in.stretch * in.middleLength;
@@ -66,17 +63,14 @@ TwoBoneOutput bentPose(const TwoBoneInput& in) noexcept
 
 }  // namespace
 
-TwoBoneOutput solveTwoBone(const TwoBoneInput& input) noexcept
-{
+TwoBoneOutput solveTwoBone(const TwoBoneInput& input) noexcept {
     const double k = input.stretch + input.autoStretch;
     const double chainK = chainLength(input.upperLength, input.middleLength, k);
     const double excess = input.reach - chainK;
     return excess > 0.0 ? stretchedPose(input, k, chainK, excess) : bentPose(input);
 }
 
-TwoBoneLimits twoBoneLimits(double restChain, double stretch, double autoStretch,
-                            double maxStretch) noexcept
-{
+TwoBoneLimits twoBoneLimits(double restChain, double stretch, double autoStretch, double maxStretch) noexcept {
     TwoBoneLimits limits;
     limits.restReach = stretch * restChain;
     limits.stretchStart = (stretch + autoStretch) * restChain;

@@ -23,26 +23,26 @@ inline constexpr double vanishingSideProduct = 1e-15;
 inline constexpr double standInDivisor = 1e-6;
 
 struct TwoBoneInput {
-    double reach = 0.0;         // distance from the root to the controller
-    double upperLength = 0.0;   // rest lengths of the upper and the middle bone
+    double reach = 0.0;  // distance from the root to the controller
+    double upperLength = 0.0;  // rest lengths of the upper and the middle bone
     double middleLength = 0.0;
-    double stretch = 1.0;       // the "Stretch" envelope's value: the bones' scale
-    double autoStretch = 0.001; // the instance's settings
+    double stretch = 1.0;  // the "Stretch" envelope's value: the bones' scale
+    double autoStretch = 0.001;  // the instance's settings
     double maxStretch = 0.4;
 };
 
 enum class TwoBoneRegion {
-    bent,        // within the chain at Stretch + autoStretch: bent by the law of cosines
-    soft,        // just beyond it: lengthening, still softly bent
+    bent,  // within the chain at Stretch + autoStretch: bent by the law of cosines
+    soft,  // just beyond it: lengthening, still softly bent
     stretching,  // farther: lengthening and straight
-    capped,      // beyond maxStretch of the chain: straight and short of the controller
+    capped,  // beyond maxStretch of the chain: straight and short of the controller
 };
 
 struct TwoBoneOutput {
-    double upperAngle = 0.0;    // "AngleArm1"
-    double middleAngle = 0.0;   // "AngleArm2"
+    double upperAngle = 0.0;  // "AngleArm1"
+    double middleAngle = 0.0;  // "AngleArm2"
     double middleOffset = 0.0;  // "ZPosArm2"
-    double endOffset = 0.0;     // "ZPosArm3"
+    double endOffset = 0.0;  // "ZPosArm3"
     TwoBoneRegion region = TwoBoneRegion::bent;
 };
 
@@ -53,13 +53,12 @@ TwoBoneOutput solveTwoBone(const TwoBoneInput& input) noexcept;
 // settings mean to a rigger. They follow the solve's rules; the solve itself compares the reach
 // with the chain bone by bone, so at a limit the two may round apart in the last place.
 struct TwoBoneLimits {
-    double restReach = 0.0;     // Stretch x rest chain: the straight limb
+    double restReach = 0.0;  // Stretch x rest chain: the straight limb
     double stretchStart = 0.0;  // (Stretch + autoStretch) x rest chain: lengthening begins
-    double softEnd = 0.0;       // the lengthening limb stays softly bent up to here
-    double cap = 0.0;           // beyond this the limb stops lengthening and falls short
+    double softEnd = 0.0;  // the lengthening limb stays softly bent up to here
+    double cap = 0.0;  // beyond this the limb stops lengthening and falls short
 };
 
-TwoBoneLimits twoBoneLimits(double restChain, double stretch, double autoStretch,
-                            double maxStretch) noexcept;
+TwoBoneLimits twoBoneLimits(double restChain, double stretch, double autoStretch, double maxStretch) noexcept;
 
 }  // namespace qm

@@ -15,7 +15,8 @@ void HOST_CALL writeText(void* data, const char* text) {
 void HOST_CALL writeFloats(void* data, const float* values, std::int32_t count) {
     if (data == nullptr || values == nullptr || count <= 0) return;
     auto* out = static_cast<DataStream*>(data);
-    for (std::int32_t i = 0; i < count; ++i) out->push_back(StreamValue::makeFloat(values[i]));
+    for (std::int32_t i = 0; i < count; ++i)
+        out->push_back(StreamValue::makeFloat(values[i]));
 }
 
 std::int32_t HOST_CALL readText(void* data, char* buffer, std::int32_t limit) {

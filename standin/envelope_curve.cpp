@@ -22,20 +22,22 @@ double keySlope(const KeyData* prev, const KeyData& key, const KeyData* next, bo
 
 }  // namespace
 
-double spanValue(const KeyData* k0, const KeyData& k1, const KeyData& k2, const KeyData* k3,
-                 double time) {
+double spanValue(const KeyData* k0, const KeyData& k1, const KeyData& k2, const KeyData* k3, double time) {
     const double h = k2.time - k1.time;
     const double s = (time - k1.time) / h;
     switch (k2.shape) {
-        case KeyShape::Stepped: return time >= k2.time ? k2.value : k1.value;
-        case KeyShape::Linear: return k1.value + (k2.value - k1.value) * s;
-        case KeyShape::Tcb: break;
+        case KeyShape::Stepped:
+            return time >= k2.time ? k2.value : k1.value;
+        case KeyShape::Linear:
+            return k1.value + (k2.value - k1.value) * s;
+        case KeyShape::Tcb:
+            break;
     }
     const double m1 = keySlope(k0, k1, &k2, true);
     const double m2 = keySlope(&k1, k2, k3, false);
     const double s2 = s * s, s3 = s2 * s;
-    return (2 * s3 - 3 * s2 + 1) * k1.value + (s3 - 2 * s2 + s) * h * m1 +
-           (-2 * s3 + 3 * s2) * k2.value + (s3 - s2) * h * m2;
+    return (2 * s3 - 3 * s2 + 1) * k1.value + (s3 - 2 * s2 + s) * h * m1 + (-2 * s3 + 3 * s2) * k2.value +
+           (s3 - s2) * h * m2;
 }
 
 }  // namespace standin

@@ -31,12 +31,8 @@ inline std::uint32_t handleId(const void* handle, HandleTag tag) {
 }
 
 inline HostItem toHostItem(ItemId id) { return static_cast<HostItem>(makeHandle(HandleTag::Item, id)); }
-inline HostChanGroup toHostGroup(GroupId id) {
-    return static_cast<HostChanGroup>(makeHandle(HandleTag::Group, id));
-}
-inline HostChannel toHostChannel(EnvelopeId id) {
-    return static_cast<HostChannel>(makeHandle(HandleTag::Channel, id));
-}
+inline HostChanGroup toHostGroup(GroupId id) { return static_cast<HostChanGroup>(makeHandle(HandleTag::Group, id)); }
+inline HostChannel toHostChannel(EnvelopeId id) { return static_cast<HostChannel>(makeHandle(HandleTag::Channel, id)); }
 inline HostEnvelope toHostEnvelope(EnvelopeId id) {
     return static_cast<HostEnvelope>(makeHandle(HandleTag::Envelope, id));
 }
@@ -45,9 +41,7 @@ inline HostKey toHostKey(KeyId id) { return static_cast<HostKey>(makeHandle(Hand
 inline ItemId fromHostItem(HostItem item) { return handleId(item, HandleTag::Item); }
 inline GroupId fromHostGroup(HostChanGroup group) { return handleId(group, HandleTag::Group); }
 inline EnvelopeId fromHostChannel(HostChannel channel) { return handleId(channel, HandleTag::Channel); }
-inline EnvelopeId fromHostEnvelope(HostEnvelope envelope) {
-    return handleId(envelope, HandleTag::Envelope);
-}
+inline EnvelopeId fromHostEnvelope(HostEnvelope envelope) { return handleId(envelope, HandleTag::Envelope); }
 inline KeyId fromHostKey(HostKey key) { return handleId(key, HandleTag::Key); }
 
 }  // namespace standin

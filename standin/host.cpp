@@ -111,8 +111,8 @@ bool Host::loadPlugin(const std::string& path, std::string& error) {
     return true;
 }
 
-bool Host::registerServer(const std::string& className, const std::string& serverName,
-                          HostActivateFunc activate, void* serverData) {
+bool Host::registerServer(const std::string& className, const std::string& serverName, HostActivateFunc activate,
+                          void* serverData) {
     makeCurrent();
     if (activate == nullptr || className.empty() || serverName.empty()) return false;
     ServerEntry entry;
@@ -129,8 +129,7 @@ bool Host::hasServer(const std::string& className, const std::string& serverName
     return impl_->findServer(className, serverName) != nullptr;
 }
 
-const ServerEntry* Host::Impl::findServer(const std::string& className,
-                                          const std::string& name) const {
+const ServerEntry* Host::Impl::findServer(const std::string& className, const std::string& name) const {
     // The server added last wins, as a newer plug-in file replaces an older one.
     for (auto it = servers.rbegin(); it != servers.rend(); ++it) {
         if (it->className == className && it->name == name) return &*it;

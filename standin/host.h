@@ -50,10 +50,10 @@ struct ServiceCallCounts {
 struct InstanceInfo {
     InstanceId id = 0;
     ItemId item = kNone;
-    std::string className;   // "ItemMotionHandler"
+    std::string className;  // "ItemMotionHandler"
     std::string serverName;  // e.g. "Quellomark"
     HostInstance instance = nullptr;  // the plug-in's instance; none while only stored
-    bool live = false;       // false: the server is not loaded, the stored data is kept as read
+    bool live = false;  // false: the server is not loaded, the stored data is kept as read
 };
 
 class Host {
@@ -85,8 +85,8 @@ public:
     bool loadPlugin(const std::string& path, std::string& error);
     // Makes a server available without a file (e.g. a fake handler in a test). Activation is
     // called like a file's, with HOST_ACTIVATE_VERSION, the host's lookup and a host-owned record.
-    bool registerServer(const std::string& className, const std::string& serverName,
-                        HostActivateFunc activate, void* serverData = nullptr);
+    bool registerServer(const std::string& className, const std::string& serverName, HostActivateFunc activate,
+                        void* serverData = nullptr);
     bool hasServer(const std::string& className, const std::string& serverName) const;
 
     // ---- handler instances --------------------------------------------------------------
@@ -98,11 +98,11 @@ public:
     bool removeInstance(InstanceId instance);  // calls destroy
     // A new instance of the same server on target: create, then copy(new, source).
     InstanceId copyInstance(InstanceId source, ItemId target, std::string& error);
-    std::vector<InstanceId> instances() const;             // in evaluation order
+    std::vector<InstanceId> instances() const;  // in evaluation order
     std::vector<InstanceId> instancesOn(ItemId item) const;  // in the order applied
     bool instanceInfo(InstanceId instance, InstanceInfo& out) const;
-    std::string describe(InstanceId instance);              // the describe entry's text
-    std::vector<ItemId> usedItems(InstanceId instance);     // the useItems entry's list
+    std::string describe(InstanceId instance);  // the describe entry's text
+    std::vector<ItemId> usedItems(InstanceId instance);  // the useItems entry's list
     // The data a scene file handed the instance's load entry, envelopes without their keys (an
     // outline: which values, in which order); none for an instance that was applied, not loaded.
     std::optional<DataStream> loadedDataOutline(InstanceId instance);

@@ -13,12 +13,23 @@ namespace {
 
 bool paramOfCode(std::int32_t code, Param& param) {
     switch (code) {
-        case HOST_PARAM_POSITION: param = Param::Position; return true;
-        case HOST_PARAM_ROTATION: param = Param::Rotation; return true;
-        case HOST_PARAM_SCALING: param = Param::Scale; return true;
-        case HOST_PARAM_PIVOT: param = Param::Pivot; return true;
-        case HOST_PARAM_PIVOT_ROTATION: param = Param::PivotRotation; return true;
-        default: return false;
+        case HOST_PARAM_POSITION:
+            param = Param::Position;
+            return true;
+        case HOST_PARAM_ROTATION:
+            param = Param::Rotation;
+            return true;
+        case HOST_PARAM_SCALING:
+            param = Param::Scale;
+            return true;
+        case HOST_PARAM_PIVOT:
+            param = Param::Pivot;
+            return true;
+        case HOST_PARAM_PIVOT_ROTATION:
+            param = Param::PivotRotation;
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -27,10 +38,12 @@ ItemMotion keyedMotion(const Scene& scene, ItemId item, double time) {
     Vec3 params[kParamCount];
     if (!scene.keyedParams(item, time, params)) {
         // As keyedParam answers for an item that is not there.
-        for (int p = 0; p < kParamCount; ++p) m[static_cast<Param>(p)] = Vec3{};
+        for (int p = 0; p < kParamCount; ++p)
+            m[static_cast<Param>(p)] = Vec3{};
         return m;
     }
-    for (int p = 0; p < kParamCount; ++p) m[static_cast<Param>(p)] = params[p];
+    for (int p = 0; p < kParamCount; ++p)
+        m[static_cast<Param>(p)] = params[p];
     return m;
 }
 
@@ -48,8 +61,7 @@ void HOST_CALL accessRead(void* data, std::int32_t code, double time, double out
     Vec3 v;
     Param param;
     if (paramOfCode(code, param)) {
-        v = time == ctx->time ? (*ctx->current)[param]
-                              : ctx->host->scene.keyedParam(ctx->item, param, time);
+        v = time == ctx->time ? (*ctx->current)[param] : ctx->host->scene.keyedParam(ctx->item, param, time);
     } else if (!ctx->host->parameter(ctx->item, code, time, v)) {
         return;
     }
@@ -100,16 +112,17 @@ const std::vector<InstanceId>& Host::Impl::evaluationOrder() const {
     for (const auto& [id, rec] : instances) {
         auto [at, fresh] = chains.try_emplace(rec.item);
         if (fresh) {
-            for (ItemId up = rec.item; up != kNone; up = scene.parent(up)) at->second.push_back(up);
+            for (ItemId up = rec.item; up != kNone; up = scene.parent(up))
+                at->second.push_back(up);
             std::reverse(at->second.begin(), at->second.end());
         }
         keyed.emplace_back(at->second, id);
     }
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     order.clear();
     order.reserve(keyed.size());
-    for (const auto& entry : keyed) order.push_back(entry.second);
+    for (const auto& entry : keyed)
+        order.push_back(entry.second);
     orderInstances = instancesVersion;
     orderStructure = scene.structureRevision();
     return order;
@@ -245,7 +258,8 @@ Matrix4 Host::Impl::world(ItemId item, double time) {
     // The chain's buffer is kept, so a miss allocates only when the walk is longer than before.
     std::vector<ItemId>& chain = worldChain;
     chain.clear();
-    for (ItemId up = item; up != kNone && !cached(up); up = scene.parent(up)) chain.push_back(up);
+    for (ItemId up = item; up != kNone && !cached(up); up = scene.parent(up))
+        chain.push_back(up);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         const ItemId id = *it;
         if (id >= worldStamp.size()) {
@@ -284,8 +298,6 @@ Matrix4 Host::worldMatrix(ItemId item, double time) {
     return impl_->world(item, time);
 }
 
-Vec3 Host::worldPosition(ItemId item, double time) {
-    return parameter(item, HOST_PARAM_WORLD_POSITION, time);
-}
+Vec3 Host::worldPosition(ItemId item, double time) { return parameter(item, HOST_PARAM_WORLD_POSITION, time); }
 
 }  // namespace standin

@@ -28,8 +28,8 @@ struct HandlerRecords {
 struct ServerEntry {
     std::string className;
     std::string name;
-    const PluginFile* file = nullptr;      // the file that offers it, or none
-    HostActivateFunc activate = nullptr;   // for servers registered without a file
+    const PluginFile* file = nullptr;  // the file that offers it, or none
+    HostActivateFunc activate = nullptr;  // for servers registered without a file
     void* serverData = nullptr;
 };
 
@@ -40,7 +40,7 @@ struct InstanceRec {
     std::string serverName;
     HandlerRecords* records = nullptr;  // none while the instance is only stored
     HostInstance instance = nullptr;
-    DataStream stored;                  // the data of a stored instance
+    DataStream stored;  // the data of a stored instance
     std::optional<DataStream> loadedOutline;  // the data its load was given, envelopes without keys
     std::unique_ptr<HostInterface> interface;
 };
@@ -74,7 +74,7 @@ struct Host::Impl {
     mutable std::vector<InstanceId> order;
     mutable std::uint64_t orderStructure = 0;  // the scene's structure revision it was made for
     mutable std::uint64_t orderInstances = 0;  // the instancesVersion it was made for; 0: none
-    std::vector<InstanceId> runOrder;          // evaluate's own copy, kept for its buffer
+    std::vector<InstanceId> runOrder;  // evaluate's own copy, kept for its buffer
 
     // The evaluation: what the handlers wrote for evalTime, per item. An item's entry counts
     // when its stamp is evaluatedRun; the tables only grow, so a warm evaluation allocates nothing.

@@ -25,8 +25,7 @@ HandlerRecords* Host::Impl::handlerRecords(const std::string& serverName, std::s
     records->handler.item = &records->item;
     const int result = activateServer(*server, &records->handler);
     if (result != 0) {
-        error = "activation of " HOST_MOTION_HANDLER_CLASS " \"" + serverName + "\" returned " +
-                std::to_string(result);
+        error = "activation of " HOST_MOTION_HANDLER_CLASS " \"" + serverName + "\" returned " + std::to_string(result);
         return nullptr;
     }
     if (records->inst.create == nullptr) {
@@ -53,8 +52,8 @@ InstanceId Host::Impl::createInstance(ItemId item, const std::string& serverName
     HostError createError = nullptr;
     HostInstance created = records->inst.create(this, toHostItem(item), &createError);
     if (created == nullptr) {
-        error = "create of \"" + serverName + "\" failed" +
-                (createError ? std::string(": ") + createError : std::string());
+        error =
+            "create of \"" + serverName + "\" failed" + (createError ? std::string(": ") + createError : std::string());
         return 0;
     }
     InstanceRec rec;
@@ -80,7 +79,8 @@ void Host::Impl::destroyInstance(InstanceRec& rec) {
 }
 
 void Host::Impl::destroyAllInstances() {
-    for (auto& [id, rec] : instances) destroyInstance(rec);
+    for (auto& [id, rec] : instances)
+        destroyInstance(rec);
     instances.clear();
     instancesChanged();
     resetEvaluation();
@@ -113,12 +113,12 @@ void Host::Impl::onItemsRemoved(const std::vector<ItemId>& removed) {
             rec.records->item.changeID(rec.instance, pairs.data());
         }
     }
-    for (const ItemId id : removed) dropEvaluatedMotion(id);
+    for (const ItemId id : removed)
+        dropEvaluatedMotion(id);
     ++evalVersion;
 }
 
-InstanceId Host::applyHandler(ItemId item, const std::string& serverName, std::string& error,
-                              bool selectItemFirst) {
+InstanceId Host::applyHandler(ItemId item, const std::string& serverName, std::string& error, bool selectItemFirst) {
     makeCurrent();
     if (!impl_->scene.contains(item)) {
         error = "no such item";
@@ -296,8 +296,8 @@ HostInterface* Host::interfaceFor(InstanceId id, std::string& error) {
     record->inst = rec->instance;
     const int result = impl_->activateServer(*server, record.get());
     if (result != 0) {
-        error = "activation of " HOST_MOTION_INTERFACE_CLASS " \"" + rec->serverName +
-                "\" returned " + std::to_string(result);
+        error = "activation of " HOST_MOTION_INTERFACE_CLASS " \"" + rec->serverName + "\" returned " +
+                std::to_string(result);
         return nullptr;
     }
     record->inst = rec->instance;

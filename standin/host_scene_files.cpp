@@ -18,8 +18,8 @@ bool sameNumber(double a, double b) { return a == b || (std::isnan(a) && std::is
 
 bool sameKeys(const std::vector<KeyData>& a, const std::vector<KeyData>& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const KeyData& x, const KeyData& y) {
-        return x.time == y.time && sameNumber(x.value, y.value) && x.shape == y.shape &&
-               x.tension == y.tension && x.continuity == y.continuity && x.bias == y.bias;
+        return x.time == y.time && sameNumber(x.value, y.value) && x.shape == y.shape && x.tension == y.tension &&
+               x.continuity == y.continuity && x.bias == y.bias;
     });
 }
 
@@ -76,13 +76,10 @@ bool Host::loadSceneText(const std::string& text, std::string& error) {
         std::string why;
         HandlerRecords* records = h.handlerRecords(kept.serverName, why);
         HostError createError = nullptr;
-        HostInstance created =
-            records ? records->inst.create(&h, toHostItem(kept.item), &createError) : nullptr;
+        HostInstance created = records ? records->inst.create(&h, toHostItem(kept.item), &createError) : nullptr;
         if (created == nullptr) {
-            h.warnings.push_back("\"" + h.scene.name(kept.item) + "\": " + kept.serverName +
-                                 " could not be created" +
-                                 (!why.empty() ? ": " + why
-                                               : (createError ? std::string(": ") + createError : "")) +
+            h.warnings.push_back("\"" + h.scene.name(kept.item) + "\": " + kept.serverName + " could not be created" +
+                                 (!why.empty() ? ": " + why : (createError ? std::string(": ") + createError : "")) +
                                  "; its data is kept");
             continue;
         }
@@ -95,8 +92,8 @@ bool Host::loadSceneText(const std::string& text, std::string& error) {
             HostError e = records->inst.load(created, &state);
             h.loading.reset();
             if (e != nullptr) {
-                h.warnings.push_back("\"" + h.scene.name(kept.item) + "\": " + kept.serverName +
-                                     " load: " + e + "; its data is kept");
+                h.warnings.push_back("\"" + h.scene.name(kept.item) + "\": " + kept.serverName + " load: " + e +
+                                     "; its data is kept");
                 // The instance that refused its data goes; the data stays stored, to be saved
                 // back unchanged, as for a server the host does not have.
                 h.destroyInstance(kept);

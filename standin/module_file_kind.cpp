@@ -19,9 +19,9 @@ struct Machine {
     int bits;
 };
 constexpr Machine kMachines[] = {
-    {3, 0x14c, "x86", 32},     {62, 0x8664, "x86-64", 64}, {40, 0x1c4, "ARM", 32},
-    {183, 0xaa64, "ARM64", 64}, {243, 0, "RISC-V", 0},     {8, 0x166, "MIPS", 0},
-    {20, 0x1f0, "PowerPC", 32}, {21, 0, "PowerPC64", 64},  {22, 0, "IBM Z", 64},
+    {3, 0x14c, "x86", 32},      {62, 0x8664, "x86-64", 64}, {40, 0x1c4, "ARM", 32},
+    {183, 0xaa64, "ARM64", 64}, {243, 0, "RISC-V", 0},      {8, 0x166, "MIPS", 0},
+    {20, 0x1f0, "PowerPC", 32}, {21, 0, "PowerPC64", 64},   {22, 0, "IBM Z", 64},
 };
 
 #if defined(__x86_64__) || defined(_M_X64)
@@ -60,8 +60,11 @@ ModuleFileKind identifyElf(std::string_view head) {
     const bool bigEndian = head.size() > 5 && head[5] == 2;
     const unsigned type = readWord(head, 16, 2, bigEndian);
     const unsigned machine = readWord(head, 18, 2, bigEndian);
-    const char* typeName = type == 3 ? "shared library" : type == 2 ? "executable" : type == 1 ? "object file"
-                                                      : type == 4 ? "core dump" : "file";
+    const char* typeName = type == 3   ? "shared library"
+                           : type == 2 ? "executable"
+                           : type == 1 ? "object file"
+                           : type == 4 ? "core dump"
+                                       : "file";
     ModuleFileKind kind;
     kind.description = std::string("an ELF ") + typeName + " (" + machineName(machine, true, bits) + ")";
 #if defined(_WIN32)
@@ -85,8 +88,8 @@ ModuleFileKind identifyPe(std::string_view head) {
     const unsigned characteristics = readWord(head, headerAt + 22, 2, false);
     const bool dll = (characteristics & 0x2000) != 0;
     const int bits = machine == 0x8664 || machine == 0xaa64 ? 64 : 32;
-    kind.description = std::string(dll ? "a Windows DLL" : "a Windows program") + " (PE, " +
-                       machineName(machine, false, bits) + ")";
+    kind.description =
+        std::string(dll ? "a Windows DLL" : "a Windows program") + " (PE, " + machineName(machine, false, bits) + ")";
 #if defined(_WIN32)
     kind.loadable = dll && (kNativePe == 0 || machine == kNativePe);
 #else
@@ -113,11 +116,13 @@ ModuleFileKind identifyModuleFile(const std::filesystem::path& file) {
     head.resize(static_cast<std::size_t>(in.gcount()));
     const std::string_view bytes(head);
     if (bytes.empty()) return {false, "an empty file"};
-    if (bytes.substr(0, 4) == "\x7f" "ELF") return identifyElf(bytes);
+    if (bytes.substr(0, 4) ==
+        "\x7f"
+        "ELF")
+        return identifyElf(bytes);
     if (bytes.substr(0, 2) == "MZ") return identifyPe(bytes);
     const unsigned magic = readWord(bytes, 0, 4, true);
-    if (magic == 0xfeedface || magic == 0xfeedfacf || magic == 0xcefaedfe || magic == 0xcffaedfe ||
-        magic == 0xcafebabe)
+    if (magic == 0xfeedface || magic == 0xfeedfacf || magic == 0xcefaedfe || magic == 0xcffaedfe || magic == 0xcafebabe)
         return {false, "a Mach-O file (macOS)"};
     if (bytes.substr(0, 8) == "!<arch>\n") return {false, "a static library archive"};
     if (bytes.substr(0, 4) == std::string_view("PK\3\4", 4)) return {false, "a ZIP archive"};

@@ -8,7 +8,7 @@
 namespace standin {
 
 struct ModuleFileKind {
-    bool loadable = false;    // of the kind this host loads (it may still fail to load)
+    bool loadable = false;  // of the kind this host loads (it may still fail to load)
     std::string description;  // "a Windows DLL (PE, x86, 32-bit)", "a text file", ...
 };
 

@@ -43,7 +43,8 @@ std::string oneLine(std::string text) {
     for (char& c : text) {
         if (c == '\r' || c == '\n' || c == '\t') c = ' ';
     }
-    while (!text.empty() && text.back() == ' ') text.pop_back();
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
     return text;
 }
 
@@ -55,9 +56,9 @@ using LibraryHandle = HMODULE;
 std::string lastSystemError() {
     const DWORD code = GetLastError();
     char* buffer = nullptr;
-    const DWORD length = FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<LPSTR>(&buffer), 0, nullptr);
+    const DWORD length =
+        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<LPSTR>(&buffer), 0, nullptr);
     std::string text = "error " + std::to_string(code);
     if (length > 0 && buffer) {
         std::string message(buffer, length);
@@ -123,8 +124,7 @@ std::string checkElfExtent(const std::filesystem::path& file) {
         if (!in.read(reinterpret_cast<char*>(&segment), sizeof segment)) {
             return "truncated file: program headers beyond its end";
         }
-        if (segment.p_type == PT_LOAD &&
-            std::uintmax_t{segment.p_offset} + std::uintmax_t{segment.p_filesz} > size) {
+        if (segment.p_type == PT_LOAD && std::uintmax_t{segment.p_offset} + std::uintmax_t{segment.p_filesz} > size) {
             return "truncated file: segment " + std::to_string(i) + " beyond its end";
         }
     }
@@ -163,14 +163,13 @@ std::string readServers(const HostServerRecord* records, std::vector<ServerEntry
     if (!records) return {};
     for (std::size_t i = 0;; ++i) {
         if (i == kMaxListEntries) {
-            return "server list has no end within " + std::to_string(kMaxListEntries) +
-                   " entries";
+            return "server list has no end within " + std::to_string(kMaxListEntries) + " entries";
         }
         const HostServerRecord& record = records[i];
         if (!record.className) return {};
         if (!record.name || !record.activate) {
-            return "server " + std::to_string(i + 1) + " of class \"" + record.className +
-                   "\" has no " + (record.name ? "activation entry" : "name");
+            return "server " + std::to_string(i + 1) + " of class \"" + record.className + "\" has no " +
+                   (record.name ? "activation entry" : "name");
         }
         ServerEntry entry;
         entry.info.className = record.className;
@@ -193,12 +192,12 @@ std::string readServers(const HostServerRecord* records, std::vector<ServerEntry
 // Checks the descriptor's fixed words and entries; returns an empty text when it can be used.
 std::string checkDescriptor(const HostModuleDescriptor& descriptor) {
     if (descriptor.sysSync != HOST_MODULE_SYNC) {
-        return "wrong synchronisation word " + hexWord(descriptor.sysSync) + " (expected " +
-               hexWord(HOST_MODULE_SYNC) + ")";
+        return "wrong synchronisation word " + hexWord(descriptor.sysSync) + " (expected " + hexWord(HOST_MODULE_SYNC) +
+               ")";
     }
     if (descriptor.sysVersion != HOST_MODULE_VERSION) {
-        return "unsupported descriptor version " + std::to_string(descriptor.sysVersion) +
-               " (expected " + std::to_string(HOST_MODULE_VERSION) + ")";
+        return "unsupported descriptor version " + std::to_string(descriptor.sysVersion) + " (expected " +
+               std::to_string(HOST_MODULE_VERSION) + ")";
     }
     if (!descriptor.startup) return "descriptor has no startup entry";
     if (!descriptor.shutdown) return "descriptor has no shutdown entry";
@@ -242,8 +241,7 @@ std::string loadModule(const std::string& path, LoadedModule& module) {
     module.handle = openLibrary(file, reason);
     if (!module.handle) return "not a loadable library (" + reason + ")";
 
-    module.descriptor =
-        static_cast<const HostModuleDescriptor*>(findSymbol(module.handle, HOST_MODULE_SYMBOL));
+    module.descriptor = static_cast<const HostModuleDescriptor*>(findSymbol(module.handle, HOST_MODULE_SYMBOL));
     if (!module.descriptor) return "no " HOST_MODULE_SYMBOL " symbol";
 
     reason = checkDescriptor(*module.descriptor);
@@ -308,7 +306,8 @@ std::int32_t PluginFile::startupResult() const { return impl_->startupResult; }
 std::vector<ServerInfo> PluginFile::servers() const {
     std::vector<ServerInfo> list;
     list.reserve(impl_->module.servers.size());
-    for (const ServerEntry& server : impl_->module.servers) list.push_back(server.info);
+    for (const ServerEntry& server : impl_->module.servers)
+        list.push_back(server.info);
     return list;
 }
 
@@ -316,8 +315,8 @@ bool PluginFile::hasServer(const std::string& className, const std::string& name
     return impl_->find(className, name) != nullptr;
 }
 
-int PluginFile::activate(const std::string& className, const std::string& name,
-                         HostGlobalFunc lookup, void* local, int version) const {
+int PluginFile::activate(const std::string& className, const std::string& name, HostGlobalFunc lookup, void* local,
+                         int version) const {
     const ServerEntry* server = impl_->find(className, name);
     if (!server) return -1;
     return server->activate(version, lookup, local, nullptr);

@@ -36,8 +36,8 @@ public:
     bool hasServer(const std::string& className, const std::string& name) const;
     // Activates the server with HOST_ACTIVATE_VERSION (or the version given); returns the
     // activation's result, or -1 when the module has no such server.
-    int activate(const std::string& className, const std::string& name, HostGlobalFunc lookup,
-                 void* local, int version = HOST_ACTIVATE_VERSION) const;
+    int activate(const std::string& className, const std::string& name, HostGlobalFunc lookup, void* local,
+                 int version = HOST_ACTIVATE_VERSION) const;
 
 private:
     PluginFile() = default;

@@ -28,18 +28,17 @@ public:
     Scene& operator=(const Scene&) = delete;
 
     // ---- timing -------------------------------------------------------------------------
-    double fps() const;                      // default 30
-    bool setFps(double fps);                 // finite and > 0
-    std::int32_t firstFrame() const;         // default 0
-    std::int32_t lastFrame() const;          // default 60
+    double fps() const;  // default 30
+    bool setFps(double fps);  // finite and > 0
+    std::int32_t firstFrame() const;  // default 0
+    std::int32_t lastFrame() const;  // default 60
     bool setFrameRange(std::int32_t first, std::int32_t last);  // first <= last
 
     // ---- items --------------------------------------------------------------------------
     // A new object, light or camera (not a bone) at the top level, or under parent.
     ItemId createItem(ItemKind kind, const std::string& name, ItemId parent = kNone);
     // A new bone of the object owner, parented to owner (parent none) or to a bone of owner.
-    ItemId createBone(ItemId owner, const std::string& name, ItemId parent = kNone,
-                      double restLength = 1.0);
+    ItemId createBone(ItemId owner, const std::string& name, ItemId parent = kNone, double restLength = 1.0);
     // Removes the item with all its descendants (an object's bones among them) and their
     // channel groups; the removal observer hears of the removed ids first-to-last.
     bool removeItem(ItemId item);
@@ -51,20 +50,20 @@ public:
 
     bool contains(ItemId item) const;
     std::size_t itemCount() const;
-    std::vector<ItemId> items() const;       // every item in creation order
-    ItemKind kind(ItemId item) const;        // Object for unknown ids: check contains() first
+    std::vector<ItemId> items() const;  // every item in creation order
+    ItemKind kind(ItemId item) const;  // Object for unknown ids: check contains() first
     const std::string& name(ItemId item) const;
     ItemId parent(ItemId item) const;
-    ItemId owner(ItemId bone) const;         // the bone's object; none for other items
-    double restLength(ItemId bone) const;    // 0 for other items
+    ItemId owner(ItemId bone) const;  // the bone's object; none for other items
+    double restLength(ItemId bone) const;  // 0 for other items
     ItemId firstChild(ItemId parent) const;  // parent none: the first top-level item
     ItemId nextChild(ItemId parent, ItemId previous) const;
     std::vector<ItemId> children(ItemId parent) const;
-    ItemId firstOfKind(ItemKind kind) const;   // for bones: the scene's first bone
-    ItemId nextOfKind(ItemId item) const;      // for bones: the next bone of the same object
+    ItemId firstOfKind(ItemKind kind) const;  // for bones: the scene's first bone
+    ItemId nextOfKind(ItemId item) const;  // for bones: the next bone of the same object
     ItemId firstBone(ItemId object) const;
     ItemId findItem(const std::string& name) const;  // the first item of that name, or none
-    std::size_t depth(ItemId item) const;            // 0 at the top level
+    std::size_t depth(ItemId item) const;  // 0 at the top level
 
     // ---- parameters ---------------------------------------------------------------------
     // The envelope of a parameter component (component 0..2), or none.
@@ -78,7 +77,7 @@ public:
 
     // ---- channel groups and envelopes ---------------------------------------------------
     GroupId itemGroup(ItemId item) const;  // the item's own group (named like the item)
-    ItemId groupItem(GroupId group) const; // the item whose own group this is, or none
+    ItemId groupItem(GroupId group) const;  // the item whose own group this is, or none
     // New group inside parent (none: at the top level). The name is copied. None when parent
     // is unknown or the group would nest deeper than kMaxGroupDepth.
     GroupId createGroup(GroupId parent, const std::string& name);
@@ -119,11 +118,11 @@ public:
     KeyId createKey(EnvelopeId envelope, const KeyData& key);
     bool setKeyValue(EnvelopeId envelope, KeyId key, double value);
     // Sets value, shape, tension, continuity and bias (the time stays).
-    bool setKeyShape(EnvelopeId envelope, KeyId key, KeyShape shape, double tension = 0.0,
-                     double continuity = 0.0, double bias = 0.0);
+    bool setKeyShape(EnvelopeId envelope, KeyId key, KeyShape shape, double tension = 0.0, double continuity = 0.0,
+                     double bias = 0.0);
     bool destroyKey(EnvelopeId envelope, KeyId key);
     bool keyData(EnvelopeId envelope, KeyId key, KeyData& out) const;  // false when unknown
-    KeyId nextKey(EnvelopeId envelope, KeyId previous) const;          // the first for none
+    KeyId nextKey(EnvelopeId envelope, KeyId previous) const;  // the first for none
     std::size_t keyCount(EnvelopeId envelope) const;
     std::vector<KeyData> keys(EnvelopeId envelope) const;
     // Replaces every key; the old key ids go stale. Keys at equal times: the last one counts.

@@ -25,16 +25,17 @@ GroupId Scene::Impl::newGroup(GroupId parent, const std::string& name, ItemId ow
         GroupId& last = parent != kNone ? groups[parent].lastChild : lastTopGroup;
         GroupId& first = parent != kNone ? groups[parent].firstChild : firstTopGroup;
         rec.prev = last;
-        if (last != kNone) groups[last].next = id;
-        else first = id;
+        if (last != kNone)
+            groups[last].next = id;
+        else
+            first = id;
         last = id;
     }
     restructured();
     return id;
 }
 
-EnvelopeId Scene::Impl::newEnvelope(GroupId groupId, const std::string& name, std::int8_t slot,
-                                    double def) {
+EnvelopeId Scene::Impl::newEnvelope(GroupId groupId, const std::string& name, std::int8_t slot, double def) {
     if (envelopes.size() > kMaxHandleId) return kNone;
     const auto id = static_cast<EnvelopeId>(envelopes.size());
     envelopes.emplace_back();
@@ -49,8 +50,10 @@ EnvelopeId Scene::Impl::newEnvelope(GroupId groupId, const std::string& name, st
     }
     GroupRec& g = groups[groupId];
     rec.prev = g.lastEnvelope;
-    if (g.lastEnvelope != kNone) envelopes[g.lastEnvelope].next = id;
-    else g.firstEnvelope = id;
+    if (g.lastEnvelope != kNone)
+        envelopes[g.lastEnvelope].next = id;
+    else
+        g.firstEnvelope = id;
     g.lastEnvelope = id;
     restructured();
     return id;
@@ -58,17 +61,22 @@ EnvelopeId Scene::Impl::newEnvelope(GroupId groupId, const std::string& name, st
 
 void Scene::Impl::dropKeys(EnvelopeRec& env) {
     if (!env.keys) return;
-    for (const auto& [time, entry] : *env.keys) keySlots[entry.id].envelope = kNone;
+    for (const auto& [time, entry] : *env.keys)
+        keySlots[entry.id].envelope = kNone;
     env.keys.reset();
 }
 
 void Scene::Impl::dropEnvelope(EnvelopeId id) {
     EnvelopeRec& rec = envelopes[id];
     GroupRec& g = groups[rec.group];
-    if (rec.prev != kNone) envelopes[rec.prev].next = rec.next;
-    else g.firstEnvelope = rec.next;
-    if (rec.next != kNone) envelopes[rec.next].prev = rec.prev;
-    else g.lastEnvelope = rec.prev;
+    if (rec.prev != kNone)
+        envelopes[rec.prev].next = rec.next;
+    else
+        g.firstEnvelope = rec.next;
+    if (rec.next != kNone)
+        envelopes[rec.next].prev = rec.prev;
+    else
+        g.lastEnvelope = rec.prev;
     dropKeys(rec);
     if (rec.paramSlot < 0) envelopeNames[rec.nameIndex] = std::string();
     rec = EnvelopeRec{};
@@ -81,16 +89,21 @@ void Scene::Impl::dropGroup(GroupId id) {
     if (rec.item == kNone) {
         GroupId& first = rec.parent != kNone ? groups[rec.parent].firstChild : firstTopGroup;
         GroupId& last = rec.parent != kNone ? groups[rec.parent].lastChild : lastTopGroup;
-        if (rec.prev != kNone) groups[rec.prev].next = rec.next;
-        else first = rec.next;
-        if (rec.next != kNone) groups[rec.next].prev = rec.prev;
-        else last = rec.prev;
+        if (rec.prev != kNone)
+            groups[rec.prev].next = rec.next;
+        else
+            first = rec.next;
+        if (rec.next != kNone)
+            groups[rec.next].prev = rec.prev;
+        else
+            last = rec.prev;
     }
     std::vector<GroupId> stack{id};
     while (!stack.empty()) {
         const GroupId cur = stack.back();
         stack.pop_back();
-        for (GroupId c = groups[cur].firstChild; c != kNone; c = groups[c].next) stack.push_back(c);
+        for (GroupId c = groups[cur].firstChild; c != kNone; c = groups[c].next)
+            stack.push_back(c);
         for (EnvelopeId e = groups[cur].firstEnvelope; e != kNone;) {
             const EnvelopeId next = envelopes[e].next;
             EnvelopeRec& env = envelopes[e];
@@ -124,7 +137,8 @@ GroupId Scene::createGroup(GroupId parent, const std::string& name) {
 std::size_t Scene::groupDepth(GroupId id) const {
     if (impl_->group(id) == nullptr) return 0;
     std::size_t depth = 0;
-    for (GroupId up = id; up != kNone; up = impl_->groups[up].parent) ++depth;
+    for (GroupId up = id; up != kNone; up = impl_->groups[up].parent)
+        ++depth;
     return depth;
 }
 
@@ -246,7 +260,8 @@ EnvelopeId Scene::Impl::resolvePath(const ChannelPath& path) const {
         }
         next = 1;
     }
-    for (; group != kNone && next < path.groups.size(); ++next) group = findSubgroup(group, path.groups[next]);
+    for (; group != kNone && next < path.groups.size(); ++next)
+        group = findSubgroup(group, path.groups[next]);
     if (group == kNone) return kNone;
     for (EnvelopeId e = s.groups[group].firstEnvelope; e != kNone; e = s.envelopes[e].next) {
         if (envelopeNameOf(e) == path.channel) return e;
@@ -256,12 +271,12 @@ EnvelopeId Scene::Impl::resolvePath(const ChannelPath& path) const {
 
 const std::string& Scene::Impl::envelopeNameOf(EnvelopeId id) const {
     static const std::string names[kChannelsPerItem] = {
-        channelName(Param::Position, 0), channelName(Param::Position, 1),
-        channelName(Param::Position, 2), channelName(Param::Rotation, 0),
-        channelName(Param::Rotation, 1), channelName(Param::Rotation, 2),
-        channelName(Param::Scale, 0), channelName(Param::Scale, 1),
-        channelName(Param::Scale, 2), channelName(Param::Pivot, 0),
-        channelName(Param::Pivot, 1), channelName(Param::Pivot, 2),
+        channelName(Param::Position, 0),      channelName(Param::Position, 1),
+        channelName(Param::Position, 2),      channelName(Param::Rotation, 0),
+        channelName(Param::Rotation, 1),      channelName(Param::Rotation, 2),
+        channelName(Param::Scale, 0),         channelName(Param::Scale, 1),
+        channelName(Param::Scale, 2),         channelName(Param::Pivot, 0),
+        channelName(Param::Pivot, 1),         channelName(Param::Pivot, 2),
         channelName(Param::PivotRotation, 0), channelName(Param::PivotRotation, 1),
         channelName(Param::PivotRotation, 2)};
     const EnvelopeRec* rec = envelope(id);

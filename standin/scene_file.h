@@ -12,7 +12,7 @@ namespace standin {
 // A plug-in instance as the file stores it.
 struct StoredInstance {
     ItemId item = kNone;
-    std::string className;   // "ItemMotionHandler"
+    std::string className;  // "ItemMotionHandler"
     std::string serverName;  // e.g. "Quellomark"
     DataStream data;
     bool operator==(const StoredInstance&) const = default;

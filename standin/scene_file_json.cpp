@@ -4,9 +4,12 @@ namespace standin::scenefile {
 
 const char* shapeName(KeyShape shape) {
     switch (shape) {
-        case KeyShape::Tcb: return "tcb";
-        case KeyShape::Linear: return "linear";
-        case KeyShape::Stepped: return "stepped";
+        case KeyShape::Tcb:
+            return "tcb";
+        case KeyShape::Linear:
+            return "linear";
+        case KeyShape::Stepped:
+            return "stepped";
     }
     return "tcb";
 }
@@ -22,9 +25,12 @@ std::string pointerSegment(const std::string& segment) {
     std::string out;
     out.reserve(segment.size());
     for (const char c : segment) {
-        if (c == '~') out += "~0";
-        else if (c == '/') out += "~1";
-        else out += c;
+        if (c == '~')
+            out += "~0";
+        else if (c == '/')
+            out += "~1";
+        else
+            out += c;
     }
     return out;
 }

@@ -28,9 +28,7 @@ struct FileError {
     std::string message;
 };
 
-[[noreturn]] void fail(const std::string& path, const std::string& message) {
-    throw FileError{path, message};
-}
+[[noreturn]] void fail(const std::string& path, const std::string& message) { throw FileError{path, message}; }
 
 std::string at(const std::string& base, const std::string& segment) {
     return base + "/" + scenefile::pointerSegment(segment);
@@ -42,8 +40,10 @@ std::string quoted(const std::string& text) {
     std::string out = "\"";
     for (const char c : text.substr(0, 80)) {
         if (c == '"' || c == '\\') out += '\\';
-        if (static_cast<unsigned char>(c) < 0x20) out += '?';
-        else out += c;
+        if (static_cast<unsigned char>(c) < 0x20)
+            out += '?';
+        else
+            out += c;
     }
     if (text.size() > 80) out += "...";
     return out + "\"";
@@ -51,15 +51,22 @@ std::string quoted(const std::string& text) {
 
 const char* typeName(const Json& j) {
     switch (j.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::object: return "an object";
-        case Json::value_t::array: return "an array";
-        case Json::value_t::string: return "a text";
-        case Json::value_t::boolean: return "a boolean";
+        case Json::value_t::null:
+            return "null";
+        case Json::value_t::object:
+            return "an object";
+        case Json::value_t::array:
+            return "an array";
+        case Json::value_t::string:
+            return "a text";
+        case Json::value_t::boolean:
+            return "a boolean";
         case Json::value_t::number_integer:
         case Json::value_t::number_unsigned:
-        case Json::value_t::number_float: return "a number";
-        default: return "an unknown value";
+        case Json::value_t::number_float:
+            return "a number";
+        default:
+            return "an unknown value";
     }
 }
 
@@ -71,8 +78,8 @@ const char* typeName(const Json& j) {
 const Json& object(const Json& j, const std::string& path, std::initializer_list<const char*> allowed) {
     if (!j.is_object()) wrongType(j, path, "an object");
     for (auto it = j.begin(); it != j.end(); ++it) {
-        const bool known = std::any_of(allowed.begin(), allowed.end(),
-                                       [&](const char* name) { return it.key() == name; });
+        const bool known =
+            std::any_of(allowed.begin(), allowed.end(), [&](const char* name) { return it.key() == name; });
         if (!known) fail(at(path, it.key()), "unknown field");
     }
     return j;
@@ -178,7 +185,7 @@ std::vector<KeyData> readKeys(const Json& j, const std::string& path, KeyPairs p
         KeyData k = readKey(j[i], at(path, i));
         if (!keys.empty() && !(k.time > keys.back().time)) {
             fail(j[i].is_array() && pairs == KeyPairs::Written ? at(at(path, i), std::size_t{0})
-                                                                : at(at(path, i), "time"),
+                                                               : at(at(path, i), "time"),
                  "keys must come in increasing time order");
         }
         keys.push_back(k);
@@ -302,9 +309,12 @@ private:
     std::string path() const {
         std::string p;
         for (const Frame& f : frames_) {
-            if (f.object && f.inValue) p = at(p, f.key);
-            else if (!f.object && f.inValue) p = at(p, f.count - 1);
-            else break;
+            if (f.object && f.inValue)
+                p = at(p, f.key);
+            else if (!f.object && f.inValue)
+                p = at(p, f.count - 1);
+            else
+                break;
         }
         return p;
     }
@@ -407,8 +417,8 @@ public:
         if (text(format, "/format", 64) != scenefile::kFormatName) {
             fail("/format", std::string("expected \"") + scenefile::kFormatName + "\"");
         }
-        const auto version = integer(requiredField(doc_, "", "version"), "/version",
-                                     scenefile::kOldestFormatVersion, scenefile::kFormatVersion);
+        const auto version = integer(requiredField(doc_, "", "version"), "/version", scenefile::kOldestFormatVersion,
+                                     scenefile::kFormatVersion);
         pairs_ = version < 2 ? KeyPairs::FromObjects : KeyPairs::Written;
         if (const Json* fps = optionalField(doc_, "fps")) {
             const double v = finiteNumber(*fps, "/fps");
@@ -419,7 +429,8 @@ public:
         if (const Json* items = optionalField(doc_, "items")) readItems(*items);
         if (const Json* groups = optionalField(doc_, "groups")) {
             array(*groups, "/groups");
-            for (std::size_t i = 0; i < groups->size(); ++i) readGroup((*groups)[i], at("/groups", i), kNone);
+            for (std::size_t i = 0; i < groups->size(); ++i)
+                readGroup((*groups)[i], at("/groups", i), kNone);
         }
         if (const Json* selection = optionalField(doc_, "selection")) readSelection(*selection);
         out.scene = std::move(scene_);
@@ -429,10 +440,10 @@ public:
 private:
     void readFrames(const Json& j) {
         object(j, "/frames", {"first", "last"});
-        const auto first = integer(requiredField(j, "/frames", "first"), "/frames/first",
-                                   -scenefile::kMaxFrame, scenefile::kMaxFrame);
-        const auto last = integer(requiredField(j, "/frames", "last"), "/frames/last",
-                                  -scenefile::kMaxFrame, scenefile::kMaxFrame);
+        const auto first =
+            integer(requiredField(j, "/frames", "first"), "/frames/first", -scenefile::kMaxFrame, scenefile::kMaxFrame);
+        const auto last =
+            integer(requiredField(j, "/frames", "last"), "/frames/last", -scenefile::kMaxFrame, scenefile::kMaxFrame);
         if (last < first) fail("/frames/last", "comes before the first frame");
         scene_.setFrameRange(static_cast<std::int32_t>(first), static_cast<std::int32_t>(last));
     }
@@ -441,16 +452,15 @@ private:
     std::size_t itemRef(const Json& j, const std::string& path) const {
         if (j.is_number_integer()) {
             if (ids_.empty()) fail(path, "there are no items");
-            return static_cast<std::size_t>(
-                integer(j, path, 0, static_cast<std::int64_t>(ids_.size()) - 1));
+            return static_cast<std::size_t>(integer(j, path, 0, static_cast<std::int64_t>(ids_.size()) - 1));
         }
         if (!j.is_string()) wrongType(j, path, "an item name or index");
         const auto& wanted = j.get_ref<const std::string&>();
         const auto range = byName_.equal_range(wanted);
         if (range.first == range.second) fail(path, "no item named " + quoted(wanted));
         if (std::next(range.first) != range.second) {
-            fail(path, std::to_string(std::distance(range.first, range.second)) + " items are named " +
-                           quoted(wanted) + "; refer to one by its index");
+            fail(path, std::to_string(std::distance(range.first, range.second)) + " items are named " + quoted(wanted) +
+                           "; refer to one by its index");
         }
         return range.first->second;
     }
@@ -463,15 +473,18 @@ private:
         // First the items themselves, so that later fields can refer to any of them.
         for (std::size_t i = 0; i < items.size(); ++i) {
             const std::string p = at("/items", i);
-            object(items[i], p, {"kind", "name", "parent", "owner", "restLength", "motion", "drivers",
-                                 "envelopes", "groups", "handlers"});
+            object(items[i], p,
+                   {"kind", "name", "parent", "owner", "restLength", "motion", "drivers", "envelopes", "groups",
+                    "handlers"});
             byName_.emplace(name(requiredField(items[i], p, "name"), at(p, "name")), i);
             kinds_.push_back(readKind(requiredField(items[i], p, "kind"), at(p, "kind")));
             ids_.push_back(kNone);
         }
-        for (std::size_t i = 0; i < items.size(); ++i) createItem(items[i], i);
+        for (std::size_t i = 0; i < items.size(); ++i)
+            createItem(items[i], i);
         readParents(items);
-        for (std::size_t i = 0; i < items.size(); ++i) readItemChannels(items[i], i);
+        for (std::size_t i = 0; i < items.size(); ++i)
+            readItemChannels(items[i], i);
     }
 
     static ItemKind readKind(const Json& j, const std::string& path) {
@@ -513,8 +526,7 @@ private:
             if (parent[i] == kTop) {
                 parent[i] = owner;
             } else if (parent[i] != owner &&
-                       (kinds_[parent[i]] != ItemKind::Bone ||
-                        itemRef(items[parent[i]]["owner"], "") != owner)) {
+                       (kinds_[parent[i]] != ItemKind::Bone || itemRef(items[parent[i]]["owner"], "") != owner)) {
                 fail(at(p, "parent"), "a bone's parent must be its owner or another bone of its owner");
             }
         }
@@ -534,13 +546,14 @@ private:
                      "parent links loop back to " + quoted(items[cur]["name"].get<std::string>()));
             }
             std::size_t d = cur == kTop ? 0 : depth[cur] + 1;
-            for (auto it = walk.rbegin(); it != walk.rend(); ++it) depth[*it] = d++;
+            for (auto it = walk.rbegin(); it != walk.rend(); ++it)
+                depth[*it] = d++;
         }
         // Deepest first, so that each new parent's own chain is still short when it is checked.
         std::vector<std::size_t> order(n);
-        for (std::size_t i = 0; i < n; ++i) order[i] = i;
-        std::stable_sort(order.begin(), order.end(),
-                         [&](std::size_t a, std::size_t b) { return depth[a] > depth[b]; });
+        for (std::size_t i = 0; i < n; ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return depth[a] > depth[b]; });
         for (const std::size_t i : order) {
             if (parent[i] == kTop) continue;
             if (!scene_.setParent(ids_[i], ids_[parent[i]])) fail(at(at("/items", i), "parent"), "refused");
@@ -617,14 +630,17 @@ private:
             for (std::size_t e = 0; e < envelopes->size(); ++e) {
                 const std::string ep = at(at(path, "envelopes"), e);
                 const Json& ej = object((*envelopes)[e], ep, {"name", "keys"});
-                const EnvelopeId env = scene_.createEnvelope(group, name(requiredField(ej, ep, "name"), at(ep, "name")));
+                const EnvelopeId env =
+                    scene_.createEnvelope(group, name(requiredField(ej, ep, "name"), at(ep, "name")));
                 if (env == kNone) fail(ep, "the scene cannot hold another envelope");
-                if (const Json* keys = optionalField(ej, "keys")) scene_.setKeys(env, readKeys(*keys, at(ep, "keys"), pairs_));
+                if (const Json* keys = optionalField(ej, "keys"))
+                    scene_.setKeys(env, readKeys(*keys, at(ep, "keys"), pairs_));
             }
         }
         if (const Json* groups = optionalField(j, "groups")) {
             array(*groups, at(path, "groups"));
-            for (std::size_t g = 0; g < groups->size(); ++g) readGroup((*groups)[g], at(at(path, "groups"), g), group);
+            for (std::size_t g = 0; g < groups->size(); ++g)
+                readGroup((*groups)[g], at(at(path, "groups"), g), group);
         }
     }
 

@@ -36,7 +36,8 @@ Json keyJson(const KeyData& k) {
 
 Json keysJson(const std::vector<KeyData>& keys) {
     Json j = Json::array();
-    for (const KeyData& k : keys) j.push_back(keyJson(k));
+    for (const KeyData& k : keys)
+        j.push_back(keyJson(k));
     return j;
 }
 
@@ -56,9 +57,15 @@ Json streamJson(const DataStream& data) {
     for (const StreamValue& v : data) {
         Json entry = Json::object();
         switch (v.kind) {
-            case StreamValue::Kind::Text: entry["text"] = v.text; break;
-            case StreamValue::Kind::Float: entry["float"] = floatJson(v.number); break;
-            case StreamValue::Kind::Envelope: entry["envelope"] = keysJson(v.keys); break;
+            case StreamValue::Kind::Text:
+                entry["text"] = v.text;
+                break;
+            case StreamValue::Kind::Float:
+                entry["float"] = floatJson(v.number);
+                break;
+            case StreamValue::Kind::Envelope:
+                entry["envelope"] = keysJson(v.keys);
+                break;
         }
         j.push_back(std::move(entry));
     }
@@ -242,9 +249,8 @@ std::string writeScene(const Scene& scene, const std::vector<StoredInstance>& in
         out += firstItem ? "[\n    " : ",\n    ";
         firstItem = false;
         const auto found = byItem.find(id);
-        appendPretty(out,
-                     writer.itemJson(id, found == byItem.end() ? std::vector<const StoredInstance*>{} : found->second),
-                     2);
+        appendPretty(
+            out, writer.itemJson(id, found == byItem.end() ? std::vector<const StoredInstance*>{} : found->second), 2);
     }
     if (!firstItem) out += "\n  ]";
     Json groups = Json::array();
@@ -257,7 +263,8 @@ std::string writeScene(const Scene& scene, const std::vector<StoredInstance>& in
     }
     if (!groups.empty()) member("groups", groups);
     Json selection = Json::array();
-    for (const ItemId id : scene.selection()) selection.push_back(writer.itemRef(id));
+    for (const ItemId id : scene.selection())
+        selection.push_back(writer.itemRef(id));
     member("selection", selection);
     out += "\n}\n";
     return out;

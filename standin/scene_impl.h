@@ -38,7 +38,7 @@ struct ItemRec {
     std::set<ItemId> bones;  // objects only
     GroupId group = kNone;
     EnvelopeId firstEnvelope = kNone;  // the 15 parameter envelopes follow one another
-    std::uint16_t drivenMask = 0;      // bit i: parameter channel i has a driver
+    std::uint16_t drivenMask = 0;  // bit i: parameter channel i has a driver
 };
 
 struct GroupRec {
@@ -105,9 +105,7 @@ struct Scene::Impl {
     const ItemRec* item(ItemId id) const {
         return id != kNone && id < items.size() && items[id].alive ? &items[id] : nullptr;
     }
-    ItemRec* item(ItemId id) {
-        return id != kNone && id < items.size() && items[id].alive ? &items[id] : nullptr;
-    }
+    ItemRec* item(ItemId id) { return id != kNone && id < items.size() && items[id].alive ? &items[id] : nullptr; }
     const GroupRec* group(GroupId id) const {
         return id != kNone && id < groups.size() && groups[id].alive ? &groups[id] : nullptr;
     }

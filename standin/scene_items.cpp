@@ -59,8 +59,8 @@ ItemId Scene::createItem(ItemKind kind, const std::string& name, ItemId parent) 
     rec.group = s.newGroup(kNone, std::string(), id);
     for (int slot = 0; slot < kChannelsPerItem; ++slot) {
         const bool isScale = slot / 3 == static_cast<int>(Param::Scale);
-        const EnvelopeId env = s.newEnvelope(rec.group, std::string(),
-                                             static_cast<std::int8_t>(slot), isScale ? 1.0 : 0.0);
+        const EnvelopeId env =
+            s.newEnvelope(rec.group, std::string(), static_cast<std::int8_t>(slot), isScale ? 1.0 : 0.0);
         if (slot == 0) s.items[id].firstEnvelope = env;
     }
     s.allItems.insert(id);
@@ -104,11 +104,14 @@ bool Scene::removeItem(ItemId id) {
         stack.pop_back();
         removed.push_back(cur);
         const ItemRec& rec = s.items[cur];
-        for (auto it = rec.children.rbegin(); it != rec.children.rend(); ++it) stack.push_back(*it);
+        for (auto it = rec.children.rbegin(); it != rec.children.rend(); ++it)
+            stack.push_back(*it);
     }
     const ItemId top = s.items[id].parent;
-    if (top != kNone) s.items[top].children.erase(id);
-    else s.topItems.erase(id);
+    if (top != kNone)
+        s.items[top].children.erase(id);
+    else
+        s.topItems.erase(id);
     for (const ItemId cur : removed) {
         ItemRec& rec = s.items[cur];
         if (rec.kind == ItemKind::Bone) {
@@ -151,11 +154,15 @@ bool Scene::setParent(ItemId id, ItemId parent) {
         return false;
     }
     if (rec->parent == parent) return true;
-    if (rec->parent != kNone) s.items[rec->parent].children.erase(id);
-    else s.topItems.erase(id);
+    if (rec->parent != kNone)
+        s.items[rec->parent].children.erase(id);
+    else
+        s.topItems.erase(id);
     rec->parent = parent;
-    if (parent != kNone) s.items[parent].children.insert(id);
-    else s.topItems.insert(id);
+    if (parent != kNone)
+        s.items[parent].children.insert(id);
+    else
+        s.topItems.insert(id);
     s.restructured();
     return true;
 }
@@ -181,9 +188,7 @@ bool Scene::setRestLength(ItemId bone, double length) {
 bool Scene::contains(ItemId id) const { return impl_->item(id) != nullptr; }
 std::size_t Scene::itemCount() const { return impl_->allItems.size(); }
 
-std::vector<ItemId> Scene::items() const {
-    return {impl_->allItems.begin(), impl_->allItems.end()};
-}
+std::vector<ItemId> Scene::items() const { return {impl_->allItems.begin(), impl_->allItems.end()}; }
 
 ItemKind Scene::kind(ItemId id) const {
     const ItemRec* rec = impl_->item(id);
@@ -273,7 +278,8 @@ ItemId Scene::findItem(const std::string& name) const {
 std::size_t Scene::depth(ItemId id) const {
     std::size_t d = 0;
     if (impl_->item(id) == nullptr) return 0;
-    for (ItemId up = impl_->items[id].parent; up != kNone; up = impl_->items[up].parent) ++d;
+    for (ItemId up = impl_->items[id].parent; up != kNone; up = impl_->items[up].parent)
+        ++d;
     return d;
 }
 
@@ -287,13 +293,15 @@ Vec3 Scene::keyedParam(ItemId id, Param param, double time) const {
     const ItemRec* rec = impl_->item(id);
     if (rec == nullptr || !validComponent(param, 0)) return {};
     Vec3 out;
-    for (int c = 0; c < 3; ++c) out[c] = impl_->channelValue(*rec, static_cast<int>(param) * 3 + c, time);
+    for (int c = 0; c < 3; ++c)
+        out[c] = impl_->channelValue(*rec, static_cast<int>(param) * 3 + c, time);
     return out;
 }
 
 bool Scene::setParam(ItemId id, Param param, const Vec3& value, double time) {
     if (impl_->item(id) == nullptr || !validComponent(param, 0) || !std::isfinite(time)) return false;
-    for (int c = 0; c < 3; ++c) createKey(paramEnvelope(id, param, c), time, value[c]);
+    for (int c = 0; c < 3; ++c)
+        createKey(paramEnvelope(id, param, c), time, value[c]);
     return true;
 }
 

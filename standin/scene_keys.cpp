@@ -11,17 +11,15 @@ namespace standin {
 
 namespace {
 
-KeyData toKeyData(double time, const KeyEntry& e) {
-    return {time, e.value, e.shape, e.tension, e.continuity, e.bias};
-}
+KeyData toKeyData(double time, const KeyEntry& e) { return {time, e.value, e.shape, e.tension, e.continuity, e.bias}; }
 
 bool validShape(KeyShape shape) {
     return shape == KeyShape::Tcb || shape == KeyShape::Linear || shape == KeyShape::Stepped;
 }
 
 bool validKey(const KeyData& k) {
-    return std::isfinite(k.time) && validShape(k.shape) && validWeight(k.tension) &&
-           validWeight(k.continuity) && validWeight(k.bias);
+    return std::isfinite(k.time) && validShape(k.shape) && validWeight(k.tension) && validWeight(k.continuity) &&
+           validWeight(k.bias);
 }
 
 }  // namespace
@@ -70,7 +68,8 @@ double Scene::Impl::channelValue(const ItemRec& rec, int slot, double time) cons
 
 bool Scene::keyedParams(ItemId id, double time, Vec3 out[kParamCount]) const {
     const ItemRec* rec = impl_->item(id);
-    for (int p = 0; p < kParamCount; ++p) out[p] = Vec3{};
+    for (int p = 0; p < kParamCount; ++p)
+        out[p] = Vec3{};
     if (rec == nullptr) return false;
     for (int p = 0; p < kParamCount; ++p) {
         out[p] = Vec3{impl_->channelValue(*rec, p * 3, time), impl_->channelValue(*rec, p * 3 + 1, time),
@@ -140,11 +139,10 @@ bool Scene::setKeyValue(EnvelopeId envelope, KeyId key, double value) {
     return true;
 }
 
-bool Scene::setKeyShape(EnvelopeId envelope, KeyId key, KeyShape shape, double tension,
-                        double continuity, double bias) {
+bool Scene::setKeyShape(EnvelopeId envelope, KeyId key, KeyShape shape, double tension, double continuity,
+                        double bias) {
     KeyEntry* e = impl_->key(envelope, key);
-    if (e == nullptr || !validShape(shape) || !validWeight(tension) || !validWeight(continuity) ||
-        !validWeight(bias)) {
+    if (e == nullptr || !validShape(shape) || !validWeight(tension) || !validWeight(continuity) || !validWeight(bias)) {
         return false;
     }
     e->shape = shape;
@@ -190,7 +188,8 @@ std::vector<KeyData> Scene::keys(EnvelopeId envelope) const {
     const EnvelopeRec* env = impl_->envelope(envelope);
     if (env == nullptr || !env->keys) return out;
     out.reserve(env->keys->size());
-    for (const auto& [time, e] : *env->keys) out.push_back(toKeyData(time, e));
+    for (const auto& [time, e] : *env->keys)
+        out.push_back(toKeyData(time, e));
     return out;
 }
 
@@ -201,14 +200,13 @@ bool Scene::setKeys(EnvelopeId envelope, const std::vector<KeyData>& keys) {
         if (!validKey(k)) return false;
     }
     impl_->dropKeys(*env);
-    for (const KeyData& k : keys) createKey(envelope, k);
+    for (const KeyData& k : keys)
+        createKey(envelope, k);
     impl_->changed();
     return true;
 }
 
-double Scene::envelopeValue(EnvelopeId envelope, double time) const {
-    return impl_->value(envelope, time);
-}
+double Scene::envelopeValue(EnvelopeId envelope, double time) const { return impl_->value(envelope, time); }
 
 bool Scene::setDriver(ItemId id, Param param, int component, const Driver& driver) {
     ItemRec* rec = impl_->item(id);
@@ -218,7 +216,8 @@ bool Scene::setDriver(ItemId id, Param param, int component, const Driver& drive
     Driver clean = driver;
     clean.source.item = cleanName(driver.source.item);
     clean.source.channel = cleanName(driver.source.channel);
-    for (std::string& g : clean.source.groups) g = cleanName(g);
+    for (std::string& g : clean.source.groups)
+        g = cleanName(g);
     // A path needs somewhere to start: an item, or a top-level group.
     if (clean.source.channel.empty() || (clean.source.item.empty() && clean.source.groups.empty())) return false;
     const int slot = p * 3 + component;

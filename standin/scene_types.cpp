@@ -8,11 +8,9 @@ namespace standin {
 namespace {
 
 constexpr std::array<const char*, kChannelsPerItem> kChannelNames = {
-    "Position.X", "Position.Y", "Position.Z",
-    "Rotation.H", "Rotation.P", "Rotation.B",
-    "Scale.X", "Scale.Y", "Scale.Z",
-    "Pivot.X", "Pivot.Y", "Pivot.Z",
-    "PivotRotation.H", "PivotRotation.P", "PivotRotation.B"};
+    "Position.X", "Position.Y", "Position.Z",      "Rotation.H",      "Rotation.P",
+    "Rotation.B", "Scale.X",    "Scale.Y",         "Scale.Z",         "Pivot.X",
+    "Pivot.Y",    "Pivot.Z",    "PivotRotation.H", "PivotRotation.P", "PivotRotation.B"};
 
 }  // namespace
 
@@ -35,10 +33,14 @@ bool parseChannelName(const std::string& name, Param& param, int& component) {
 
 const char* kindName(ItemKind kind) {
     switch (kind) {
-        case ItemKind::Object: return "object";
-        case ItemKind::Light: return "light";
-        case ItemKind::Camera: return "camera";
-        case ItemKind::Bone: return "bone";
+        case ItemKind::Object:
+            return "object";
+        case ItemKind::Light:
+            return "light";
+        case ItemKind::Camera:
+            return "camera";
+        case ItemKind::Bone:
+            return "bone";
     }
     return "object";
 }
@@ -46,10 +48,13 @@ const char* kindName(ItemKind kind) {
 bool StreamValue::operator==(const StreamValue& other) const {
     if (kind != other.kind) return false;
     switch (kind) {
-        case Kind::Text: return text == other.text;
+        case Kind::Text:
+            return text == other.text;
         // Bitwise, so that NaN payloads and signed zeros count as they are stored.
-        case Kind::Float: return std::memcmp(&number, &other.number, sizeof number) == 0;
-        case Kind::Envelope: return keys == other.keys;
+        case Kind::Float:
+            return std::memcmp(&number, &other.number, sizeof number) == 0;
+        case Kind::Envelope:
+            return keys == other.keys;
     }
     return false;
 }

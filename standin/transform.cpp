@@ -6,25 +6,29 @@ namespace standin {
 
 const Vec3& ItemMotion::operator[](Param param) const {
     switch (param) {
-        case Param::Position: return position;
-        case Param::Rotation: return rotation;
-        case Param::Scale: return scale;
-        case Param::Pivot: return pivot;
-        case Param::PivotRotation: return pivotRotation;
+        case Param::Position:
+            return position;
+        case Param::Rotation:
+            return rotation;
+        case Param::Scale:
+            return scale;
+        case Param::Pivot:
+            return pivot;
+        case Param::PivotRotation:
+            return pivotRotation;
     }
     return position;
 }
 
-Vec3& ItemMotion::operator[](Param param) {
-    return const_cast<Vec3&>(static_cast<const ItemMotion&>(*this)[param]);
-}
+Vec3& ItemMotion::operator[](Param param) { return const_cast<Vec3&>(static_cast<const ItemMotion&>(*this)[param]); }
 
 Matrix4 multiply(const Matrix4& a, const Matrix4& b) {
     Matrix4 r;
     for (int i = 0; i < 4; ++i) {
         for (int j = 0; j < 4; ++j) {
             double sum = 0.0;
-            for (int k = 0; k < 4; ++k) sum += a.m[i][k] * b.m[k][j];
+            for (int k = 0; k < 4; ++k)
+                sum += a.m[i][k] * b.m[k][j];
             r.m[i][j] = sum;
         }
     }
@@ -38,8 +42,7 @@ Vec3 transformPoint(const Vec3& p, const Matrix4& m) {
 }
 
 Vec3 transformDirection(const Vec3& d, const Matrix4& m) {
-    return {d.x * m.m[0][0] + d.y * m.m[1][0] + d.z * m.m[2][0],
-            d.x * m.m[0][1] + d.y * m.m[1][1] + d.z * m.m[2][1],
+    return {d.x * m.m[0][0] + d.y * m.m[1][0] + d.z * m.m[2][0], d.x * m.m[0][1] + d.y * m.m[1][1] + d.z * m.m[2][1],
             d.x * m.m[0][2] + d.y * m.m[1][2] + d.z * m.m[2][2]};
 }
 
@@ -149,28 +152,31 @@ Matrix4 localMatrix(const ItemMotion& motion) {
     if (pivotTurns) rotationBlock(pr.x, pr.y, pr.z, rp);
     const double s[3] = {motion.scale.x, motion.scale.y, motion.scale.z};
     // Row 3 of translation(-pivot) * scaling(scale).
-    const double moved[3] = {0.0 + -motion.pivot.x * s[0], 0.0 + -motion.pivot.y * s[1],
-                             0.0 + -motion.pivot.z * s[2]};
+    const double moved[3] = {0.0 + -motion.pivot.x * s[0], 0.0 + -motion.pivot.y * s[1], 0.0 + -motion.pivot.z * s[2]};
     // (P * S) * R: rows 0 to 2 are the rotation's rows scaled.
     double l2[4][3];
     for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) l2[i][j] = 0.0 + s[i] * r[i][j];
+        for (int j = 0; j < 3; ++j)
+            l2[i][j] = 0.0 + s[i] * r[i][j];
     }
-    for (int j = 0; j < 3; ++j) l2[3][j] = 0.0 + moved[0] * r[0][j] + moved[1] * r[1][j] + moved[2] * r[2][j];
+    for (int j = 0; j < 3; ++j)
+        l2[3][j] = 0.0 + moved[0] * r[0][j] + moved[1] * r[1][j] + moved[2] * r[2][j];
     // (P * S * R) * Rp
     Matrix4 l;
     for (int i = 0; i < 4; ++i) {
         for (int j = 0; j < 3; ++j) {
-            l.m[i][j] = pivotTurns ? 0.0 + l2[i][0] * rp[0][j] + l2[i][1] * rp[1][j] + l2[i][2] * rp[2][j]
-                                   : 0.0 + l2[i][j];
+            l.m[i][j] =
+                pivotTurns ? 0.0 + l2[i][0] * rp[0][j] + l2[i][1] * rp[1][j] + l2[i][2] * rp[2][j] : 0.0 + l2[i][j];
         }
     }
     // (P * S * R * Rp) * T
     for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) l.m[i][j] = 0.0 + l.m[i][j];
+        for (int j = 0; j < 3; ++j)
+            l.m[i][j] = 0.0 + l.m[i][j];
     }
     const double position[3] = {motion.position.x, motion.position.y, motion.position.z};
-    for (int j = 0; j < 3; ++j) l.m[3][j] = 0.0 + l.m[3][j] + position[j];
+    for (int j = 0; j < 3; ++j)
+        l.m[3][j] = 0.0 + l.m[3][j] + position[j];
     if (!isFinite(l)) return localMatrixByProducts(motion);
     return l;
 }
@@ -179,8 +185,7 @@ Matrix4 localMatrixByProducts(const ItemMotion& motion) {
     const Vec3 negPivot{-motion.pivot.x, -motion.pivot.y, -motion.pivot.z};
     Matrix4 l = multiply(translation(negPivot), scaling(motion.scale));
     l = multiply(l, rotationHpb(motion.rotation.x, motion.rotation.y, motion.rotation.z));
-    l = multiply(l, rotationHpb(motion.pivotRotation.x, motion.pivotRotation.y,
-                                motion.pivotRotation.z));
+    l = multiply(l, rotationHpb(motion.pivotRotation.x, motion.pivotRotation.y, motion.pivotRotation.z));
     return multiply(l, translation(motion.position));
 }
 

@@ -20,11 +20,11 @@ inline std::size_t utf8SequenceAt(std::string_view text, std::size_t i) {
         length = 2;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
         length = 3;
-        if (lead == 0xE0) low = 0xA0;   // overlong below U+0800
+        if (lead == 0xE0) low = 0xA0;  // overlong below U+0800
         if (lead == 0xED) high = 0x9F;  // surrogates
     } else if (lead >= 0xF0 && lead <= 0xF4) {
         length = 4;
-        if (lead == 0xF0) low = 0x90;   // overlong below U+10000
+        if (lead == 0xF0) low = 0x90;  // overlong below U+10000
         if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
     } else {
         return 0;  // 0x80..0xC1 and 0xF5..0xFF start nothing
@@ -79,7 +79,8 @@ inline std::string toValidUtf8(std::string_view text) {
 inline std::string cutUtf8(std::string text, std::size_t maxBytes) {
     if (text.size() <= maxBytes) return text;
     std::size_t end = maxBytes;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
     text.resize(end);
     return text;
 }

@@ -38,8 +38,7 @@ HostControl* addItemList(HostGlobalFunc global, const HostPanelFuncs* panels, Ho
     return panels->addControl(panel, HOST_CONTROL_ITEM_LIST, &panelDescription, look.label);
 }
 
-HostControl* addChoice(const HostPanelFuncs* panels, HostPanel panel,
-                       const char* const* labels) noexcept {
+HostControl* addChoice(const HostPanelFuncs* panels, HostPanel panel, const char* const* labels) noexcept {
     panelDescription.choice.type = HOST_DESC_CHOICE;
     panelDescription.choice.labels = labels;
     panelDescription.choice.vertical = 0;
@@ -53,8 +52,8 @@ void connectEvent(HostControl* control, ItemPicker* picker, HostControlEventFunc
 
 }  // namespace
 
-void ItemPicker::build(HostGlobalFunc global, const HostPanelFuncs* panels, HostPanel panel, int x,
-                       int y, const char* const* choiceLabels) noexcept {
+void ItemPicker::build(HostGlobalFunc global, const HostPanelFuncs* panels, HostPanel panel, int x, int y,
+                       const char* const* choiceLabels) noexcept {
     if (panels == nullptr || panels->addControl == nullptr) return;
     for (std::size_t k = 0; k < lists.size(); ++k) {
         lists[k] = addItemList(global, panels, panel, pickerLists[k]);
@@ -72,7 +71,8 @@ void ItemPicker::build(HostGlobalFunc global, const HostPanelFuncs* panels, Host
     setIntAttribute(choice, HOST_CTL_X, listWidth + x - choiceOverlap);
     setIntAttribute(choice, HOST_CTL_Y, y);
 
-    for (HostControl* list : lists) connectEvent(list, this, onPickerList);
+    for (HostControl* list : lists)
+        connectEvent(list, this, onPickerList);
     connectEvent(choice, this, onPickerChoice);
 }
 

@@ -65,8 +65,7 @@ void addStretchFields(OptionsPanel& options, const SolverInstance& instance) noe
 }
 
 std::int32_t openAndWait(const OptionsPanel& options) noexcept {
-    return options.services->open != nullptr ? options.services->open(options.panel, blockingWithCancel)
-                                             : 0;
+    return options.services->open != nullptr ? options.services->open(options.panel, blockingWithCancel) : 0;
 }
 
 void releasePanel(const OptionsPanel& options) noexcept {
@@ -92,8 +91,7 @@ HostError openOptionsPanel(const HostServices& services, HostInstance handle) no
     discoverRig(services, *instance);
 
     ItemPicker controllerPicker;
-    controllerPicker.build(lookup, options.services, options.panel, controlsX, controllerPickerY,
-                           pickerChoiceLabels);
+    controllerPicker.build(lookup, options.services, options.panel, controlsX, controllerPickerY, pickerChoiceLabels);
     controllerPicker.setPickedItem(instance->controllerItem, itemsChoice);
 
     ItemPicker endPicker;

@@ -24,7 +24,8 @@ std::string missingEndReason(const standin::Scene& scene, standin::ItemId root) 
     for (int generation = 1; generation <= kEndGenerations; ++generation) {
         const standin::ItemId child = scene.firstChild(item);
         if (child == standin::kNone)
-            return "no end item: " + walk + " has no child, and the end bone is the third generation below the "
+            return "no end item: " + walk +
+                   " has no child, and the end bone is the third generation below the "
                    "root along first children";
         walk += " > " + itemText(scene, child);
         item = child;
@@ -35,7 +36,8 @@ std::string missingEndReason(const standin::Scene& scene, standin::ItemId root) 
 standin::ItemId topOfSelection(const standin::Scene& scene) {
     if (scene.selection().empty()) return standin::kNone;
     standin::ItemId item = scene.selection().front();
-    while (scene.parent(item) != standin::kNone) item = scene.parent(item);
+    while (scene.parent(item) != standin::kNone)
+        item = scene.parent(item);
     return item;
 }
 
@@ -45,14 +47,11 @@ std::string searchedFrom(const standin::Scene& scene) {
     return "searched for at and below " + itemText(scene, top) + ", the top of the selection";
 }
 
-bool storedNames(const InstanceSettings& stored) {
-    return !stored.controllerName.empty() && !stored.endName.empty();
-}
+bool storedNames(const InstanceSettings& stored) { return !stored.controllerName.empty() && !stored.endName.empty(); }
 
 }  // namespace
 
-BindingDiagnosis diagnoseBinding(const standin::Host& host, const LimbChain& chain,
-                                 const InstanceSettings& stored) {
+BindingDiagnosis diagnoseBinding(const standin::Host& host, const LimbChain& chain, const InstanceSettings& stored) {
     const standin::Scene& scene = host.scene();
     BindingDiagnosis d;
     const bool named = storedNames(stored);
@@ -62,8 +61,7 @@ BindingDiagnosis diagnoseBinding(const standin::Host& host, const LimbChain& cha
             d.endRule = "by the end name stored with the instance";
         } else {
             d.endRule = "the bone three generations below the root along first children";
-            if (named)
-                d.endRule += " (the stored end name " + quotedName(stored.endName) + " was not found)";
+            if (named) d.endRule += " (the stored end name " + quotedName(stored.endName) + " was not found)";
         }
     }
     if (chain.controller != standin::kNone) {
@@ -83,8 +81,8 @@ BindingDiagnosis diagnoseBinding(const standin::Host& host, const LimbChain& cha
         if (chain.end == standin::kNone) {
             d.reason = missingEndReason(scene, chain.root);
         } else if (named) {
-            d.reason = "no controller: the stored controller name " + quotedName(stored.controllerName) +
-                       " names no item";
+            d.reason =
+                "no controller: the stored controller name " + quotedName(stored.controllerName) + " names no item";
         } else {
             const std::string wanted = scene.name(chain.end) + kControllerSuffix;
             const bool elsewhere = scene.findItem(wanted) != standin::kNone;

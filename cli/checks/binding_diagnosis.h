@@ -12,15 +12,14 @@
 namespace qm_cli {
 
 struct BindingDiagnosis {
-    bool bound = false;      // a controller and a complete chain: the solver writes its keys
-    std::string reason;      // why not, when not bound
-    std::string endRule;     // how the end item was found, when it was
+    bool bound = false;  // a controller and a complete chain: the solver writes its keys
+    std::string reason;  // why not, when not bound
+    std::string endRule;  // how the end item was found, when it was
     std::string controllerRule;
 };
 
 // `stored` is the instance's block as the scene file gave it (read before the first evaluation),
 // `chain` the limb after it.
-BindingDiagnosis diagnoseBinding(const standin::Host& host, const LimbChain& chain,
-                                 const InstanceSettings& stored);
+BindingDiagnosis diagnoseBinding(const standin::Host& host, const LimbChain& chain, const InstanceSettings& stored);
 
 }  // namespace qm_cli

@@ -38,15 +38,16 @@ std::string checkReportText(const CheckResult& result) {
     text += "Quellomark check of " + result.scene + ": ";
     if (!result.times.empty())
         text += "frames " + frameText(result.times.front(), result.fps) + " to " +
-                frameText(result.times.back(), result.fps) + " (" + std::to_string(result.times.size()) +
-                " times), ";
+                frameText(result.times.back(), result.fps) + " (" + std::to_string(result.times.size()) + " times), ";
     text += std::to_string(count) + (count == 1 ? " instance\n" : " instances\n");
-    for (const InstanceSetup& setup : result.setups) text += "  " + setup.summary + "\n";
+    for (const InstanceSetup& setup : result.setups)
+        text += "  " + setup.summary + "\n";
     text += "\n";
     if (result.findings.empty()) return text + "no findings: the rig is clean\n";
 
     TextTable table({"frame", "instance", "finding", ""});
-    for (std::size_t c = 0; c < 4; ++c) table.alignLeft(c);
+    for (std::size_t c = 0; c < 4; ++c)
+        table.alignLeft(c);
     std::map<std::string, int> counts;
     for (const RigFinding& f : result.findings) {
         table.addRow({findingFrames(f, result.fps), f.instance, f.kind, f.message});
@@ -85,7 +86,8 @@ std::string checkJson(const CheckResult& result) {
     Json findings = Json::array();
     for (const RigFinding& f : result.findings) {
         Json values = Json::object();
-        for (const auto& [name, value] : f.values) values[name] = numberOrNull(value);
+        for (const auto& [name, value] : f.values)
+            values[name] = numberOrNull(value);
         findings.push_back({
             {"kind", f.kind},
             {"instance", f.instance},

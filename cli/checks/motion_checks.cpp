@@ -17,10 +17,14 @@ enum class Region { Bent, Soft, Stretched, Capped };
 
 const char* regionName(Region region) {
     switch (region) {
-        case Region::Bent: return "the bent solve";
-        case Region::Soft: return "the softly bent stretching solve";
-        case Region::Stretched: return "the straight stretching solve";
-        case Region::Capped: return "the capped solve";
+        case Region::Bent:
+            return "the bent solve";
+        case Region::Soft:
+            return "the softly bent stretching solve";
+        case Region::Stretched:
+            return "the straight stretching solve";
+        case Region::Capped:
+            return "the capped solve";
     }
     return "";
 }
@@ -43,9 +47,8 @@ struct Quantity {
     bool wraps;  // an angle of the root, for which -pi and pi are one
 };
 constexpr Quantity kQuantities[] = {
-    {"AngleArm1", true, false}, {"AngleArm2", true, false}, {"ZPosArm2", false, false},
-    {"ZPosArm3", false, false}, {"heading", true, true},    {"pitch", true, true},
-    {"bank", true, true},
+    {"AngleArm1", true, false}, {"AngleArm2", true, false}, {"ZPosArm2", false, false}, {"ZPosArm3", false, false},
+    {"heading", true, true},    {"pitch", true, true},      {"bank", true, true},
 };
 constexpr std::size_t kRotationQuantity = 4;
 
@@ -64,9 +67,7 @@ std::optional<double> change(const RunRecord& record, std::size_t k, std::size_t
     return std::fabs(d);
 }
 
-std::string amountText(double value, bool angle) {
-    return angle ? degrees(value, 3) + " degrees" : fixed(value, 6);
-}
+std::string amountText(double value, bool angle) { return angle ? degrees(value, 3) + " degrees" : fixed(value, 6); }
 
 double angleBetween(const standin::Vec3& a, const standin::Vec3& b) {
     const double la = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
@@ -82,7 +83,8 @@ double turnBetween(const standin::Vec3& a, const standin::Vec3& b) {
     const standin::Matrix4 rb = standin::rotationHpb(b.x, b.y, b.z);
     double trace = 0.0;  // of ra^T * rb
     for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) trace += ra.m[r][c] * rb.m[r][c];
+        for (int c = 0; c < 3; ++c)
+            trace += ra.m[r][c] * rb.m[r][c];
     return std::acos(std::clamp((trace - 1.0) / 2.0, -1.0, 1.0));
 }
 
@@ -133,8 +135,7 @@ void findFlipsAndPops(const RunRecord& record, std::size_t k, const MotionThresh
             const auto here = change(record, k, q, i);
             if (!here) continue;
             const InstanceSample& s = samples[i].instances[k];
-            const double least =
-                quantity.angle ? th.leastAngleChange : th.leastOffsetShare * s.chain.restLength();
+            const double least = quantity.angle ? th.leastAngleChange : th.leastOffsetShare * s.chain.restLength();
             if (!(*here > least)) continue;
             std::optional<double> before = i >= 2 ? change(record, k, q, i - 1) : std::nullopt;
             std::optional<double> after = i + 1 < samples.size() ? change(record, k, q, i + 1) : std::nullopt;
@@ -143,8 +144,7 @@ void findFlipsAndPops(const RunRecord& record, std::size_t k, const MotionThresh
             const double beforeChange = before ? *before : nan;
             const double afterChange = after ? *after : nan;
             // A lone neighbour (at the ends of the range) stands for both.
-            const double neighbours =
-                before && after ? (*before + *after) / 2.0 : (before ? *before : *after);
+            const double neighbours = before && after ? (*before + *after) / 2.0 : (before ? *before : *after);
             if (!(*here > th.popRatio * neighbours)) continue;
 
             RigFinding f = at("pop", label, samples[i].time, samples[i].time);
@@ -157,11 +157,10 @@ void findFlipsAndPops(const RunRecord& record, std::size_t k, const MotionThresh
                 const Region from = regionOf(p.reach, limitsOf(p, settings));
                 const Region to = regionOf(s.reach, limitsOf(s, settings));
                 if (from != to)
-                    f.message += std::string(", where the limb crosses from ") + regionName(from) + " into " +
-                                 regionName(to);
+                    f.message +=
+                        std::string(", where the limb crosses from ") + regionName(from) + " into " + regionName(to);
             }
-            f.values = {{"change", *here}, {"before", beforeChange}, {"after", afterChange},
-                        {"reach", s.reach}};
+            f.values = {{"change", *here}, {"before", beforeChange}, {"after", afterChange}, {"reach", s.reach}};
             findings.push_back(std::move(f));
         }
     }
@@ -178,7 +177,8 @@ void findRuns(const RunRecord& record, std::size_t k, const char* kind, Holds ho
             continue;
         }
         std::size_t j = i;
-        while (j + 1 < samples.size() && holds(samples[j + 1].instances[k])) ++j;
+        while (j + 1 < samples.size() && holds(samples[j + 1].instances[k]))
+            ++j;
         RigFinding f = at(kind, instanceLabel(record.instances[k]), samples[i].time, samples[j].time);
         describe(i, j, f);
         findings.push_back(std::move(f));
@@ -212,8 +212,9 @@ std::vector<RigFinding> motionFindings(const RunRecord& record, const MotionThre
                         cap = c;
                     }
                 }
-                f.message = "the controller is out of reach: up to " + fixed(most, 4) + " from the root, beyond the cap " +
-                            fixed(cap, 4) + ", so the straight limb falls short by " + fixed(most - cap, 4);
+                f.message = "the controller is out of reach: up to " + fixed(most, 4) +
+                            " from the root, beyond the cap " + fixed(cap, 4) +
+                            ", so the straight limb falls short by " + fixed(most - cap, 4);
                 f.values = {{"reach", most}, {"cap", cap}};
             },
             findings);

@@ -14,7 +14,7 @@ struct MotionThresholds {
     double popRatio = 4.0;
     double leastAngleChange = 0.25 * 3.14159265358979323846 / 180.0;
     double leastOffsetShare = 1e-4;
-    double flipTurn = 0.8 * 3.14159265358979323846;    // the root turns by at least this ...
+    double flipTurn = 0.8 * 3.14159265358979323846;  // the root turns by at least this ...
     double flipAimTurn = 3.14159265358979323846 / 8.0;  // ... while the aim turns by at most this
     // Room beyond the soft tolerance for the keys' single precision.
     double missSlack = 1e-5;

@@ -9,12 +9,12 @@
 namespace qm_cli {
 
 struct RigFinding {
-    std::string kind;      // "unbound", "pop", ... (docs/check-json.md)
+    std::string kind;  // "unbound", "pop", ... (docs/check-json.md)
     std::string instance;  // the instance's label, "Shoulder" or "Shoulder#2"
     // Motion findings: the first and last evaluated time they cover (a single time: both equal).
     std::optional<double> fromTime;
     std::optional<double> toTime;
-    std::string message;   // one line, without the frame and the instance
+    std::string message;  // one line, without the frame and the instance
     std::vector<std::pair<std::string, double>> values;  // the numbers behind the message
 };
 

@@ -22,11 +22,16 @@ struct DrivenChannel {
 
 const char* paramName(standin::Param param) {
     switch (param) {
-        case standin::Param::Position: return "Position";
-        case standin::Param::Rotation: return "Rotation";
-        case standin::Param::Scale: return "Scale";
-        case standin::Param::Pivot: return "Pivot";
-        case standin::Param::PivotRotation: return "PivotRotation";
+        case standin::Param::Position:
+            return "Position";
+        case standin::Param::Rotation:
+            return "Rotation";
+        case standin::Param::Scale:
+            return "Scale";
+        case standin::Param::Pivot:
+            return "Pivot";
+        case standin::Param::PivotRotation:
+            return "PivotRotation";
     }
     return "?";
 }
@@ -85,18 +90,25 @@ void checkWiring(const standin::Scene& scene, const InstanceSetup& setup, const 
         const char* name = solverChannelName(wiring.output);
         const std::vector<DrivenChannel> driven = channelsDrivenBy(scene, envelope);
         if (driven.empty()) {
-            findings.push_back({"unwired-output", label, {}, {},
-                                std::string("\"") + name + "\" drives no bone channel; the solver means it for " +
-                                    (setup.chain.complete ? channelText(scene, wiring.item, wiring.param, wiring.component)
-                                                          : std::string(wiring.why)),
-                                {}});
+            findings.push_back(
+                {"unwired-output",
+                 label,
+                 {},
+                 {},
+                 std::string("\"") + name + "\" drives no bone channel; the solver means it for " +
+                     (setup.chain.complete ? channelText(scene, wiring.item, wiring.param, wiring.component)
+                                           : std::string(wiring.why)),
+                 {}});
             continue;
         }
         if (!setup.chain.complete) continue;
         for (const DrivenChannel& d : driven) {
             const std::string target = channelText(scene, d.item, d.param, d.component);
             if (d.item != wiring.item || d.param != wiring.param || d.component != wiring.component) {
-                findings.push_back({"driver-target", label, {}, {},
+                findings.push_back({"driver-target",
+                                    label,
+                                    {},
+                                    {},
                                     std::string("\"") + name + "\" drives " + target + "; the solver means it for " +
                                         channelText(scene, wiring.item, wiring.param, wiring.component),
                                     {}});
@@ -104,13 +116,19 @@ void checkWiring(const standin::Scene& scene, const InstanceSetup& setup, const 
             }
             const double room = kOffsetTolerance * std::max(1.0, std::fabs(wiring.offset));
             if (!(std::fabs(d.driver->offset - wiring.offset) <= room)) {
-                findings.push_back({"driver-offset", label, {}, {},
+                findings.push_back({"driver-offset",
+                                    label,
+                                    {},
+                                    {},
                                     target + " follows \"" + name + "\" with offset " + shortest(d.driver->offset) +
                                         "; it should be " + shortest(wiring.offset) + ", " + wiring.why,
                                     {{"offset", d.driver->offset}, {"expected", wiring.offset}}});
             }
             if (d.driver->factor != 1.0) {
-                findings.push_back({"driver-factor", label, {}, {},
+                findings.push_back({"driver-factor",
+                                    label,
+                                    {},
+                                    {},
                                     target + " follows \"" + name + "\" with factor " + shortest(d.driver->factor) +
                                         "; the solver's values are meant as they are (factor 1)",
                                     {{"factor", d.driver->factor}}});
@@ -127,7 +145,10 @@ void checkInputs(const standin::Scene& scene, const InstanceSetup& setup, const 
         const char* name = solverChannelName(channel);
         const standin::EnvelopeId envelope = channels.envelopes[i];
         if (envelope == standin::kNone) {
-            findings.push_back({"missing-channel", label, {}, {},
+            findings.push_back({"missing-channel",
+                                label,
+                                {},
+                                {},
                                 std::string("the channel group has no \"") + name +
                                     "\" channel, and the solver does not make one while the group exists",
                                 {}});
@@ -137,7 +158,10 @@ void checkInputs(const standin::Scene& scene, const InstanceSetup& setup, const 
         if (channel != SolverChannel::IKFKBlend && channel != SolverChannel::Stretch) continue;
         if (scene.keyCount(envelope) > 0) continue;
         const double value = scene.envelopeValue(envelope, 0.0);
-        findings.push_back({"unkeyed-input", label, {}, {},
+        findings.push_back({"unkeyed-input",
+                            label,
+                            {},
+                            {},
                             std::string("the input \"") + name + "\" has no keys, so it reads " + shortest(value) +
                                 " at every time" +
                                 (channel == SolverChannel::Stretch ? " (1 keeps the bones at their rest length)"
@@ -148,13 +172,16 @@ void checkInputs(const standin::Scene& scene, const InstanceSetup& setup, const 
 
 void checkSettings(const InstanceSetup& setup, std::vector<RigFinding>& findings) {
     const std::string label = instanceLabel(setup.instance);
-    for (const auto& [name, value] : {std::pair{"autoStretch", setup.settings.autoStretch},
-                                      std::pair{"maxStretch", setup.settings.maxStretch}}) {
+    for (const auto& [name, value] :
+         {std::pair{"autoStretch", setup.settings.autoStretch}, std::pair{"maxStretch", setup.settings.maxStretch}}) {
         if (value >= 0.0 && value <= 1.0) continue;
-        findings.push_back({"setting-range", label, {}, {},
-                            std::string(name) + " is " + shortest(value) +
-                                ", outside 0 to 1, the range the options panel names",
-                            {{name, value}}});
+        findings.push_back(
+            {"setting-range",
+             label,
+             {},
+             {},
+             std::string(name) + " is " + shortest(value) + ", outside 0 to 1, the range the options panel names",
+             {{name, value}}});
     }
 }
 
@@ -187,7 +214,8 @@ std::vector<RigFinding> setupFindings(const standin::Host& host, const std::vect
     const standin::Scene& scene = host.scene();
     std::vector<RigFinding> findings;
     std::vector<SolverChannelSet> channelSets;
-    for (const InstanceSetup& setup : setups) channelSets.push_back(findSolverChannels(scene, setup.instance.item));
+    for (const InstanceSetup& setup : setups)
+        channelSets.push_back(findSolverChannels(scene, setup.instance.item));
 
     for (std::size_t k = 0; k < setups.size(); ++k) {
         const InstanceSetup& setup = setups[k];
@@ -197,7 +225,10 @@ std::vector<RigFinding> setupFindings(const standin::Host& host, const std::vect
         if (channels.group != standin::kNone) {
             for (std::size_t j = 0; j < k; ++j) {
                 if (channelSets[j].group != channels.group) continue;
-                findings.push_back({"shared-group", label, {}, {},
+                findings.push_back({"shared-group",
+                                    label,
+                                    {},
+                                    {},
                                     "shares its channel group with " + quotedName(instanceLabel(setups[j].instance)) +
                                         ": both write the same output envelopes",
                                     {}});

@@ -54,15 +54,14 @@ void runApply(const ApplyOptions& options) {
     if (id == 0) throw CommandError("cannot apply the handler to " + quotedName(options.item) + ": " + error);
 
     std::size_t onItem = 0;
-    for (const HandlerInstance& instance : handlerInstances(host)) onItem += instance.item == item ? 1 : 0;
+    for (const HandlerInstance& instance : handlerInstances(host))
+        onItem += instance.item == item ? 1 : 0;
     if (sceneFile) sceneFile->write(savedSceneText(host));
     if (jsonFile) {
-        const Json document{{"format", "quellomark-apply"},
-                            {"version", 1},
-                            {"item", options.item},
-                            {"selected", !options.notSelected},
-                            {"instancesOnItem", onItem},
-                            {"instance", instanceReportJson(host, id, item, groupExisted)}};
+        const Json document{
+            {"format", "quellomark-apply"}, {"version", 1},
+            {"item", options.item},         {"selected", !options.notSelected},
+            {"instancesOnItem", onItem},    {"instance", instanceReportJson(host, id, item, groupExisted)}};
         jsonFile->write(jsonText(document));
     }
     outputs.commitAll();
@@ -82,8 +81,8 @@ void runApply(const ApplyOptions& options) {
 
 void addApplyCommand(CLI::App& app, CommandRunner& runner) {
     auto options = std::make_shared<ApplyOptions>();
-    CLI::App* command = app.add_subcommand(
-        "apply", "Apply the handler to an item as the host does and report what it bound");
+    CLI::App* command =
+        app.add_subcommand("apply", "Apply the handler to an item as the host does and report what it bound");
     command->add_option("SCENE", options->scene, "The scene file (JSON)")->required()->check(nonEmptyPath());
     command->add_option("--item", options->item, "The item to apply the handler to")->type_name("NAME")->required();
     CLI::Option* selected =
@@ -91,14 +90,20 @@ void addApplyCommand(CLI::App& app, CommandRunner& runner) {
     CLI::Option* notSelected =
         command->add_flag("--not-selected", options->notSelected, "Create the instance without selecting the item");
     selected->excludes(notSelected);
-    command->add_option("--save", options->save, "Write the scene with the new instance to FILE (- for standard output)")
+    command
+        ->add_option("--save", options->save, "Write the scene with the new instance to FILE (- for standard output)")
         ->type_name("FILE")
         ->check(nonEmptyPath());
     command->add_option("--json", options->json, "Write the report as JSON to FILE (- for standard output)")
         ->type_name("FILE")
         ->check(nonEmptyPath());
     addPluginOption(*command, options->plugin);
-    command->callback([&runner, options] { runner = [options] { runApply(*options); return 0; }; });
+    command->callback([&runner, options] {
+        runner = [options] {
+            runApply(*options);
+            return 0;
+        };
+    });
 }
 
 }  // namespace qm_cli

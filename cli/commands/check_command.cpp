@@ -56,9 +56,11 @@ int runCheck(const CheckOptions& options) {
 
     const RunRecord record = evaluateRun(host, result.times, {}, "checking");
     for (std::size_t k = 0; k < record.instances.size(); ++k)
-        result.setups.push_back(instanceSetup(host, record.instances[k], k < stored.size() ? stored[k] : InstanceSettings{}));
+        result.setups.push_back(
+            instanceSetup(host, record.instances[k], k < stored.size() ? stored[k] : InstanceSettings{}));
     result.findings = setupFindings(host, result.setups);
-    for (RigFinding& f : motionFindings(record)) result.findings.push_back(std::move(f));
+    for (RigFinding& f : motionFindings(record))
+        result.findings.push_back(std::move(f));
 
     const std::string json = options.json.empty() ? std::string() : checkJson(result);
     if (jsonFile) jsonFile->write(json);

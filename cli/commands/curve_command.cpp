@@ -35,7 +35,8 @@ std::string curveCsv(const StretchCurve& curve) {
     std::string text = "distance,AngleArm1,AngleArm2,ZPosArm2,ZPosArm3,region\n";
     for (const CurvePoint& p : curve.points) {
         text += shortest(p.distance);
-        for (const double key : p.keys) text += "," + shortest(key);
+        for (const double key : p.keys)
+            text += "," + shortest(key);
         text += ",";
         text += regionName(p.distance, curve.limits);
         text += "\n";
@@ -46,7 +47,8 @@ std::string curveCsv(const StretchCurve& curve) {
 void runCurve(const CurveOptions& options) {
     checkCurveSettings(options.settings);
     const std::string picture = options.out.empty() && options.csv.empty() ? kDefaultPicture : options.out;
-    if (!picture.empty() && !picturesAvailable()) throw CommandError(std::string(kNoPicturesText) + "; --csv FILE writes the curve's numbers");
+    if (!picture.empty() && !picturesAvailable())
+        throw CommandError(std::string(kNoPicturesText) + "; --csv FILE writes the curve's numbers");
     OutputSet outputs;
     outputs.addInput("plug-in file", options.plugin);
     OutputFile* pictureFile = picture.empty() ? nullptr : &outputs.add(picture);
@@ -79,21 +81,29 @@ void runCurve(const CurveOptions& options) {
 void addCurveCommand(CLI::App& app, CommandRunner& runner) {
     auto options = std::make_shared<CurveOptions>();
     CurveSettings& s = options->settings;
-    CLI::App* command = app.add_subcommand(
-        "curve", "Plot the solver's angles and offsets against the distance to the controller");
+    CLI::App* command =
+        app.add_subcommand("curve", "Plot the solver's angles and offsets against the distance to the controller");
     command->add_option("--len0", s.len0, "Rest length of the upper bone")->type_name("A")->capture_default_str();
     command->add_option("--len1", s.len1, "Rest length of the middle bone")->type_name("B")->capture_default_str();
     command->add_option("--stretch", s.stretch, "Value of the Stretch channel")->type_name("S")->capture_default_str();
     command->add_option("--auto-stretch", s.autoStretch, "autoStretch setting")->type_name("X")->capture_default_str();
     command->add_option("--max-stretch", s.maxStretch, "maxStretch setting")->type_name("Y")->capture_default_str();
-    command->add_option("--out", options->out,
-                        std::string("Write the picture to FILE.png (default ") + kDefaultPicture +
-                            " when --csv is not given)")
+    command
+        ->add_option(
+            "--out", options->out,
+            std::string("Write the picture to FILE.png (default ") + kDefaultPicture + " when --csv is not given)")
         ->type_name("FILE.png")
         ->check(nonEmptyPath());
-    command->add_option("--csv", options->csv, "Write the values to FILE as CSV")->type_name("FILE")->check(nonEmptyPath());
+    command->add_option("--csv", options->csv, "Write the values to FILE as CSV")
+        ->type_name("FILE")
+        ->check(nonEmptyPath());
     addPluginOption(*command, options->plugin);
-    command->callback([&runner, options] { runner = [options] { runCurve(*options); return 0; }; });
+    command->callback([&runner, options] {
+        runner = [options] {
+            runCurve(*options);
+            return 0;
+        };
+    });
 }
 
 }  // namespace qm_cli

@@ -44,16 +44,15 @@ struct DemoOutputs {
 constexpr int kAngleDecimals = 2;
 
 void printTable(const RunRecord& record, std::size_t instance) {
-    TextTable table({"frame", "time", "heading", "pitch", "bank", "AngleArm1", "AngleArm2", "ZPosArm2",
-                     "ZPosArm3", "hand-ctrl", ""});
+    TextTable table({"frame", "time", "heading", "pitch", "bank", "AngleArm1", "AngleArm2", "ZPosArm2", "ZPosArm3",
+                     "hand-ctrl", ""});
     table.alignLeft(10);
     for (const TimeSample& sample : record.samples) {
         const InstanceSample& s = sample.instances[instance];
-        table.addRow({frameText(sample.time, record.fps), fixed(sample.time, 3),
-                      degrees(s.rotation.x, kAngleDecimals), degrees(s.rotation.y, kAngleDecimals),
-                      degrees(s.rotation.z, kAngleDecimals), keyText(s.keys[0], true, kAngleDecimals),
-                      keyText(s.keys[1], true, kAngleDecimals), keyText(s.keys[2], false, kAngleDecimals),
-                      keyText(s.keys[3], false, kAngleDecimals),
+        table.addRow({frameText(sample.time, record.fps), fixed(sample.time, 3), degrees(s.rotation.x, kAngleDecimals),
+                      degrees(s.rotation.y, kAngleDecimals), degrees(s.rotation.z, kAngleDecimals),
+                      keyText(s.keys[0], true, kAngleDecimals), keyText(s.keys[1], true, kAngleDecimals),
+                      keyText(s.keys[2], false, kAngleDecimals), keyText(s.keys[3], false, kAngleDecimals),
                       s.endToController ? fixed(*s.endToController, 5) : "-", s.capped ? "capped" : ""});
     }
     std::printf("Quellomark on \"%s\": angles in degrees, lengths in scene units\n\n",
@@ -66,7 +65,8 @@ std::string frameRuns(const std::vector<std::string>& frames, const std::vector<
     std::string text;
     for (std::size_t i = 0; i < indices.size();) {
         std::size_t j = i;
-        while (j + 1 < indices.size() && indices[j + 1] == indices[j] + 1) ++j;
+        while (j + 1 < indices.size() && indices[j + 1] == indices[j] + 1)
+            ++j;
         if (!text.empty()) text += ", ";
         text += frames[i];
         if (j > i) text += "-" + frames[j];
@@ -136,7 +136,8 @@ void runDemo(const DemoOptions& options) {
         out.scene->write(savedSceneText(host));
         if (out.view) {
             ViewMotion motion;
-            for (const TimeSample& sample : record.samples) motion.add(host, record, sample);
+            for (const TimeSample& sample : record.samples)
+                motion.add(host, record, sample);
             writeViewPage(*out.view, motion, {kDemoSceneName, record.fps});
         }
     }
@@ -177,7 +178,12 @@ void addDemoCommand(CLI::App& app, CommandRunner& runner) {
         ->capture_default_str()
         ->check(nonEmptyPath());
     addPluginOption(*command, options->plugin);
-    command->callback([&runner, options] { runner = [options] { runDemo(*options); return 0; }; });
+    command->callback([&runner, options] {
+        runner = [options] {
+            runDemo(*options);
+            return 0;
+        };
+    });
 }
 
 }  // namespace qm_cli

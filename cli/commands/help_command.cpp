@@ -25,7 +25,8 @@ int runHelp(CLI::App& app, const HelpOptions& options) {
     if (options.man) {
         text = manPage(app, QM_VERSION_TEXT, defaultPluginPath());
     } else if (!options.completion.empty()) {
-        if (options.completion != "bash") throw UsageError("--completion knows only bash, not " + quotedName(options.completion));
+        if (options.completion != "bash")
+            throw UsageError("--completion knows only bash, not " + quotedName(options.completion));
         text = bashCompletion(app);
     } else if (options.command.empty()) {
         text = topHelp(app);

@@ -33,7 +33,8 @@ Json infoJson(const standin::PluginFile& plugin) {
     Json servers = Json::array();
     for (const standin::ServerInfo& server : plugin.servers()) {
         Json tags = Json::array();
-        for (const auto& [text, word] : server.tags) tags.push_back({{"word", word}, {"text", text}});
+        for (const auto& [text, word] : server.tags)
+            tags.push_back({{"word", word}, {"text", text}});
         servers.push_back({{"class", server.className}, {"name", server.name}, {"tags", tags}});
     }
     return Json{{"format", "quellomark-info"},
@@ -74,7 +75,8 @@ void runInfo(const InfoOptions& options) {
     const std::vector<standin::ServerInfo> servers = plugin->servers();
     std::printf("servers       %zu\n", servers.size());
     TextTable table({"class", "name", "tags"});
-    for (std::size_t c = 0; c < 3; ++c) table.alignLeft(c);
+    for (std::size_t c = 0; c < 3; ++c)
+        table.alignLeft(c);
     for (const standin::ServerInfo& server : servers) {
         std::string tags;
         for (const auto& [text, word] : server.tags) {
@@ -91,13 +93,18 @@ void runInfo(const InfoOptions& options) {
 
 void addInfoCommand(CLI::App& app, CommandRunner& runner) {
     auto options = std::make_shared<InfoOptions>();
-    CLI::App* command = app.add_subcommand(
-        "info", "Show a plug-in file's module descriptor, startup result, servers and tags");
+    CLI::App* command =
+        app.add_subcommand("info", "Show a plug-in file's module descriptor, startup result, servers and tags");
     command->add_option("PLUGIN", options->plugin, "The plug-in file")->required()->check(nonEmptyPath());
     command->add_option("--json", options->json, "Write what it shows as JSON to FILE (- for standard output)")
         ->type_name("FILE")
         ->check(nonEmptyPath());
-    command->callback([&runner, options] { runner = [options] { runInfo(*options); return 0; }; });
+    command->callback([&runner, options] {
+        runner = [options] {
+            runInfo(*options);
+            return 0;
+        };
+    });
 }
 
 }  // namespace qm_cli

@@ -97,7 +97,8 @@ Json instanceReportJson(standin::Host& host, standin::InstanceId instance, stand
         Json present = Json::object();
         for (std::size_t i = 0; i < kSolverChannelCount; ++i)
             present[solverChannelName(static_cast<SolverChannel>(i))] = channels.envelopes[i] != standin::kNone;
-        report["channelGroup"] = {{"path", groupPath(scene, channels.group)}, {"created", !groupExisted}, {"channels", present}};
+        report["channelGroup"] = {
+            {"path", groupPath(scene, channels.group)}, {"created", !groupExisted}, {"channels", present}};
     }
     const auto settings = readInstanceSettings(host, instance);
     report["autoStretch"] = settings ? Json(settings->autoStretch) : Json(nullptr);
@@ -105,8 +106,7 @@ Json instanceReportJson(standin::Host& host, standin::InstanceId instance, stand
     return report;
 }
 
-void printInstanceReport(standin::Host& host, standin::InstanceId instance, standin::ItemId root,
-                         bool groupExisted) {
+void printInstanceReport(standin::Host& host, standin::InstanceId instance, standin::ItemId root, bool groupExisted) {
     const standin::Scene& scene = host.scene();
     const LimbChain chain = limbChainOf(host, instance, root);
     line("end item", quoted(scene, chain.end));

@@ -9,8 +9,7 @@ namespace qm_cli {
 
 // groupExisted: whether the solver's channel group was in the scene before the instance was made,
 // so that the report can tell a group the instance created from one it found.
-void printInstanceReport(standin::Host& host, standin::InstanceId instance, standin::ItemId root,
-                         bool groupExisted);
+void printInstanceReport(standin::Host& host, standin::InstanceId instance, standin::ItemId root, bool groupExisted);
 
 using Json = nlohmann::ordered_json;
 

@@ -72,12 +72,13 @@ standin::InstanceId firstHandlerOn(const standin::Host& host, standin::ItemId it
 
 void printPanel(const standin::PanelSnapshot& panel) {
     TextTable table({"#", "control", "label", "value"});
-    for (std::size_t c = 1; c < 4; ++c) table.alignLeft(c);
+    for (std::size_t c = 1; c < 4; ++c)
+        table.alignLeft(c);
     for (const standin::ControlSnapshot& control : panel.controls) {
         if (control.hidden) continue;
         // Labels may end in blanks that matter when an action names the control: show them quoted.
-        table.addRow({std::to_string(control.index), standin::controlKindName(control.kind),
-                      quotedName(control.label), control.valueText});
+        table.addRow({std::to_string(control.index), standin::controlKindName(control.kind), quotedName(control.label),
+                      control.valueText});
     }
     std::printf("panel %s as it closed:\n", quotedName(panel.title).c_str());
     table.print(stdout);
@@ -107,9 +108,11 @@ void checkTypedValues(const standin::PanelScript& script, const standin::PanelSe
         if (!std::isfinite(value)) continue;
         const std::string typed = quotedName(action.text) + " typed into " + quotedName(label);
         if (std::fabs(value) > std::numeric_limits<float>::max())
-            throw CommandError(typed + " is larger than single precision holds (about 3.4e38): the scene file "
-                                       "would keep it as infinity");
-        if (value < 0.0 || value > 1.0) printWarning(typed + " lies outside the label's range 0 to 1; it is kept as typed");
+            throw CommandError(typed +
+                               " is larger than single precision holds (about 3.4e38): the scene file "
+                               "would keep it as infinity");
+        if (value < 0.0 || value > 1.0)
+            printWarning(typed + " lies outside the label's range 0 to 1; it is kept as typed");
         const float stored = static_cast<float>(value);
         char text[32];
         const auto written = std::to_chars(text, text + sizeof text, stored);
@@ -128,8 +131,7 @@ void runOptions(const OptionsCommandOptions& options) {
     OutputFile* pngFile = options.png.empty() ? nullptr : &outputs.add(options.png);
     OutputFile* sceneFile = options.save.empty() ? nullptr : &outputs.add(options.save);
     OutputFile* jsonFile = options.json.empty() ? nullptr : &outputs.add(options.json);
-    if (pngFile && !standin::panelPicturesAvailable())
-        throw CommandError("this build cannot draw panel pictures");
+    if (pngFile && !standin::panelPicturesAvailable()) throw CommandError("this build cannot draw panel pictures");
     const standin::PanelScript script = panelScript(options);
 
     standin::Host host;
@@ -207,7 +209,8 @@ void runOptions(const OptionsCommandOptions& options) {
     }
     if (changesAsked && session->closedBy != standin::PanelClose::Ok)
         printWarning(std::string("the panel closed with ") + standin::panelCloseName(session->closedBy) +
-                     ", not ok: nothing changed" + (sceneFile ? " (the saved scene holds the settings as they were)" : ""));
+                     ", not ok: nothing changed" +
+                     (sceneFile ? " (the saved scene holds the settings as they were)" : ""));
 }
 
 }  // namespace
@@ -234,15 +237,21 @@ void addOptionsCommand(CLI::App& app, CommandRunner& runner) {
         ->type_name("N")
         ->capture_default_str()
         ->check(CLI::Range(1, standin::kMaxPictureScale));
-    command->add_option("--save", options->save,
-                        "Write the scene with the changed settings to FILE (- for standard output)")
+    command
+        ->add_option("--save", options->save,
+                     "Write the scene with the changed settings to FILE (- for standard output)")
         ->type_name("FILE")
         ->check(nonEmptyPath());
     command->add_option("--json", options->json, "Write the report as JSON to FILE (- for standard output)")
         ->type_name("FILE")
         ->check(nonEmptyPath());
     addPluginOption(*command, options->plugin);
-    command->callback([&runner, options] { runner = [options] { runOptions(*options); return 0; }; });
+    command->callback([&runner, options] {
+        runner = [options] {
+            runOptions(*options);
+            return 0;
+        };
+    });
 }
 
 }  // namespace qm_cli

@@ -15,8 +15,8 @@ void addPluginOption(CLI::App& command, std::string& path) {
 
 const CLI::Validator& nonEmptyPath() {
     static const CLI::Validator validator(
-        [](const std::string& value) { return value.empty() ? std::string("the path is empty") : std::string(); },
-        "", "non-empty path");
+        [](const std::string& value) { return value.empty() ? std::string("the path is empty") : std::string(); }, "",
+        "non-empty path");
     return validator;
 }
 

@@ -73,8 +73,8 @@ constexpr std::size_t kTableSettlingRows = 4096;
 constexpr std::size_t kJsonPieceSize = std::size_t{1} << 20;
 
 std::unique_ptr<StreamedTable> runTable(const RunRecord& record, const std::vector<double>& times) {
-    std::vector<std::string> headers{"time",      "frame",     "item",     "heading", "pitch",
-                                     "bank",      "AngleArm1", "AngleArm2", "ZPosArm2", "ZPosArm3"};
+    std::vector<std::string> headers{"time", "frame",     "item",      "heading",  "pitch",
+                                     "bank", "AngleArm1", "AngleArm2", "ZPosArm2", "ZPosArm3"};
     for (const std::string& name : record.trackedNames) {
         headers.push_back(name + ".x");
         headers.push_back(name + ".y");
@@ -88,7 +88,8 @@ std::unique_ptr<StreamedTable> runTable(const RunRecord& record, const std::vect
         table->expectWidth(0, std::max(fixed(times.front(), 4).size(), fixed(times.back(), 4).size()));
         if (times.size() * record.instances.size() > kTableSettlingRows) {
             std::size_t frameWidth = 0;
-            for (const double time : times) frameWidth = std::max(frameWidth, frameText(time, record.fps).size());
+            for (const double time : times)
+                frameWidth = std::max(frameWidth, frameText(time, record.fps).size());
             table->expectWidth(1, frameWidth);
         }
     }
@@ -130,7 +131,8 @@ std::size_t warnIdleInstances(standin::Host& host, const RunRecord& record, cons
         const HandlerInstance& instance = record.instances[k];
         std::vector<std::string> reasons = idleReasons(host, instance);
         if (reasons.empty() && !keyed[k] && !times.empty()) reasons.push_back(noKeysReason(host, instance, times));
-        for (const std::string& reason : reasons) printWarning(quotedName(instanceLabel(instance)) + ": " + reason);
+        for (const std::string& reason : reasons)
+            printWarning(quotedName(instanceLabel(instance)) + ": " + reason);
         idle += reasons.empty() ? 0 : 1;
     }
     return idle;
@@ -251,15 +253,16 @@ void runScene(const RunOptions& options) {
     }
     for (const OutputFile* file : {jsonFile, csvFile, sceneFile})
         if (file) printWritten(*file);
-    for (const OutputFile* file : drawn) printWritten(*file);
+    for (const OutputFile* file : drawn)
+        printWritten(*file);
 }
 
 }  // namespace
 
 void addRunCommand(CLI::App& app, CommandRunner& runner) {
     auto options = std::make_shared<RunOptions>();
-    CLI::App* command = app.add_subcommand(
-        "run", "Evaluate a scene over a time range and report what every Quellomark instance did");
+    CLI::App* command =
+        app.add_subcommand("run", "Evaluate a scene over a time range and report what every Quellomark instance did");
     command->add_option("SCENE", options->scene, "The scene file (JSON)")->required()->check(nonEmptyPath());
     command->add_option("--from", options->range.from, "First time, in seconds (default: the scene's first frame)")
         ->type_name("T");
@@ -267,18 +270,20 @@ void addRunCommand(CLI::App& app, CommandRunner& runner) {
         ->type_name("T");
     CLI::Option* step =
         command->add_option("--step", options->range.step, "Seconds between evaluations")->type_name("S");
-    CLI::Option* fps = command->add_option("--fps", options->range.fps,
-                                           "Evaluations per second (default: the scene's frame rate)")
-                           ->type_name("F");
+    CLI::Option* fps =
+        command->add_option("--fps", options->range.fps, "Evaluations per second (default: the scene's frame rate)")
+            ->type_name("F");
     step->excludes(fps);
     command->add_option("--json", options->json, "Write the results as JSON to FILE (- for standard output)")
         ->type_name("FILE")
         ->check(nonEmptyPath());
-    command->add_option("--csv", options->csv,
-                        "Write the table as CSV to FILE (- for standard output), angles in radians")
+    command
+        ->add_option("--csv", options->csv, "Write the table as CSV to FILE (- for standard output), angles in radians")
         ->type_name("FILE")
         ->check(nonEmptyPath());
-    command->add_option("--save", options->save, "Write the evaluated scene, with the baked keys, to FILE (- for standard output)")
+    command
+        ->add_option("--save", options->save,
+                     "Write the evaluated scene, with the baked keys, to FILE (- for standard output)")
         ->type_name("FILE")
         ->check(nonEmptyPath());
     command->add_option("--track", options->track, "Report the world position of the item NAME (repeatable)")
@@ -287,12 +292,18 @@ void addRunCommand(CLI::App& app, CommandRunner& runner) {
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     command->add_flag("--strict", options->strict,
                       "Fail (exit 1) when an instance did nothing: no controller, no bound rig, channels missing");
-    command->add_option("--pictures", options->pictures,
-                        "Draw every instance's poses, reach over time and stretch curve into the folder DIR")
+    command
+        ->add_option("--pictures", options->pictures,
+                     "Draw every instance's poses, reach over time and stretch curve into the folder DIR")
         ->type_name("DIR")
         ->check(nonEmptyPath());
     addPluginOption(*command, options->plugin);
-    command->callback([&runner, options] { runner = [options] { runScene(*options); return 0; }; });
+    command->callback([&runner, options] {
+        runner = [options] {
+            runScene(*options);
+            return 0;
+        };
+    });
 }
 
 }  // namespace qm_cli

@@ -52,8 +52,8 @@ void writeView(const ViewOptions& options) {
 
 void addViewCommand(CLI::App& app, CommandRunner& runner) {
     auto options = std::make_shared<ViewOptions>();
-    CLI::App* command = app.add_subcommand(
-        "view", "Evaluate a scene and write a page that plays its motion in 3D in a browser");
+    CLI::App* command =
+        app.add_subcommand("view", "Evaluate a scene and write a page that plays its motion in 3D in a browser");
     command->add_option("SCENE", options->scene, "The scene file (JSON)")->required()->check(nonEmptyPath());
     command->add_option("--from", options->range.from, "First time, in seconds (default: the scene's first frame)")
         ->type_name("T");
@@ -66,7 +66,12 @@ void addViewCommand(CLI::App& app, CommandRunner& runner) {
         ->required()
         ->check(nonEmptyPath());
     addPluginOption(*command, options->plugin);
-    command->callback([&runner, options] { runner = [options] { writeView(*options); return 0; }; });
+    command->callback([&runner, options] {
+        runner = [options] {
+            writeView(*options);
+            return 0;
+        };
+    });
 }
 
 }  // namespace qm_cli

@@ -22,7 +22,7 @@ constexpr double kChartTitleSize = 14.0;
 constexpr double kLabelSize = 12.5;
 constexpr double kTickSize = 11.0;
 constexpr double kLegendSize = 11.5;
-constexpr double kLeftMargin = 78.0;      // room for the y ticks and the y axis label
+constexpr double kLeftMargin = 78.0;  // room for the y ticks and the y axis label
 constexpr double kAxisLabelSpace = 30.0;  // the rotated y axis label
 
 struct Rect {
@@ -50,9 +50,7 @@ void setFont(cairo_t* cr, double size, bool bold = false) {
     cairo_set_font_size(cr, size);
 }
 
-double textWidth(cairo_t* cr, const std::string& text) {
-    return standin::fallbackTextWidth(cr, text);
-}
+double textWidth(cairo_t* cr, const std::string& text) { return standin::fallbackTextWidth(cr, text); }
 
 // Draws text with its anchor at (x, y): ax 0 left, 0.5 centre, 1 right; ay 0 top, 0.5 middle,
 // 1 baseline.
@@ -103,7 +101,8 @@ void dataExtent(const Chart& chart, AxisRange& xr, AxisRange& yr, bool& anyX, bo
         addX(span.from);
         addX(span.to);
     }
-    for (const MarkLine& mark : chart.marks) addX(mark.x);
+    for (const MarkLine& mark : chart.marks)
+        addX(mark.x);
     if (chart.includeZeroY) addY(0.0);
 }
 
@@ -160,55 +159,53 @@ std::vector<LegendItem> legendItems(const Chart& chart) {
             items.push_back({LegendItem::Kind::Span, span.label, span.color, std::max(span.alpha, 0.25)});
     }
     for (const MarkLine& mark : chart.marks) {
-        if (!mark.label.empty())
-            items.push_back({LegendItem::Kind::Mark, mark.label, mark.color, 1.0, mark.dashed});
+        if (!mark.label.empty()) items.push_back({LegendItem::Kind::Mark, mark.label, mark.color, 1.0, mark.dashed});
     }
     for (const LineSeries& s : chart.series) {
         if (!s.label.empty())
-            items.push_back({LegendItem::Kind::Line, s.label, s.color, s.alpha, s.dashed, s.line,
-                             s.width, s.markerRadius});
+            items.push_back(
+                {LegendItem::Kind::Line, s.label, s.color, s.alpha, s.dashed, s.line, s.width, s.markerRadius});
     }
     if (chart.scale) {
-        items.push_back({LegendItem::Kind::Scale,
-                         chart.scale->label + "  " + chart.scale->lowText, colors::ink});
+        items.push_back({LegendItem::Kind::Scale, chart.scale->label + "  " + chart.scale->lowText, colors::ink});
     }
     return items;
 }
 
 void strokeSample(cairo_t* cr, const LegendItem& item, double x, double y, double w) {
     switch (item.kind) {
-    case LegendItem::Kind::Span:
-        setColor(cr, item.color, item.alpha);
-        cairo_rectangle(cr, x, y - 6, w, 12);
-        cairo_fill(cr);
-        break;
-    case LegendItem::Kind::Mark:
-    case LegendItem::Kind::Line:
-        if (item.line || item.kind == LegendItem::Kind::Mark) {
+        case LegendItem::Kind::Span:
             setColor(cr, item.color, item.alpha);
-            cairo_set_line_width(cr, item.kind == LegendItem::Kind::Mark ? 1.5 : item.width);
-            if (item.dashed) {
-                const double dash[] = {6.0, 4.0};
-                cairo_set_dash(cr, dash, 2, 0);
+            cairo_rectangle(cr, x, y - 6, w, 12);
+            cairo_fill(cr);
+            break;
+        case LegendItem::Kind::Mark:
+        case LegendItem::Kind::Line:
+            if (item.line || item.kind == LegendItem::Kind::Mark) {
+                setColor(cr, item.color, item.alpha);
+                cairo_set_line_width(cr, item.kind == LegendItem::Kind::Mark ? 1.5 : item.width);
+                if (item.dashed) {
+                    const double dash[] = {6.0, 4.0};
+                    cairo_set_dash(cr, dash, 2, 0);
+                }
+                cairo_move_to(cr, x, y);
+                cairo_line_to(cr, x + w, y);
+                cairo_stroke(cr);
+                cairo_set_dash(cr, nullptr, 0, 0);
             }
-            cairo_move_to(cr, x, y);
-            cairo_line_to(cr, x + w, y);
-            cairo_stroke(cr);
-            cairo_set_dash(cr, nullptr, 0, 0);
-        }
-        if (item.markerRadius > 0) {
-            setColor(cr, item.color, item.alpha);
-            cairo_arc(cr, x + w / 2, y, std::max(item.markerRadius, 3.0), 0, 2 * std::numbers::pi);
-            cairo_fill(cr);
-        }
-        break;
-    case LegendItem::Kind::Scale:
-        for (int i = 0; i < 20; ++i) {
-            setColor(cr, sequentialColor(i / 19.0));
-            cairo_rectangle(cr, x + w * i / 20.0, y - 5, w / 20.0 + 0.5, 10);
-            cairo_fill(cr);
-        }
-        break;
+            if (item.markerRadius > 0) {
+                setColor(cr, item.color, item.alpha);
+                cairo_arc(cr, x + w / 2, y, std::max(item.markerRadius, 3.0), 0, 2 * std::numbers::pi);
+                cairo_fill(cr);
+            }
+            break;
+        case LegendItem::Kind::Scale:
+            for (int i = 0; i < 20; ++i) {
+                setColor(cr, sequentialColor(i / 19.0));
+                cairo_rectangle(cr, x + w * i / 20.0, y - 5, w / 20.0 + 0.5, 10);
+                cairo_fill(cr);
+            }
+            break;
     }
 }
 
@@ -230,8 +227,10 @@ void drawLegend(cairo_t* cr, const Chart& chart, const Mapping& map) {
 
     // The corner that hides the least of the data: points and lines, sampled every few pixels.
     const Rect& a = map.area;
-    const Rect corners[] = {{a.x + a.w - w - 8, a.y + 8, w, h}, {a.x + 8, a.y + 8, w, h},
-                            {a.x + a.w - w - 8, a.y + a.h - h - 8, w, h}, {a.x + 8, a.y + a.h - h - 8, w, h}};
+    const Rect corners[] = {{a.x + a.w - w - 8, a.y + 8, w, h},
+                            {a.x + 8, a.y + 8, w, h},
+                            {a.x + a.w - w - 8, a.y + a.h - h - 8, w, h},
+                            {a.x + 8, a.y + a.h - h - 8, w, h}};
     std::size_t covered[4] = {0, 0, 0, 0};
     constexpr double kClearance = 8.0;  // data this close to the box still counts as hidden
     const auto count = [&](double px, double py) {
@@ -349,7 +348,8 @@ void drawChart(cairo_t* cr, const Chart& chart, const Rect& cell) {
         const double yStep = niceStep(yr.high - yr.low, std::max(3, static_cast<int>(area.h / 55)));
         setFont(cr, kTickSize);
         double widest = 0.0;
-        for (const double y : ticks(yr, yStep)) widest = std::max(widest, textWidth(cr, tickText(y, yStep)));
+        for (const double y : ticks(yr, yStep))
+            widest = std::max(widest, textWidth(cr, tickText(y, yStep)));
         const double margin = std::max(kLeftMargin, widest + 7 + kAxisLabelSpace);
         if (margin > kLeftMargin && !chart.sameScale) {
             area.x = cell.x + margin;
@@ -383,8 +383,10 @@ void drawChart(cairo_t* cr, const Chart& chart, const Rect& cell) {
     cairo_stroke(cr);
     setFont(cr, kTickSize);
     setColor(cr, colors::ink);
-    for (const double x : xTicks) drawText(cr, tickText(x, xStep), map.px(x), area.y + area.h + 6, 0.5, 0.0);
-    for (const double y : yTicks) drawText(cr, tickText(y, yStep), area.x - 7, map.py(y), 1.0, 0.5);
+    for (const double x : xTicks)
+        drawText(cr, tickText(x, xStep), map.px(x), area.y + area.h + 6, 0.5, 0.0);
+    for (const double y : yTicks)
+        drawText(cr, tickText(y, yStep), area.x - 7, map.py(y), 1.0, 0.5);
 
     // Axis labels.
     setFont(cr, kLabelSize);
@@ -418,7 +420,8 @@ void drawChart(cairo_t* cr, const Chart& chart, const Rect& cell) {
         cairo_stroke(cr);
         cairo_set_dash(cr, nullptr, 0, 0);
     }
-    for (const LineSeries& s : chart.series) drawSeries(cr, s, map);
+    for (const LineSeries& s : chart.series)
+        drawSeries(cr, s, map);
     cairo_restore(cr);
 
     setColor(cr, colors::ink, 0.8);

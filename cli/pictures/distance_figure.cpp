@@ -20,7 +20,8 @@ std::vector<ShadedSpan> cappedSpans(const RunRecord& record, std::size_t instanc
             continue;
         }
         std::size_t j = i;
-        while (j + 1 < samples.size() && samples[j + 1].instances[instance].capped) ++j;
+        while (j + 1 < samples.size() && samples[j + 1].instances[instance].capped)
+            ++j;
         ShadedSpan span;
         span.label = spans.empty() ? "controller out of reach (capped)" : "";
         span.from = samples[i].time - halfStep;
@@ -122,8 +123,9 @@ Figure distanceFigure(const RunRecord& record, std::size_t instance, const std::
     figure.width = 1200;
     figure.height = 860;
     figure.columns = 1;
-    figure.footnote = "Capped: the controller is farther than (Stretch + autoStretch) x rest length x "
-                      "(1 + maxStretch); the straight limb falls short of it, off the lower chart's scale.";
+    figure.footnote =
+        "Capped: the controller is farther than (Stretch + autoStretch) x rest length x "
+        "(1 + maxStretch); the straight limb falls short of it, off the lower chart's scale.";
     figure.charts = {reach, gapChart};
     return figure;
 }

@@ -10,10 +10,10 @@
 namespace qm_cli {
 
 struct InstancePictures {
-    std::string poses;     // PNG bytes
+    std::string poses;  // PNG bytes
     std::string distance;
-    std::string curve;     // empty when there is none, and then:
-    std::string noCurve;   // why not
+    std::string curve;  // empty when there is none, and then:
+    std::string noCurve;  // why not
 };
 
 // `pluginPath` is the plug-in that computes the stretch curve; `name` goes into the titles.

@@ -38,8 +38,8 @@ std::string safeStem(const std::string& label) {
     };
     for (std::size_t at = 0; at < label.size() && stem.size() < kLongestStem;) {
         const char c = label[at];
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                           c == '_';
+        const bool plain =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
         if (plain) {
             add(std::string_view(&label[at], 1));
             ++at;
@@ -68,10 +68,12 @@ std::vector<std::string> pictureStems(const std::vector<HandlerInstance>& instan
         std::string stem = base;
         // Folders that ignore case would take "Arm" and "arm" for one file.
         const auto key = [](std::string text) {
-            for (char& c : text) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+            for (char& c : text)
+                c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
             return text;
         };
-        for (int n = 2; !taken.insert(key(stem)).second; ++n) stem = base + "_" + std::to_string(n);
+        for (int n = 2; !taken.insert(key(stem)).second; ++n)
+            stem = base + "_" + std::to_string(n);
         stems.push_back(stem);
     }
     return stems;

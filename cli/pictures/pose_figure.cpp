@@ -26,7 +26,8 @@ constexpr View kTop{"From above", 0, 2, "X (scene units)", "Z (scene units)"};
 std::vector<std::size_t> poseIndices(std::size_t count) {
     std::vector<std::size_t> indices;
     const std::size_t stride = std::max<std::size_t>(1, (count + kMostPoses - 1) / kMostPoses);
-    for (std::size_t i = 0; i < count; i += stride) indices.push_back(i);
+    for (std::size_t i = 0; i < count; i += stride)
+        indices.push_back(i);
     if (count > 0 && indices.back() != count - 1) indices.push_back(count - 1);
     return indices;
 }
@@ -95,8 +96,9 @@ Figure poseFigure(const RunRecord& record, std::size_t instance, const std::stri
     figure.width = 1400;
     figure.height = 720;
     figure.columns = 2;
-    figure.footnote = "Each line is the limb at one evaluated time: root, upper bone, elbow, wrist and "
-                      "hand tip, as world positions from the host.";
+    figure.footnote =
+        "Each line is the limb at one evaluated time: root, upper bone, elbow, wrist and "
+        "hand tip, as world positions from the host.";
     figure.charts.push_back(viewChart(record, instance, kSide));
     figure.charts.push_back(viewChart(record, instance, kTop));
     return figure;

@@ -102,10 +102,9 @@ Figure stretchCurveFigure(const StretchCurve& curve) {
     figure.title = "Quellomark stretch curve";
     figure.width = 1200;
     figure.height = 900;
-    figure.footnote = "Bones " + readable(s.len0) + " and " + readable(s.len1) + ", Stretch " +
-                      readable(s.stretch) + ", autoStretch " + readable(s.autoStretch) + ", maxStretch " +
-                      readable(s.maxStretch) + "; cap at " + readable(curve.limits.cap) +
-                      ". Values are the keys the plug-in wrote.";
+    figure.footnote = "Bones " + readable(s.len0) + " and " + readable(s.len1) + ", Stretch " + readable(s.stretch) +
+                      ", autoStretch " + readable(s.autoStretch) + ", maxStretch " + readable(s.maxStretch) +
+                      "; cap at " + readable(curve.limits.cap) + ". Values are the keys the plug-in wrote.";
     figure.charts = {angles, offsets};
     return figure;
 }

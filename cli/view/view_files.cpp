@@ -12,18 +12,18 @@
 #define QM_VIEW_SECTION_BEGIN ".pushsection .rodata\n"
 #define QM_VIEW_SECTION_END ".popsection\n"
 #endif
-#define QM_VIEW_EMBED(symbol, path)                                                  \
-    __asm__(QM_VIEW_SECTION_BEGIN                                                     \
-            ".balign 16\n" #symbol "_begin:\n"                                       \
-            ".incbin \"" path "\"\n" #symbol "_end:\n"                               \
-            ".byte 0\n"                                                              \
-            QM_VIEW_SECTION_END);                                                     \
-    extern "C" const char symbol##_begin[] __asm__(#symbol "_begin");                \
-    extern "C" const char symbol##_end[] __asm__(#symbol "_end");                    \
-    namespace {                                                                      \
-    std::string_view symbol##_text() {                                               \
+#define QM_VIEW_EMBED(symbol, path)                                                                       \
+    __asm__(QM_VIEW_SECTION_BEGIN ".balign 16\n" #symbol                                                  \
+                                  "_begin:\n"                                                             \
+                                  ".incbin \"" path "\"\n" #symbol                                        \
+                                  "_end:\n"                                                               \
+                                  ".byte 0\n" QM_VIEW_SECTION_END);                                       \
+    extern "C" const char symbol##_begin[] __asm__(#symbol "_begin");                                     \
+    extern "C" const char symbol##_end[] __asm__(#symbol "_end");                                         \
+    namespace {                                                                                           \
+    std::string_view symbol##_text() {                                                                    \
         return std::string_view(symbol##_begin, static_cast<std::size_t>(symbol##_end - symbol##_begin)); \
-    }                                                                                \
+    }                                                                                                     \
     }
 
 QM_VIEW_EMBED(qm_view_html, QM_VIEW_PAGE_DIR "/view.html")

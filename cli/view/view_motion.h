@@ -16,23 +16,23 @@ inline constexpr std::size_t kViewJointCount = 5;
 
 // Where the controller lies for the limb, as the bones show it.
 enum class ViewRegion {
-    Unbound = -1,    // the chain is incomplete or there is no controller: nothing was solved
-    Bent = 0,        // within reach
-    Soft = 1,        // lengthening, still softly bent
+    Unbound = -1,  // the chain is incomplete or there is no controller: nothing was solved
+    Bent = 0,  // within reach
+    Soft = 1,  // lengthening, still softly bent
     Stretching = 2,  // lengthening straight towards the cap
-    Capped = 3,      // beyond the cap: the limb falls short
+    Capped = 3,  // beyond the cap: the limb falls short
 };
 
 // Offsets of the numbers of one record (in floats).
 namespace view_record {
-inline constexpr std::size_t joints = 0;      // kViewJointCount x (x, y, z), world positions
-inline constexpr std::size_t controller = 15; // x, y, z; NaN without a controller
-inline constexpr std::size_t keys = 18;       // AngleArm1, AngleArm2 (radians), ZPosArm2, ZPosArm3; NaN when missing
-inline constexpr std::size_t rotation = 22;   // heading, pitch, bank of the root (radians)
+inline constexpr std::size_t joints = 0;  // kViewJointCount x (x, y, z), world positions
+inline constexpr std::size_t controller = 15;  // x, y, z; NaN without a controller
+inline constexpr std::size_t keys = 18;  // AngleArm1, AngleArm2 (radians), ZPosArm2, ZPosArm3; NaN when missing
+inline constexpr std::size_t rotation = 22;  // heading, pitch, bank of the root (radians)
 inline constexpr std::size_t endToController = 25;  // NaN unless the chain is complete
-inline constexpr std::size_t reach = 26;      // root to controller
-inline constexpr std::size_t cap = 27;        // the distance beyond which the limb is capped; NaN when unbound
-inline constexpr std::size_t region = 28;     // a ViewRegion
+inline constexpr std::size_t reach = 26;  // root to controller
+inline constexpr std::size_t cap = 27;  // the distance beyond which the limb is capped; NaN when unbound
+inline constexpr std::size_t region = 28;  // a ViewRegion
 inline constexpr std::size_t size = 29;
 }  // namespace view_record
 

@@ -29,7 +29,8 @@ Json number(double value) { return std::isfinite(value) ? Json(value) : Json(nul
 
 std::string sceneJson(const ViewMotion& motion, const ViewPageInfo& info) {
     Json times = Json::array();
-    for (const double time : motion.times()) times.push_back(number(time));
+    for (const double time : motion.times())
+        times.push_back(number(time));
     Json rigs = Json::array();
     for (const ViewRig& rig : motion.rigs()) {
         rigs.push_back(Json{{"label", rig.label},
@@ -108,7 +109,8 @@ private:
 // The licence goes into an HTML comment, which "-->" would end early.
 std::string commentSafe(std::string_view text) {
     std::string out(text);
-    for (std::size_t at = out.find("--"); at != std::string::npos; at = out.find("--", at + 2)) out.replace(at, 2, "- -");
+    for (std::size_t at = out.find("--"); at != std::string::npos; at = out.find("--", at + 2))
+        out.replace(at, 2, "- -");
     return out;
 }
 
@@ -167,8 +169,8 @@ void writeViewPage(OutputFile& out, const ViewMotion& motion, const ViewPageInfo
              p.add(f.style);
              p.add("</style>");
          }},
-        {"<!--QM:DATA-->", [](PageWriter& p, const ViewFiles&, const ViewMotion& m,
-                              const ViewPageInfo& i) { writeData(p, m, i); }},
+        {"<!--QM:DATA-->",
+         [](PageWriter& p, const ViewFiles&, const ViewMotion& m, const ViewPageInfo& i) { writeData(p, m, i); }},
         {"<!--QM:LIBRARY-->",
          [](PageWriter& p, const ViewFiles& f, const ViewMotion&, const ViewPageInfo&) { writeLibrary(p, f); }},
         {"<!--QM:SCRIPT-->",

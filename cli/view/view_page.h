@@ -26,7 +26,7 @@ void checkViewPage(std::size_t timeCount, std::size_t instanceCount);
 
 struct ViewPageInfo {
     std::string sceneName;  // shown as the page's title
-    double fps = 30.0;      // the scene's frame rate
+    double fps = 30.0;  // the scene's frame rate
 };
 
 // Throws CommandError.

@@ -56,8 +56,7 @@ std::vector<HostItem> objects(const HostItemInfo& items) {
     std::vector<HostItem> out;
     std::unordered_set<HostItem> seen;
     for (HostItem item = items.first(HOST_ITEM_OBJECT, nullptr);
-         item != nullptr && out.size() < kMaxListEntries && seen.insert(item).second;
-         item = items.next(item)) {
+         item != nullptr && out.size() < kMaxListEntries && seen.insert(item).second; item = items.next(item)) {
         out.push_back(item);
     }
     return out;
@@ -65,8 +64,7 @@ std::vector<HostItem> objects(const HostItemInfo& items) {
 
 }  // namespace
 
-std::vector<ListEntry> listEntries(HostGlobalFunc global, std::int32_t itemType,
-                                   const std::vector<HostItem>& leftOut) {
+std::vector<ListEntry> listEntries(HostGlobalFunc global, std::int32_t itemType, const std::vector<HostItem>& leftOut) {
     const HostItemInfo* items = itemService(global);
     if (items == nullptr) return {};
     EntryCollector collector(*items, leftOut);
@@ -81,11 +79,15 @@ std::vector<ListEntry> listEntries(HostGlobalFunc global, std::int32_t itemType,
             break;
         case HOST_ITEM_OBJECT:
         case HOST_ITEM_LIGHT:
-        case HOST_ITEM_CAMERA: collector.walk(items->first(itemType, nullptr)); break;
-        case HOST_ITEM_BONE:
-            for (HostItem object : objects(*items)) collector.addBonesOf(object);
+        case HOST_ITEM_CAMERA:
+            collector.walk(items->first(itemType, nullptr));
             break;
-        default: break;
+        case HOST_ITEM_BONE:
+            for (HostItem object : objects(*items))
+                collector.addBonesOf(object);
+            break;
+        default:
+            break;
     }
     return collector.take();
 }

@@ -22,8 +22,7 @@ inline constexpr std::size_t kMaxListEntries = 100000;
 // its bones, then the lights and the cameras; for 0, 1 and 2 the objects, lights or cameras; for
 // 3 the bones of every object in turn. Any other type, or a lookup without the item service,
 // offers nothing.
-std::vector<ListEntry> listEntries(HostGlobalFunc global, std::int32_t itemType,
-                                   const std::vector<HostItem>& leftOut);
+std::vector<ListEntry> listEntries(HostGlobalFunc global, std::int32_t itemType, const std::vector<HostItem>& leftOut);
 // The item's name through the same service; empty for none or an item the scene does not know.
 std::string listItemName(HostGlobalFunc global, HostItem item);
 

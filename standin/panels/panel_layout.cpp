@@ -10,12 +10,11 @@ namespace {
 
 // Advance widths of DejaVu Sans (Book) in thousandths of the font size, for ' ' to '~'.
 constexpr std::array<int, 95> kAdvance = {
-    318, 401, 460, 838, 636, 950, 780, 275, 390, 390, 500, 838, 318, 361, 318, 337,
-    636, 636, 636, 636, 636, 636, 636, 636, 636, 636, 337, 337, 838, 838, 838, 531,
-    1000, 684, 686, 698, 770, 632, 575, 775, 752, 295, 295, 656, 557, 863, 748, 787,
-    603, 787, 695, 635, 611, 732, 684, 989, 685, 611, 685, 390, 337, 390, 838, 500,
-    500, 613, 635, 550, 635, 615, 352, 635, 634, 278, 278, 579, 278, 974, 634, 612,
-    635, 635, 411, 521, 392, 634, 592, 818, 592, 592, 525, 636, 337, 636, 838};
+    318, 401, 460, 838, 636, 950, 780, 275, 390, 390, 500, 838, 318, 361,  318, 337, 636, 636, 636,
+    636, 636, 636, 636, 636, 636, 636, 337, 337, 838, 838, 838, 531, 1000, 684, 686, 698, 770, 632,
+    575, 775, 752, 295, 295, 656, 557, 863, 748, 787, 603, 787, 695, 635,  611, 732, 684, 989, 685,
+    611, 685, 390, 337, 390, 838, 500, 500, 613, 635, 550, 635, 615, 352,  635, 634, 278, 278, 579,
+    278, 974, 634, 612, 635, 635, 411, 521, 392, 634, 592, 818, 592, 592,  525, 636, 337, 636, 838};
 constexpr int kOtherAdvance = 600;  // control characters and bytes beyond ASCII
 
 }  // namespace
@@ -35,8 +34,7 @@ int labelAreaWidth(std::string_view label) {
 }
 
 int choiceButtonWidth(std::string_view label) {
-    return std::min(std::max(textWidth(label) + kChoiceButtonPadding, kChoiceButtonMinWidth),
-                    kMaxExtent);
+    return std::min(std::max(textWidth(label) + kChoiceButtonPadding, kChoiceButtonMinWidth), kMaxExtent);
 }
 
 ControlGeometry controlGeometry(ControlKind kind, std::string_view label, int listFieldWidth,
@@ -48,7 +46,9 @@ ControlGeometry controlGeometry(ControlKind kind, std::string_view label, int li
         case ControlKind::ItemList:
             geometry.fieldWidth = std::clamp(listFieldWidth, 0, kMaxExtent);
             break;
-        case ControlKind::Float: geometry.fieldWidth = kFloatFieldWidth; break;
+        case ControlKind::Float:
+            geometry.fieldWidth = kFloatFieldWidth;
+            break;
         case ControlKind::Choice: {
             long long buttons = 0;
             int widest = 0;
@@ -60,8 +60,8 @@ ControlGeometry controlGeometry(ControlKind kind, std::string_view label, int li
             const auto count = static_cast<long long>(choiceLabels.size());
             geometry.fieldWidth = vertical ? widest : static_cast<int>(std::min<long long>(buttons, kMaxExtent));
             if (vertical) {
-                geometry.height = static_cast<int>(
-                    std::min<long long>(std::max<long long>(count, 1) * kControlHeight, kMaxExtent));
+                geometry.height =
+                    static_cast<int>(std::min<long long>(std::max<long long>(count, 1) * kControlHeight, kMaxExtent));
             }
             break;
         }

@@ -13,12 +13,12 @@ namespace standin {
 
 inline constexpr double kPanelFontSize = 10.0;
 inline constexpr int kControlHeight = 13;
-inline constexpr int kLabelGap = 6;          // between a label and its field
+inline constexpr int kLabelGap = 6;  // between a label and its field
 inline constexpr int kFloatFieldWidth = 64;  // a float field's width; its description has none
 inline constexpr int kChoiceButtonPadding = 8;
 inline constexpr int kChoiceButtonMinWidth = 16;
-inline constexpr int kListArrowWidth = 11;   // the drop-down button at the right of a list field
-inline constexpr int kMaxExtent = 8192;      // positions and sizes are kept within +-kMaxExtent
+inline constexpr int kListArrowWidth = 11;  // the drop-down button at the right of a list field
+inline constexpr int kMaxExtent = 8192;  // positions and sizes are kept within +-kMaxExtent
 
 // Width of the text in panel units, rounded up.
 int textWidth(std::string_view text);

@@ -25,8 +25,7 @@ void panelPictureSize(const PanelSnapshot& panel, int& width, int& height);
 inline constexpr int kMaxPictureScale = 8;
 // The picture as PNG bytes, `scale` (1 to kMaxPictureScale) pixels to the panel's pixel for a
 // sharper image. On failure (also for a scale out of range) returns false with one line in error.
-bool renderPanelPng(const PanelSnapshot& panel, std::vector<unsigned char>& png, std::string& error,
-                    int scale = 1);
+bool renderPanelPng(const PanelSnapshot& panel, std::vector<unsigned char>& png, std::string& error, int scale = 1);
 // The picture written to a PNG file at path.
 bool writePanelPng(const PanelSnapshot& panel, const std::string& path, std::string& error);
 

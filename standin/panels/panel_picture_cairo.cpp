@@ -57,15 +57,16 @@ std::string drawable(const std::string& text) {
     if (isValidUtf8(text)) return text;
     std::string out;
     out.reserve(text.size() * 2);
-    for (const char c : text) appendLatin1(out, static_cast<unsigned char>(c));
+    for (const char c : text)
+        appendLatin1(out, static_cast<unsigned char>(c));
     return out;
 }
 
 double measure(cairo_t* cr, const std::string& text) { return fallbackTextWidth(cr, drawable(text)); }
 
 // Text from x on the baseline, clipped to the box [clipX, clipX + clipWidth).
-void drawText(cairo_t* cr, const std::string& text, double x, double baseline, const Colour& colour,
-              double clipX, double clipWidth) {
+void drawText(cairo_t* cr, const std::string& text, double x, double baseline, const Colour& colour, double clipX,
+              double clipWidth) {
     if (text.empty() || clipWidth <= 0) return;
     cairo_save(cr);
     cairo_rectangle(cr, clipX, baseline - kBaseline, clipWidth, kControlHeight + 4);
@@ -96,8 +97,8 @@ void bevelBox(cairo_t* cr, double x, double y, double w, double h, const Colour&
     cairo_stroke(cr);
 }
 
-void drawButton(cairo_t* cr, const std::string& label, double x, double y, double w, double h,
-                bool selected, bool ghosted) {
+void drawButton(cairo_t* cr, const std::string& label, double x, double y, double w, double h, bool selected,
+                bool ghosted) {
     bevelBox(cr, x, y, w, h, selected ? kSelectedFill : kButtonFill, !selected);
     const double textX = x + std::max(0.0, (w - measure(cr, label)) / 2.0);
     const Colour& colour = ghosted ? kGhostText : (selected ? kWhite : kText);
@@ -147,8 +148,7 @@ void drawControl(cairo_t* cr, const ControlSnapshot& control) {
             for (std::size_t i = 0; i < control.choiceLabels.size(); ++i) {
                 const std::string& label = control.choiceLabels[i];
                 const double w = vertical ? control.fieldWidth : choiceButtonWidth(label);
-                const bool selected = control.choiceIndex >= 0 &&
-                                      static_cast<std::size_t>(control.choiceIndex) == i;
+                const bool selected = control.choiceIndex >= 0 && static_cast<std::size_t>(control.choiceIndex) == i;
                 drawButton(cr, label, bx, by, w, kControlHeight, selected, control.ghosted);
                 if (vertical) {
                     by += kControlHeight;
@@ -170,8 +170,8 @@ struct Box {
 
 bool coversAControl(const Box& box, const PanelSnapshot& panel) {
     for (const ControlSnapshot& control : panel.controls) {
-        if (!control.hidden && box.overlaps({double(control.x), double(control.y), double(control.width),
-                                              double(control.height)})) {
+        if (!control.hidden &&
+            box.overlaps({double(control.x), double(control.y), double(control.width), double(control.height)})) {
             return true;
         }
     }
@@ -252,8 +252,7 @@ bool renderPanelPng(const PanelSnapshot& panel, std::vector<unsigned char>& png,
     std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(
         cairo_image_surface_create(CAIRO_FORMAT_RGB24, width * scale, height * scale));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
-        error = std::string("cannot make the picture: ") +
-                cairo_status_to_string(cairo_surface_status(surface.get()));
+        error = std::string("cannot make the picture: ") + cairo_status_to_string(cairo_surface_status(surface.get()));
         return false;
     }
     std::unique_ptr<cairo_t, ContextDeleter> context(cairo_create(surface.get()));

@@ -7,8 +7,8 @@ namespace standin {
 
 bool panelPicturesAvailable() { return false; }
 
-bool renderPanelPng(const PanelSnapshot& /*panel*/, std::vector<unsigned char>& /*png*/,
-                    std::string& error, int /*scale*/) {
+bool renderPanelPng(const PanelSnapshot& /*panel*/, std::vector<unsigned char>& /*png*/, std::string& error,
+                    int /*scale*/) {
     error = "this build draws no panel pictures: it was made without cairo";
     return false;
 }

@@ -31,13 +31,12 @@ ControlRecord* addressed(const PanelRecord& panel, const ControlAddress& address
 }
 
 // The control the action addresses, if a user could change it now.
-ControlRecord* reachable(const PanelRecord& panel, const PanelAction& action, ControlKind kind,
-                         std::string& reason) {
+ControlRecord* reachable(const PanelRecord& panel, const PanelAction& action, ControlKind kind, std::string& reason) {
     ControlRecord* control = addressed(panel, action.control, reason);
     if (control == nullptr) return nullptr;
     if (control->kind != kind) {
-        reason = describeControl(*control) + " is a " + controlKindName(control->kind) + ", not a " +
-                 controlKindName(kind);
+        reason =
+            describeControl(*control) + " is a " + controlKindName(control->kind) + ", not a " + controlKindName(kind);
         return nullptr;
     }
     if (control->hidden) {
@@ -57,8 +56,12 @@ void sendEvent(ControlRecord& control) {
     call.op = PanelCall::Op::Event;
     call.control = control.index;
     switch (control.kind) {
-        case ControlKind::ItemList: call.intValue = reinterpret_cast<std::intptr_t>(control.item); break;
-        case ControlKind::Choice: call.intValue = control.choiceIndex; break;
+        case ControlKind::ItemList:
+            call.intValue = reinterpret_cast<std::intptr_t>(control.item);
+            break;
+        case ControlKind::Choice:
+            call.intValue = control.choiceIndex;
+            break;
         case ControlKind::Float:
             call.floatRecord = true;
             call.floatValue = control.number;
@@ -83,8 +86,7 @@ bool pickItem(PanelRecord& panel, const PanelAction& action, std::string& reason
             }
         }
         if (!found) {
-            reason = "the list of " + describeControl(*control) + " offers no item named " +
-                     quotedText(action.text);
+            reason = "the list of " + describeControl(*control) + " offers no item named " + quotedText(action.text);
             return false;
         }
     }
@@ -121,10 +123,14 @@ bool typeNumber(PanelRecord& panel, const PanelAction& action, std::string& reas
 bool perform(PanelRecord& panel, const PanelAction& action, std::string& reason) {
     switch (action.kind) {
         case PanelActionKind::Pick:
-        case PanelActionKind::PickNone: return pickItem(panel, action, reason);
-        case PanelActionKind::Choose: return chooseButton(panel, action, reason);
-        case PanelActionKind::Type: return typeNumber(panel, action, reason);
-        default: return true;
+        case PanelActionKind::PickNone:
+            return pickItem(panel, action, reason);
+        case PanelActionKind::Choose:
+            return chooseButton(panel, action, reason);
+        case PanelActionKind::Type:
+            return typeNumber(panel, action, reason);
+        default:
+            return true;
     }
 }
 

@@ -90,12 +90,11 @@ bool readAddress(std::string_view text, ControlAddress& out, std::string& error)
 }
 
 // Splits "verb:control:rest" into the control and the rest; the rest may hold ':'.
-bool splitControlAndRest(std::string_view verb, std::string_view args, ControlAddress& control,
-                         std::string_view& rest, std::string& error) {
+bool splitControlAndRest(std::string_view verb, std::string_view args, ControlAddress& control, std::string_view& rest,
+                         std::string& error) {
     const std::size_t colon = args.find(':');
     if (colon == std::string_view::npos) {
-        error = std::string(verb) + " needs a control and a value: " + std::string(verb) +
-                ":<control>:<value>";
+        error = std::string(verb) + " needs a control and a value: " + std::string(verb) + ":<control>:<value>";
         return false;
     }
     if (!readAddress(args.substr(0, colon), control, error)) return false;
@@ -126,9 +125,8 @@ std::string ControlAddress::toText() const {
         return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
     };
     const std::size_t hash = label.rfind('#');
-    const bool ambiguous = allDigits(label) ||
-                           (hash != std::string::npos && hash > 0 &&
-                            allDigits(std::string_view(label).substr(hash + 1)));
+    const bool ambiguous = allDigits(label) || (hash != std::string::npos && hash > 0 &&
+                                                allDigits(std::string_view(label).substr(hash + 1)));
     if (occurrence != 0 || ambiguous) return label + "#" + std::to_string(occurrence);
     return label;
 }
@@ -185,14 +183,20 @@ PanelAction PanelAction::snapshot(std::string tag) {
 
 std::string PanelAction::toText() const {
     switch (kind) {
-        case PanelActionKind::Pick: return "pick:" + control.toText() + ":" + text;
-        case PanelActionKind::PickNone: return "pick-none:" + control.toText();
+        case PanelActionKind::Pick:
+            return "pick:" + control.toText() + ":" + text;
+        case PanelActionKind::PickNone:
+            return "pick-none:" + control.toText();
         case PanelActionKind::Choose:
             return "choose:" + control.toText() + ":" + std::to_string(choice);
-        case PanelActionKind::Type: return "type:" + control.toText() + ":" + text;
-        case PanelActionKind::Ok: return "ok";
-        case PanelActionKind::Cancel: return "cancel";
-        case PanelActionKind::Snapshot: return text.empty() ? "snapshot" : "snapshot:" + text;
+        case PanelActionKind::Type:
+            return "type:" + control.toText() + ":" + text;
+        case PanelActionKind::Ok:
+            return "ok";
+        case PanelActionKind::Cancel:
+            return "cancel";
+        case PanelActionKind::Snapshot:
+            return text.empty() ? "snapshot" : "snapshot:" + text;
     }
     return "ok";
 }
@@ -208,8 +212,7 @@ bool parsePanelAction(std::string_view text, PanelAction& out, std::string& erro
     }
     const std::size_t colon = text.find(':');
     const std::string_view verb = text.substr(0, colon);
-    const std::string_view args =
-        colon == std::string_view::npos ? std::string_view() : text.substr(colon + 1);
+    const std::string_view args = colon == std::string_view::npos ? std::string_view() : text.substr(colon + 1);
     const bool hasArgs = colon != std::string_view::npos;
 
     PanelAction action;
@@ -242,8 +245,8 @@ bool parsePanelAction(std::string_view text, PanelAction& out, std::string& erro
         } else if (verb == "choose") {
             std::size_t index = 0;
             if (!readIndex(rest, index)) {
-                error = "choose needs a button index of up to " + std::to_string(kMaxIndexDigits) +
-                        " digits, not " + quotedText(rest);
+                error = "choose needs a button index of up to " + std::to_string(kMaxIndexDigits) + " digits, not " +
+                        quotedText(rest);
                 return false;
             }
             action = PanelAction::choose(std::move(control), index);
@@ -251,8 +254,8 @@ bool parsePanelAction(std::string_view text, PanelAction& out, std::string& erro
             action = PanelAction::type(std::move(control), std::string(rest));
         }
     } else {
-        error = "unknown action " + quotedText(verb) +
-                ": expected pick, pick-none, choose, type, ok, cancel or snapshot";
+        error =
+            "unknown action " + quotedText(verb) + ": expected pick, pick-none, choose, type, ok, cancel or snapshot";
         return false;
     }
     out = std::move(action);

@@ -24,7 +24,7 @@ namespace standin {
 
 struct ControlAddress {
     std::optional<std::size_t> index;  // set: the control at this index on the panel
-    std::string label;                 // otherwise: the occurrence-th control with this label
+    std::string label;  // otherwise: the occurrence-th control with this label
     std::size_t occurrence = 0;
 
     static ControlAddress at(std::size_t index);
@@ -38,7 +38,7 @@ enum class PanelActionKind { Pick, PickNone, Choose, Type, Ok, Cancel, Snapshot 
 struct PanelAction {
     PanelActionKind kind = PanelActionKind::Ok;
     ControlAddress control;  // for pick, pick-none, choose and type
-    std::string text;        // the item name, the typed text or the snapshot's tag
+    std::string text;  // the item name, the typed text or the snapshot's tag
     std::size_t choice = 0;  // for choose
 
     static PanelAction pick(ControlAddress control, std::string itemName);

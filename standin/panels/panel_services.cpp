@@ -36,8 +36,7 @@ bool knownRecord(const HostValue* value) {
 }
 
 ControlGeometry geometryOf(const ControlRecord& control) {
-    return controlGeometry(control.kind, control.label, control.listWidth, control.choiceLabels,
-                           control.vertical);
+    return controlGeometry(control.kind, control.label, control.listWidth, control.choiceLabels, control.vertical);
 }
 
 HostPanel HOST_CALL panelCreate(const char* title, const HostPanelFuncs* /*services*/) {
@@ -120,8 +119,7 @@ bool describeChoice(ControlRecord& control, const HostChoiceDesc& desc) {
     return true;
 }
 
-HostControl* HOST_CALL panelAddControl(HostPanel panel, const char* kind, HostControlDesc* desc,
-                                       const char* label) {
+HostControl* HOST_CALL panelAddControl(HostPanel panel, const char* kind, HostControlDesc* desc, const char* label) {
     PanelSystem::Impl* system = nullptr;
     PanelRecord* record = findPanel(panel, &system);
     if (record == nullptr || kind == nullptr || desc == nullptr || record->destroyRequested) {
@@ -146,9 +144,8 @@ HostControl* HOST_CALL panelAddControl(HostPanel panel, const char* kind, HostCo
     constexpr int margin = 8;
     constexpr int rowGap = 4;
     control->x = margin;
-    control->y = record->controls.empty()
-                     ? margin
-                     : std::min(record->controls.back()->y + kControlHeight + rowGap, kMaxExtent);
+    control->y =
+        record->controls.empty() ? margin : std::min(record->controls.back()->y + kControlHeight + rowGap, kMaxExtent);
     HostControl& shell = system->controlShells.emplace_back();
     shell.draw = controlDraw;
     shell.get = controlGet;
@@ -164,8 +161,7 @@ HostControl* HOST_CALL panelAddControl(HostPanel panel, const char* kind, HostCo
 
 }  // namespace
 
-const HostPanelFuncs kPanelServicesTable = {panelCreate, panelDestroy, panelOpen,
-                                            panelSet,    panelGet,     panelAddControl};
+const HostPanelFuncs kPanelServicesTable = {panelCreate, panelDestroy, panelOpen, panelSet, panelGet, panelAddControl};
 
 void HOST_CALL controlDraw(HostControl* handle, std::int32_t mode) {
     ControlRecord* control = findControl(handle);
@@ -189,7 +185,8 @@ void HOST_CALL controlDraw(HostControl* handle, std::int32_t mode) {
             // Ghosting dims a control; a hidden one stays hidden until it is shown.
             control->ghosted = true;
             break;
-        default: break;  // a redraw shows the control as it is, hidden ones stay hidden
+        default:
+            break;  // a redraw shows the control as it is, hidden ones stay hidden
     }
 }
 
@@ -213,23 +210,40 @@ void HOST_CALL controlGet(HostControl* handle, std::int32_t attribute, HostValue
     double number = 0.0;
     bool isNumber = false;
     switch (attribute) {
-        case HOST_CTL_X: word = control->x; break;
-        case HOST_CTL_Y: word = control->y; break;
-        case HOST_CTL_W: word = geometry.width; break;
-        case HOST_CTL_H: word = geometry.height; break;
+        case HOST_CTL_X:
+            word = control->x;
+            break;
+        case HOST_CTL_Y:
+            word = control->y;
+            break;
+        case HOST_CTL_W:
+            word = geometry.width;
+            break;
+        case HOST_CTL_H:
+            word = geometry.height;
+            break;
         case HOST_CTL_VALUE:
             switch (control->kind) {
-                case ControlKind::ItemList: word = reinterpret_cast<std::intptr_t>(control->item); break;
-                case ControlKind::Choice: word = control->choiceIndex; break;
+                case ControlKind::ItemList:
+                    word = reinterpret_cast<std::intptr_t>(control->item);
+                    break;
+                case ControlKind::Choice:
+                    word = control->choiceIndex;
+                    break;
                 case ControlKind::Float:
                     number = control->number;
                     isNumber = true;
                     break;
             }
             break;
-        case HOST_CTL_EVENT: word = reinterpret_cast<std::intptr_t>(control->event); break;
-        case HOST_CTL_USERDATA: word = reinterpret_cast<std::intptr_t>(control->userData); break;
-        default: return;  // an attribute the panel system does not have leaves the record alone
+        case HOST_CTL_EVENT:
+            word = reinterpret_cast<std::intptr_t>(control->event);
+            break;
+        case HOST_CTL_USERDATA:
+            word = reinterpret_cast<std::intptr_t>(control->userData);
+            break;
+        default:
+            return;  // an attribute the panel system does not have leaves the record alone
     }
     if (value->type == HOST_VALUE_FLOAT) {
         value->flt.value = isNumber ? number : static_cast<double>(word);
@@ -244,8 +258,12 @@ void HOST_CALL controlSet(HostControl* handle, std::int32_t attribute, HostValue
     if (control == nullptr || !knownRecord(value)) return;
     logCall(*control, PanelCall::Op::Set, attribute, *value);
     switch (attribute) {
-        case HOST_CTL_X: control->x = clampExtent(wordIn(*value)); break;
-        case HOST_CTL_Y: control->y = clampExtent(wordIn(*value)); break;
+        case HOST_CTL_X:
+            control->x = clampExtent(wordIn(*value));
+            break;
+        case HOST_CTL_Y:
+            control->y = clampExtent(wordIn(*value));
+            break;
         case HOST_CTL_VALUE:
             switch (control->kind) {
                 // A list keeps any item it is given, also one of another type: the picker copies
@@ -253,8 +271,12 @@ void HOST_CALL controlSet(HostControl* handle, std::int32_t attribute, HostValue
                 case ControlKind::ItemList:
                     control->item = reinterpret_cast<HostItem>(wordIn(*value));
                     break;
-                case ControlKind::Choice: control->choiceIndex = wordIn(*value); break;
-                case ControlKind::Float: control->number = numberIn(*value); break;
+                case ControlKind::Choice:
+                    control->choiceIndex = wordIn(*value);
+                    break;
+                case ControlKind::Float:
+                    control->number = numberIn(*value);
+                    break;
             }
             break;
         case HOST_CTL_EVENT:
@@ -263,7 +285,8 @@ void HOST_CALL controlSet(HostControl* handle, std::int32_t attribute, HostValue
         case HOST_CTL_USERDATA:
             control->userData = reinterpret_cast<void*>(wordIn(*value));
             break;
-        default: break;  // sizes follow from the description; other attributes are not kept
+        default:
+            break;  // sizes follow from the description; other attributes are not kept
     }
 }
 

@@ -15,8 +15,7 @@ constexpr int kShownDigits = 6;
 
 std::string numberText(double value) {
     char buffer[64];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, kShownDigits);
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, kShownDigits);
     return result.ec == std::errc() ? std::string(buffer, result.ptr) : std::string("?");
 }
 
@@ -27,8 +26,8 @@ ControlSnapshot controlSnapshot(const ControlRecord& control, bool panelOpen) {
     out.label = control.label;
     out.x = control.x;
     out.y = control.y;
-    const ControlGeometry geometry = controlGeometry(control.kind, control.label, control.listWidth,
-                                                     control.choiceLabels, control.vertical);
+    const ControlGeometry geometry =
+        controlGeometry(control.kind, control.label, control.listWidth, control.choiceLabels, control.vertical);
     out.width = geometry.width;
     out.height = geometry.height;
     out.labelWidth = geometry.labelWidth;
@@ -68,9 +67,12 @@ ControlSnapshot controlSnapshot(const ControlRecord& control, bool panelOpen) {
 
 const char* controlKindName(ControlKind kind) {
     switch (kind) {
-        case ControlKind::ItemList: return "LWListControl";
-        case ControlKind::Choice: return "ChoiceControl";
-        case ControlKind::Float: return "FloatControl";
+        case ControlKind::ItemList:
+            return "LWListControl";
+        case ControlKind::Choice:
+            return "ChoiceControl";
+        case ControlKind::Float:
+            return "FloatControl";
     }
     return "FloatControl";
 }
@@ -100,7 +102,8 @@ PanelSnapshot takeSnapshot(const PanelRecord& panel) {
     out.width = panel.attributes[2];
     out.height = panel.attributes[3];
     out.open = panel.open;
-    for (const auto& control : panel.controls) out.controls.push_back(controlSnapshot(*control, panel.open));
+    for (const auto& control : panel.controls)
+        out.controls.push_back(controlSnapshot(*control, panel.open));
     return out;
 }
 

@@ -80,7 +80,8 @@ std::uintptr_t nextHandleNumber() {
 std::string copyText(const char* text) {
     if (text == nullptr) return {};
     std::size_t length = 0;
-    while (length < kMaxTextLength && text[length] != '\0') ++length;
+    while (length < kMaxTextLength && text[length] != '\0')
+        ++length;
     return std::string(text, length);
 }
 
@@ -91,17 +92,23 @@ void PanelRecord::log(const PanelCall& call) {
 void PanelSystem::Impl::release(HostPanel handle) {
     const auto found = panels.find(handle);
     if (found == panels.end()) return;
-    for (const auto& control : found->second->controls) controls.erase(control->control);
+    for (const auto& control : found->second->controls)
+        controls.erase(control->control);
     panels.erase(found);
 }
 
 const char* panelCloseName(PanelClose close) {
     switch (close) {
-        case PanelClose::Ok: return "ok";
-        case PanelClose::Cancel: return "cancel";
-        case PanelClose::ScriptEnded: return "script ended";
-        case PanelClose::StoppedOnRefusal: return "stopped on refusal";
-        case PanelClose::PanelDestroyed: return "panel destroyed";
+        case PanelClose::Ok:
+            return "ok";
+        case PanelClose::Cancel:
+            return "cancel";
+        case PanelClose::ScriptEnded:
+            return "script ended";
+        case PanelClose::StoppedOnRefusal:
+            return "stopped on refusal";
+        case PanelClose::PanelDestroyed:
+            return "panel destroyed";
     }
     return "cancel";
 }
@@ -141,7 +148,8 @@ std::vector<HostPanel> PanelSystem::livePanels() const {
     }
     std::sort(ordered.begin(), ordered.end());
     std::vector<HostPanel> out;
-    for (const auto& entry : ordered) out.push_back(entry.second);
+    for (const auto& entry : ordered)
+        out.push_back(entry.second);
     return out;
 }
 
@@ -161,7 +169,8 @@ void PanelSystem::refuseNewPanels(bool refuse) { impl_->refuseNew = refuse; }
 
 std::vector<XPanelInfo> PanelSystem::xpanels() const {
     std::vector<XPanelInfo> out;
-    for (const auto& entry : impl_->xpanels) out.push_back(entry.second);
+    for (const auto& entry : impl_->xpanels)
+        out.push_back(entry.second);
     std::sort(out.begin(), out.end(), [](const XPanelInfo& a, const XPanelInfo& b) {
         return reinterpret_cast<std::uintptr_t>(a.handle) < reinterpret_cast<std::uintptr_t>(b.handle);
     });

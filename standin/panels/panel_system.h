@@ -42,15 +42,15 @@ class Host;
 struct PanelRefusal {
     std::size_t action = 0;  // index of the refused action in its script
     std::string actionText;  // the action in its text form
-    std::string reason;      // one line
+    std::string reason;  // one line
 };
 
 enum class PanelClose {
-    Ok,               // an ok action
-    Cancel,           // a cancel action
-    ScriptEnded,      // the script ended without ok or cancel: Cancel
-    StoppedOnRefusal, // an action was refused under OnRefusal::Stop: Cancel
-    PanelDestroyed    // the plug-in destroyed the panel while it was open: Cancel
+    Ok,  // an ok action
+    Cancel,  // a cancel action
+    ScriptEnded,  // the script ended without ok or cancel: Cancel
+    StoppedOnRefusal,  // an action was refused under OnRefusal::Stop: Cancel
+    PanelDestroyed  // the plug-in destroyed the panel while it was open: Cancel
 };
 
 const char* panelCloseName(PanelClose close);  // "ok", "cancel", "script ended", ...
@@ -63,8 +63,8 @@ struct PanelSession {
     std::size_t actionsPlayed = 0;  // refused ones included
     std::vector<PanelRefusal> refusals;
     std::vector<PanelSnapshot> snapshots;  // taken by snapshot actions, in order
-    PanelSnapshot final;                   // the panel as it stood when it closed
-    std::vector<PanelCall> calls;          // the panel's control calls since it was created
+    PanelSnapshot final;  // the panel as it stood when it closed
+    std::vector<PanelCall> calls;  // the panel's control calls since it was created
 };
 
 struct XPanelEntryCopy {
@@ -79,7 +79,7 @@ struct XPanelInfo {
     std::int32_t kind = 0;
     std::vector<XPanelEntryCopy> controls;  // the control list, without its terminating entry
     bool described = false;
-    std::vector<XPanelEntryCopy> data;      // the data description, without its terminating entry
+    std::vector<XPanelEntryCopy> data;  // the data description, without its terminating entry
     HostXPanelGetFunc get = nullptr;
     HostXPanelSetFunc set = nullptr;
 };
@@ -108,7 +108,7 @@ public:
 
     // ---- what happened ------------------------------------------------------------------
     const std::vector<PanelSession>& sessions() const;  // every modal open, oldest first
-    const PanelSession* lastSession() const;            // none before the first
+    const PanelSession* lastSession() const;  // none before the first
     void clearSessions();
 
     // ---- panels alive now ---------------------------------------------------------------

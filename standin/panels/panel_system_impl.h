@@ -18,9 +18,9 @@ namespace standin {
 
 struct PanelRecord;
 
-inline constexpr std::size_t kMaxCallLog = 20000;     // calls kept per panel
-inline constexpr std::size_t kMaxDrawLog = 1000;      // draw modes kept per control
-inline constexpr std::size_t kMaxTextLength = 4096;   // titles, labels and XPanel texts
+inline constexpr std::size_t kMaxCallLog = 20000;  // calls kept per panel
+inline constexpr std::size_t kMaxDrawLog = 1000;  // draw modes kept per control
+inline constexpr std::size_t kMaxTextLength = 4096;  // titles, labels and XPanel texts
 inline constexpr std::size_t kMaxChoiceLabels = 256;
 inline constexpr std::size_t kMaxLeftOutItems = 65536;
 inline constexpr std::size_t kMaxXPanelEntries = 4096;
@@ -61,8 +61,8 @@ struct PanelRecord {
     HostPanel handle = nullptr;
     std::string title;
     std::array<int, 4> attributes{};  // x, y, width, height
-    bool open = false;              // shown: by a modal open while it plays, or left open
-    bool playing = false;           // a modal open's player walks the panel
+    bool open = false;  // shown: by a modal open while it plays, or left open
+    bool playing = false;  // a modal open's player walks the panel
     bool destroyRequested = false;  // destroyed while playing: released when open returns
     std::vector<std::unique_ptr<ControlRecord>> controls;
     std::vector<PanelCall> calls;

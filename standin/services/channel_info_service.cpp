@@ -55,7 +55,7 @@ double HOST_CALL envelopeValue(HostEnvelope envelope, double time) {
 
 }  // namespace
 
-const HostChannelInfo kChannelInfoTable = {nextGroup,       nextChannel,    groupName,
-                                           channelName,     channelEnvelope, envelopeValue};
+const HostChannelInfo kChannelInfoTable = {nextGroup,   nextChannel,     groupName,
+                                           channelName, channelEnvelope, envelopeValue};
 
 }  // namespace standin

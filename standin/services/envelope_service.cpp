@@ -83,10 +83,8 @@ void HOST_CALL destroyKey(HostEnvelope envelope, HostKey key) {
 std::int32_t HOST_CALL keySet(HostEnvelope envelope, HostKey key, std::int32_t code, void* value) {
     Host::Impl* h = host();
     if (h == nullptr || value == nullptr || code != HOST_KEY_VALUE) return 0;
-    return h->scene.setKeyValue(fromHostEnvelope(envelope), fromHostKey(key),
-                                *static_cast<const double*>(value))
-               ? 1
-               : 0;
+    return h->scene.setKeyValue(fromHostEnvelope(envelope), fromHostKey(key), *static_cast<const double*>(value)) ? 1
+                                                                                                                  : 0;
 }
 
 std::int32_t HOST_CALL keyGet(HostEnvelope envelope, HostKey key, std::int32_t code, void* value) {
@@ -100,8 +98,7 @@ std::int32_t HOST_CALL keyGet(HostEnvelope envelope, HostKey key, std::int32_t c
 
 }  // namespace
 
-const HostEnvelopeFuncs kEnvelopeTable = {create,  destroy,   createGroup, destroyGroup,
-                                          save,    load,      findKey,     nextKey,
-                                          createKey, destroyKey, keySet,   keyGet};
+const HostEnvelopeFuncs kEnvelopeTable = {create,  destroy, createGroup, destroyGroup, save,   load,
+                                          findKey, nextKey, createKey,   destroyKey,   keySet, keyGet};
 
 }  // namespace standin

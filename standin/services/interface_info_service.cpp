@@ -15,7 +15,8 @@ const HostItem* HOST_CALL selectedItems() {
     std::vector<HostItem>& list = h->selectionList;
     const std::vector<ItemId>& selection = h->scene.selection();
     list.resize(selection.size() + 1);
-    for (std::size_t i = 0; i < selection.size(); ++i) list[i] = toHostItem(selection[i]);
+    for (std::size_t i = 0; i < selection.size(); ++i)
+        list[i] = toHostItem(selection[i]);
     list.back() = nullptr;
     return list.data();
 }

@@ -82,7 +82,6 @@ HostChanGroup HOST_CALL chanGroup(HostItem item) {
 
 }  // namespace
 
-const HostItemInfo kItemInfoTable = {first, next, firstChild, nextChild, parent,
-                                     type,  name, param,      chanGroup};
+const HostItemInfo kItemInfoTable = {first, next, firstChild, nextChild, parent, type, name, param, chanGroup};
 
 }  // namespace standin

@@ -168,14 +168,16 @@ HostEnvelope envelopeSlot(int i) { return static_cast<HostEnvelope>(static_cast<
 qm::Mat4 readMatrix(WordReader& in) {
     qm::Mat4 m{};
     for (auto& row : m.m) {
-        for (float& entry : row) entry = in.f();
+        for (float& entry : row)
+            entry = in.f();
     }
     return m;
 }
 
 void putMatrix(std::vector<Word>& out, const qm::Mat4& m) {
     for (const auto& row : m.m) {
-        for (const float entry : row) out.push_back(floatWord(entry));
+        for (const float entry : row)
+            out.push_back(floatWord(entry));
     }
 }
 
@@ -195,7 +197,8 @@ void putVector(std::vector<Word>& out, const qm::Vec3d& v) {
 
 Triple readTriple(WordReader& in) {
     Triple t;
-    for (double& value : t) value = in.d();
+    for (double& value : t)
+        value = in.d();
     return t;
 }
 
@@ -207,7 +210,8 @@ TableItem readTableItem(WordReader& in, HostItem handle, HostItem parent) {
     TableItem item;
     item.handle = handle;
     item.parent = parent;
-    for (const std::int32_t code : kLocalCodes) item.params[static_cast<std::size_t>(code)] = readTriple(in);
+    for (const std::int32_t code : kLocalCodes)
+        item.params[static_cast<std::size_t>(code)] = readTriple(in);
     return item;
 }
 
@@ -220,9 +224,7 @@ void putKeys(std::vector<Word>& out) {
     }
 }
 
-void resetScene() {
-    g_scene = TableScene{};
-}
+void resetScene() { g_scene = TableScene{}; }
 
 }  // namespace
 
@@ -250,8 +252,8 @@ bool CaseRunner::open(std::string& error) {
     evaluation->record = qm_test::solverRecord(evaluation->host, id);
     qm::SolverInstance* record = evaluation->record;
     if (record == nullptr || record->controllerItem == nullptr || record->boneLengths.size() != 2 ||
-        record->angleEnvelopes.size() != 3 || record->offsetEnvelopes.size() != 3 ||
-        record->blendEnvelope == nullptr || record->stretchEnvelope == nullptr) {
+        record->angleEnvelopes.size() != 3 || record->offsetEnvelopes.size() != 3 || record->blendEnvelope == nullptr ||
+        record->stretchEnvelope == nullptr) {
         error = "the handler did not bind the arm rig";
         return false;
     }
@@ -314,9 +316,9 @@ bool CaseRunner::run(const BitCase& bitCase, std::vector<Word>& out, std::string
             g_scene.items.push_back(readTableItem(in, itemSlot(i), i + 1 < n ? itemSlot(i + 1) : nullptr));
         }
         const bool flag = in.d() != 0.0;
-        putMatrix(out, qm::chainWorldMatrix(&kItems, itemSlot(0), nullptr, 0.5,
-                                            flag ? qm::StartPivotRotation::included
-                                                 : qm::StartPivotRotation::excluded));
+        putMatrix(out,
+                  qm::chainWorldMatrix(&kItems, itemSlot(0), nullptr, 0.5,
+                                       flag ? qm::StartPivotRotation::included : qm::StartPivotRotation::excluded));
     } else if (kind == "solve") {
         const double time = in.d();
         g_scene.stretchValue = in.d();
@@ -410,9 +412,11 @@ bool CaseRunner::run(const BitCase& bitCase, std::vector<Word>& out, std::string
 
 std::string formatLine(const BitCase& bitCase, const std::vector<Word>& outputs) {
     std::string line = bitCase.kind;
-    for (const Word& word : bitCase.inputs) line += ' ' + toText(word);
+    for (const Word& word : bitCase.inputs)
+        line += ' ' + toText(word);
     line += " =";
-    for (const Word& word : outputs) line += ' ' + toText(word);
+    for (const Word& word : outputs)
+        line += ' ' + toText(word);
     return line;
 }
 
@@ -455,14 +459,14 @@ public:
 
     // A value that is now and then NaN, an infinity, a signed zero or another edge.
     double special() {
-        static constexpr std::array<double, 14> values = {
-            kNaN, -kNaN, kInf, -kInf, 0.0, -0.0, 1.0, -1.0, 1e-300, -1e-45, 1e39, -3e38, 0.5, 2.0};
+        static constexpr std::array<double, 14> values = {kNaN, -kNaN,  kInf,   -kInf, 0.0,   -0.0, 1.0,
+                                                          -1.0, 1e-300, -1e-45, 1e39,  -3e38, 0.5,  2.0};
         return pick(values);
     }
     double angle() {
         if (chance(0.1)) {
-            static constexpr std::array<double, 12> values = {
-                0.0, -0.0, kPi / 2, -kPi / 2, kPi, -kPi, kNaN, kInf, -kInf, 3.0, -2.95, 1e10};
+            static constexpr std::array<double, 12> values = {0.0,  -0.0, kPi / 2, -kPi / 2, kPi,   -kPi,
+                                                              kNaN, kInf, -kInf,   3.0,      -2.95, 1e10};
             return pick(values);
         }
         if (chance(0.25)) return 0.0;
@@ -490,7 +494,8 @@ public:
             case 0: {  // general
                 qm::Mat4 m{};
                 for (auto& row : m.m) {
-                    for (float& e : row) e = entry();
+                    for (float& e : row)
+                        e = entry();
                 }
                 return m;
             }
@@ -498,37 +503,44 @@ public:
                 return qm::fromEuler(angle(), angle(), angle());
             case 2: {  // a rotation with a translation
                 qm::Mat4 m = qm::fromEuler(angle(), angle(), angle());
-                for (int c = 0; c < 3; ++c) m.m[3][c] = static_cast<float>(coordinate());
+                for (int c = 0; c < 3; ++c)
+                    m.m[3][c] = static_cast<float>(coordinate());
                 return m;
             }
             case 3: {  // sparse: the identity with a few entries set
                 qm::Mat4 m = qm::identity();
                 const int n = 1 + below(4);
-                for (int i = 0; i < n; ++i) m.m[below(4)][below(4)] = entry();
+                for (int i = 0; i < n; ++i)
+                    m.m[below(4)][below(4)] = entry();
                 return m;
             }
             case 4: {  // singular: a row repeated or a zero row
                 qm::Mat4 m = qm::fromEuler(angle(), angle(), angle());
                 const int r = below(3);
                 const int s = (r + 1 + below(2)) % 3;
-                for (int c = 0; c < 4; ++c) m.m[r][c] = chance(0.5) ? 0.0f : m.m[s][c];
+                for (int c = 0; c < 4; ++c)
+                    m.m[r][c] = chance(0.5) ? 0.0f : m.m[s][c];
                 return m;
             }
             default: {  // an item's local matrix
-                return qm::multiply(qm::fromEuler(angle(), angle(), angle()),
-                                    qm::fromEuler(angle(), angle(), angle()));
+                return qm::multiply(qm::fromEuler(angle(), angle(), angle()), qm::fromEuler(angle(), angle(), angle()));
             }
         }
     }
 
     void putLocalParams(std::vector<Word>& in) {
-        for (int i = 0; i < 3; ++i) in.push_back(doubleWord(angle()));       // rotation
-        for (int i = 0; i < 3; ++i) in.push_back(doubleWord(coordinate()));  // position
+        for (int i = 0; i < 3; ++i)
+            in.push_back(doubleWord(angle()));  // rotation
+        for (int i = 0; i < 3; ++i)
+            in.push_back(doubleWord(coordinate()));  // position
         const bool uniformScale = chance(0.5);
         const double s = scaleFactor();
-        for (int i = 0; i < 3; ++i) in.push_back(doubleWord(uniformScale ? s : scaleFactor()));
-        for (int i = 0; i < 3; ++i) in.push_back(doubleWord(chance(0.6) ? 0.0 : coordinate()));  // pivot
-        for (int i = 0; i < 3; ++i) in.push_back(doubleWord(chance(0.6) ? 0.0 : angle()));       // pivot rotation
+        for (int i = 0; i < 3; ++i)
+            in.push_back(doubleWord(uniformScale ? s : scaleFactor()));
+        for (int i = 0; i < 3; ++i)
+            in.push_back(doubleWord(chance(0.6) ? 0.0 : coordinate()));  // pivot
+        for (int i = 0; i < 3; ++i)
+            in.push_back(doubleWord(chance(0.6) ? 0.0 : angle()));  // pivot rotation
     }
 
     // A reach around the chain's length: bent, soft, stretched and capped.
@@ -578,8 +590,10 @@ std::vector<BitCase> makeCases(std::uint64_t seed) {
         putMatrixWords(in, make.matrix());
         putMatrixWords(in, make.matrix());
     }
-    for (int i = 0; i < 200; ++i) putMatrixWords(add("determinant"), make.matrix());
-    for (int i = 0; i < 400; ++i) putMatrixWords(add("invert"), make.matrix());
+    for (int i = 0; i < 200; ++i)
+        putMatrixWords(add("determinant"), make.matrix());
+    for (int i = 0; i < 400; ++i)
+        putMatrixWords(add("invert"), make.matrix());
     for (int i = 0; i < 100; ++i) {
         std::vector<Word>& in = add("scale");
         putMatrixWords(in, make.matrix());
@@ -587,11 +601,13 @@ std::vector<BitCase> makeCases(std::uint64_t seed) {
     }
     for (int i = 0; i < 150; ++i) {
         std::vector<Word>& in = add("normalize");
-        for (int c = 0; c < 3; ++c) in.push_back(doubleWord(make.coordinate()));
+        for (int c = 0; c < 3; ++c)
+            in.push_back(doubleWord(make.coordinate()));
     }
     for (int i = 0; i < 300; ++i) {
         std::vector<Word>& in = add("fromEuler");
-        for (int c = 0; c < 3; ++c) in.push_back(doubleWord(make.angle()));
+        for (int c = 0; c < 3; ++c)
+            in.push_back(doubleWord(make.angle()));
     }
     for (int i = 0; i < 400; ++i) {
         qm::Mat4 m = make.matrix();
@@ -613,12 +629,14 @@ std::vector<BitCase> makeCases(std::uint64_t seed) {
             putVector(in, qm::Vec3d{make.coordinate(), make.coordinate(), make.coordinate()});
         }
     }
-    for (int i = 0; i < 300; ++i) make.putLocalParams(add("local"));
+    for (int i = 0; i < 300; ++i)
+        make.putLocalParams(add("local"));
     for (int i = 0; i < 200; ++i) {
         std::vector<Word>& in = add("chain");
         const int n = 1 + make.below(4);
         in.push_back(doubleWord(n));
-        for (int k = 0; k < n; ++k) make.putLocalParams(in);
+        for (int k = 0; k < n; ++k)
+            make.putLocalParams(in);
         in.push_back(doubleWord(make.chance(0.5) ? 1.0 : 0.0));
     }
     for (int i = 0; i < 600; ++i) {
@@ -641,14 +659,20 @@ std::vector<BitCase> makeCases(std::uint64_t seed) {
         in.push_back(doubleWord(make.uniform(0.0, 10.0)));
         // The carried up vector: the start, a near one, a used one, a zero one.
         switch (make.below(4)) {
-            case 0: putVector(in, qm::Vec3d{0.0, 1.0, 0.0}); break;
-            case 1: putVector(in, qm::Vec3d{1e-9, 1.0, 0.0}); break;
+            case 0:
+                putVector(in, qm::Vec3d{0.0, 1.0, 0.0});
+                break;
+            case 1:
+                putVector(in, qm::Vec3d{1e-9, 1.0, 0.0});
+                break;
             case 2: {
                 qm::Vec3d up{make.uniform(-1.0, 1.0), make.uniform(-1.0, 1.0), make.uniform(-1.0, 1.0)};
                 putVector(in, qm::normalize(up));
                 break;
             }
-            default: putVector(in, make.chance(0.5) ? qm::Vec3d{0.0, 0.0, 0.0} : qm::Vec3d{0.001, 1.0, 0.0}); break;
+            default:
+                putVector(in, make.chance(0.5) ? qm::Vec3d{0.0, 0.0, 0.0} : qm::Vec3d{0.001, 1.0, 0.0});
+                break;
         }
         const double len0 = make.length();
         const double len1 = make.length();
@@ -662,17 +686,20 @@ std::vector<BitCase> makeCases(std::uint64_t seed) {
         const double s = make.chance(0.6) ? 1.0 : (make.chance(0.1) ? make.special() : make.uniform(0.5, 2.0));
         in.push_back(doubleWord(s));
         in.push_back(doubleWord(make.chance(0.5) ? 1.0 : 0.0));
-        for (int c = 0; c < 3; ++c) in.push_back(doubleWord(make.angle()));  // keyed rotation
+        for (int c = 0; c < 3; ++c)
+            in.push_back(doubleWord(make.angle()));  // keyed rotation
         const qm::Vec3d root{make.coordinate(), make.coordinate(), make.coordinate()};
         putVector(in, root);
         const double chain = std::isfinite(len0 + len1) && len0 + len1 > 0.0 ? len0 + len1 : 2.0;
         const qm::Vec3d reach = make.reach(chain);
         putVector(in, qm::Vec3d{root.x + reach.x, root.y + reach.y, root.z + reach.z});
-        for (int c = 0; c < 3; ++c) in.push_back(doubleWord(make.chance(0.6) ? 0.0 : make.angle()));
+        for (int c = 0; c < 3; ++c)
+            in.push_back(doubleWord(make.chance(0.6) ? 0.0 : make.angle()));
         static constexpr std::array<double, 6> depths = {0.0, 1.0, 1.0, 2.0, 0.0, 4.0};
         const double depth = make.pick(depths);
         in.push_back(doubleWord(depth));
-        for (int k = 0; k < static_cast<int>(depth); ++k) make.putLocalParams(in);
+        for (int k = 0; k < static_cast<int>(depth); ++k)
+            make.putLocalParams(in);
     }
     return cases;
 }

@@ -40,7 +40,8 @@ std::map<std::string, std::string> win32Outputs() {
 
 std::string describe(const std::vector<qm_bits::Word>& words) {
     std::string text;
-    for (const qm_bits::Word& word : words) text += ' ' + qm_bits::toText(word);
+    for (const qm_bits::Word& word : words)
+        text += ' ' + qm_bits::toText(word);
     return text;
 }
 
@@ -70,7 +71,8 @@ TEST(GoldenBits, EveryCaseGivesTheBitsOfTheFile) {
         ASSERT_TRUE(runner.run(bitCase, actual, error)) << "line " << lineNumber << ": " << error;
         ++casesOfKind[bitCase.kind];
         bool same = actual.size() == expected.size();
-        for (std::size_t i = 0; same && i < actual.size(); ++i) same = qm_bits::sameResult(actual[i], expected[i]);
+        for (std::size_t i = 0; same && i < actual.size(); ++i)
+            same = qm_bits::sameResult(actual[i], expected[i]);
         if (!same && ++mismatches <= 10) {
             ADD_FAILURE() << "line " << lineNumber << " (" << bitCase.kind << ")\n  file: " << describe(expected)
                           << "\n  now:  " << describe(actual);
@@ -80,7 +82,8 @@ TEST(GoldenBits, EveryCaseGivesTheBitsOfTheFile) {
     EXPECT_TRUE(ownOutputs.empty()) << ownOutputs.size() << " lines of " << kWin32File << " name no case of the file";
 
     int total = 0;
-    for (const auto& [kind, count] : casesOfKind) total += count;
+    for (const auto& [kind, count] : casesOfKind)
+        total += count;
     EXPECT_GE(total, 3000);
     for (const char* kind : {"multiply", "determinant", "invert", "scale", "normalize", "fromEuler", "toEuler",
                              "aimFrame", "local", "chain", "solve", "evaluate"}) {
@@ -111,7 +114,8 @@ TEST(GoldenBits, TheCasesReachTheEdges) {
         }
         if (bitCase.kind == "invert") {
             bool unchanged = true;
-            for (std::size_t i = 0; i < 16; ++i) unchanged = unchanged && out[i].bits == bitCase.inputs[i].bits;
+            for (std::size_t i = 0; i < 16; ++i)
+                unchanged = unchanged && out[i].bits == bitCase.inputs[i].bits;
             singular += unchanged ? 1 : 0;
         }
         if (bitCase.kind == "evaluate" && qm_bits::asDouble(out[7]) == 4.0) {

@@ -25,7 +25,8 @@ Json& item(Json& scene, const std::string& name) {
 
 Json linearKeys(std::initializer_list<std::pair<double, double>> keys) {
     Json out = Json::array();
-    for (const auto& [time, value] : keys) out.push_back({{"time", time}, {"value", value}, {"shape", "linear"}});
+    for (const auto& [time, value] : keys)
+        out.push_back({{"time", time}, {"value", value}, {"shape", "linear"}});
     return out;
 }
 
@@ -33,7 +34,8 @@ Json linearKeys(std::initializer_list<std::pair<double, double>> keys) {
 void moveController(Json& scene, std::array<double, 3> a, std::array<double, 3> b) {
     Json& motion = item(scene, "HandCtrl")["motion"];
     const char* axes[] = {"Position.X", "Position.Y", "Position.Z"};
-    for (int i = 0; i < 3; ++i) motion[axes[i]] = linearKeys({{0.0, a[i]}, {2.0, b[i]}});
+    for (int i = 0; i < 3; ++i)
+        motion[axes[i]] = linearKeys({{0.0, a[i]}, {2.0, b[i]}});
 }
 
 struct CheckRun {
@@ -54,7 +56,8 @@ CheckRun check(const Json& scene, const std::vector<std::string>& extra = {}) {
     run.out = result.out;
     if (result.exitCode == 0 || result.exitCode == 1) {
         run.document = Json::parse(readFile(dir.file("check.json")));
-        for (const Json& f : run.document["findings"]) run.kinds.insert(f["kind"].get<std::string>());
+        for (const Json& f : run.document["findings"])
+            run.kinds.insert(f["kind"].get<std::string>());
     } else {
         ADD_FAILURE() << result.err;
     }
@@ -101,7 +104,8 @@ const FindingCase kCases[] = {
     {"output on the wrong bone",
      [](Json& s) {
          dropDriver(s, "Forearm", "Rotation.P");
-         item(s, "Hand")["drivers"]["Rotation.P"] = {{"item", "Shoulder"}, {"groups", {"Quellomark"}}, {"channel", "AngleArm2"}};
+         item(s, "Hand")["drivers"]["Rotation.P"] = {
+             {"item", "Shoulder"}, {"groups", {"Quellomark"}}, {"channel", "AngleArm2"}};
      },
      {"driver-target", "miss"}},
     {"driver that scales the lengthening",
@@ -129,13 +133,21 @@ const FindingCase kCases[] = {
          item(s, "Shoulder")["handlers"][0]["data"][4] = {{"envelope", Json::array()}};
      },
      {"unkeyed-input"}},
-    {"setting outside 0 to 1", [](Json& s) { item(s, "Shoulder")["handlers"][0]["data"][3] = {{"float", 1.5}}; },
+    {"setting outside 0 to 1",
+     [](Json& s) {
+         item(s, "Shoulder")["handlers"][0]["data"][3] = {{"float", 1.5}};
+     },
      {"setting-range"}},
-    {"controller out of reach", [](Json& s) { moveController(s, {0.0, 0.3, 2.0}, {0.0, 0.3, 3.0}); }, {"capped"}},
+    {"controller out of reach",
+     [](Json& s) {
+         moveController(s, {0.0, 0.3, 2.0}, {0.0, 0.3, 3.0});
+     },
+     {"capped"}},
     {"scaled root: the hand overshoots",
      [](Json& s) {
          Json& motion = item(s, "Shoulder")["motion"];
-         for (const char* axis : {"Scale.X", "Scale.Y", "Scale.Z"}) motion[axis] = linearKeys({{0.0, 1.5}});
+         for (const char* axis : {"Scale.X", "Scale.Y", "Scale.Z"})
+             motion[axis] = linearKeys({{0.0, 1.5}});
      },
      {"miss"}},
     {"blended root crossing behind itself",
@@ -178,8 +190,8 @@ TEST(CheckCommand, NamesTheDefaultRuleForEveryControllerThePluginFindsByItsBaseN
 
         TempDir dir;
         writeFile(dir.file("rig.json"), scene.dump(2));
-        const ProcessResult run =
-            runQuellomark({"run", dir.file("rig.json"), "--to", "0", "--track", "Hand", "--track", name, "--json", "-"});
+        const ProcessResult run = runQuellomark(
+            {"run", dir.file("rig.json"), "--to", "0", "--track", "Hand", "--track", name, "--json", "-"});
         ASSERT_EQ(run.exitCode, 0) << run.err;
         const Json tracked = Json::parse(run.out)["samples"][0]["tracked"];
         for (int axis = 0; axis < 3; ++axis)

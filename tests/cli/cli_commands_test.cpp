@@ -27,7 +27,8 @@ TEST(DemoCommand, WritesTheBakedSceneAndPictures) {
                                             "view.html"};
     EXPECT_EQ(entriesOf(out), expected);  // and no temporary files
     // The "wrote" lines go to standard error, as every command's do.
-    for (const std::string& name : expected) EXPECT_TRUE(contains(result.err, "wrote " + out + "/" + name)) << name;
+    for (const std::string& name : expected)
+        EXPECT_TRUE(contains(result.err, "wrote " + out + "/" + name)) << name;
     for (const char* picture : {"distance.png", "poses.png", "stretch_curve.png"})
         EXPECT_TRUE(isPng(out + "/" + picture)) << picture;
     EXPECT_EQ(Json::parse(readFile(out + "/demo_arm_baked.json")).at("format"), "quellomark-scene");
@@ -36,7 +37,8 @@ TEST(DemoCommand, WritesTheBakedSceneAndPictures) {
     EXPECT_TRUE(contains(result.out, "AngleArm1"));
     EXPECT_TRUE(contains(result.out, "capped"));
     const Json frames = Json::parse(readFile(demoScenePath())).at("frames");
-    const std::string summary = std::to_string(frames.at("last").get<int>() - frames.at("first").get<int>() + 1) + " frames";
+    const std::string summary =
+        std::to_string(frames.at("last").get<int>() - frames.at("first").get<int>() + 1) + " frames";
     EXPECT_EQ(result.out.rfind(summary), result.out.rfind('\n', result.out.size() - 2) + 1) << result.out;
 }
 
@@ -90,8 +92,8 @@ std::vector<CurveRow> readCurveCsv(const std::string& path) {
 TEST(CurveCommand, WritesAPictureAndValuesThatFitTheGeometry) {
     TempDir dir;
     const double len0 = 1.2, len1 = 0.8, autoStretch = 0.001, maxStretch = 0.4;
-    const ProcessResult result =
-        runQuellomark({"curve", "--len0", "1.2", "--len1", "0.8", "--out", dir.file("curve.png"), "--csv", dir.file("curve.csv")});
+    const ProcessResult result = runQuellomark(
+        {"curve", "--len0", "1.2", "--len1", "0.8", "--out", dir.file("curve.png"), "--csv", dir.file("curve.csv")});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_TRUE(isPng(dir.file("curve.png")));
     const std::vector<CurveRow> rows = readCurveCsv(dir.file("curve.csv"));
@@ -151,9 +153,11 @@ TEST(CurveCommand, ReportsLimitsOfEveryDigitCount) {
     const ProcessResult result = runQuellomark({"curve", "--len0", "1e100", "--csv", dir.file("curve.csv")});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     // 1e100 + 1 is 1e100 in doubles, and the limb straightens at that length.
-    EXPECT_TRUE(contains(result.out, "limb straight at     "
-                                     "1000000000000000015902891109759918046836080856394528138978132755774783877217038106081346998585681"
-                                     "5104.0000\n"))
+    EXPECT_TRUE(
+        contains(result.out,
+                 "limb straight at     "
+                 "1000000000000000015902891109759918046836080856394528138978132755774783877217038106081346998585681"
+                 "5104.0000\n"))
         << result.out;
 }
 
@@ -204,8 +208,9 @@ TEST(OptionsCommand, OkStoresTheTypedValuesAndCancelKeepsThem) {
     EXPECT_EQ(static_cast<float>(okData.at(2).at("float").get<double>()), 0.5f);
     EXPECT_EQ(static_cast<float>(okData.at(3).at("float").get<double>()), 0.25f);
 
-    const ProcessResult cancel = runQuellomark({"options", demoScenePath(), "--item", "Shoulder",
-                                                "type:Max Stretch(0-1.0):0.25", "cancel", "--save", dir.file("cancel.json")});
+    const ProcessResult cancel =
+        runQuellomark({"options", demoScenePath(), "--item", "Shoulder", "type:Max Stretch(0-1.0):0.25", "cancel",
+                       "--save", dir.file("cancel.json")});
     ASSERT_EQ(cancel.exitCode, 0) << cancel.err;
     EXPECT_TRUE(contains(cancel.out, "closed with cancel")) << cancel.out;
     const Json& cancelData = Json::parse(handlerData(Json::parse(readFile(dir.file("cancel.json"))), "Shoulder", 0));

@@ -29,7 +29,8 @@ std::string smallArmWithRoot(const std::string& root) {
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
     return out;
 }
 
@@ -87,21 +88,21 @@ TEST(Conventions, DashIsStandardInputAndOutput) {
     EXPECT_EQ(fromInput.out, fromFile.out);
 
     // An output on standard output takes the place of the report; "wrote" lines only for files.
-    const ProcessResult saved = runQuellomark({"apply", legPath(), "--item", "Hip", "--save", "-", "--json", dir.file("a.json")});
+    const ProcessResult saved =
+        runQuellomark({"apply", legPath(), "--item", "Hip", "--save", "-", "--json", dir.file("a.json")});
     ASSERT_EQ(saved.exitCode, 0) << saved.err;
     EXPECT_EQ(Json::parse(saved.out).at("format"), "quellomark-scene");
     EXPECT_EQ(saved.err, "wrote " + dir.file("a.json") + "\n");
 
     // A scene written to standard output reads back through standard input.
-    const ProcessResult piped = runShell("quellomark apply '" + legPath() + "' --item Hip --save - | quellomark check - --json -",
-                                         dir.path());
+    const ProcessResult piped =
+        runShell("quellomark apply '" + legPath() + "' --item Hip --save - | quellomark check - --json -", dir.path());
     EXPECT_EQ(Json::parse(piped.out).at("instances").size(), 2u) << piped.err;
 
     const ProcessResult twice = runQuellomark({"run", legPath(), "--json", "-", "--csv", "-"});
     EXPECT_EQ(twice.exitCode, 2);
     EXPECT_TRUE(contains(twice.err, "only one output can go to standard output")) << twice.err;
-    const ProcessResult twoInputs =
-        runQuellomark({"options", "-", "--item", "Hip", "--script", "-"});
+    const ProcessResult twoInputs = runQuellomark({"options", "-", "--item", "Hip", "--script", "-"});
     EXPECT_EQ(twoInputs.exitCode, 1);
     EXPECT_TRUE(contains(twoInputs.err, "cannot both be read from standard input")) << twoInputs.err;
     EXPECT_TRUE(entriesOf(dir.path()) == std::vector<std::string>{"a.json"});
@@ -130,13 +131,16 @@ TEST(Conventions, DashIsNoOutputFolder) {
 TEST(Conventions, AnInputFromAPipeByName) {
     TempDir dir;
     const ProcessResult fromFile = runQuellomark({"run", legPath(), "--to", "0.2", "--json", "-"});
-    const ProcessResult substituted = runShell("quellomark run <(cat '" + legPath() + "') --to 0.2 --json -", dir.path());
+    const ProcessResult substituted =
+        runShell("quellomark run <(cat '" + legPath() + "') --to 0.2 --json -", dir.path());
     ASSERT_EQ(substituted.exitCode, 0) << substituted.err;
     EXPECT_EQ(substituted.out, fromFile.out);
-    const ProcessResult named = runShell("mkfifo scene && (cat '" + legPath() + "' > scene &) && "
-                                         "printf 'ok\\n' > script.txt && mkfifo script && (cat script.txt > script &) && "
-                                         "quellomark options scene --item Hip --script script --json -",
-                                         dir.path());
+    const ProcessResult named =
+        runShell("mkfifo scene && (cat '" + legPath() +
+                     "' > scene &) && "
+                     "printf 'ok\\n' > script.txt && mkfifo script && (cat script.txt > script &) && "
+                     "quellomark options scene --item Hip --script script --json -",
+                 dir.path());
     ASSERT_EQ(named.exitCode, 0) << named.err;
     EXPECT_EQ(Json::parse(named.out).at("closedBy"), "ok");
 }
@@ -176,12 +180,14 @@ TEST(Conventions, CsvOfTheRunTable) {
     ASSERT_EQ(csv.exitCode, 0) << csv.err;
     const std::vector<std::string> rows = lines(csv.out);
     ASSERT_EQ(rows.size(), 5u) << csv.out;
-    EXPECT_EQ(rows[0], "time,frame,item,index,heading,pitch,bank,AngleArm1,AngleArm2,ZPosArm2,ZPosArm3,Foot.x,Foot.y,Foot.z");
+    EXPECT_EQ(rows[0],
+              "time,frame,item,index,heading,pitch,bank,AngleArm1,AngleArm2,ZPosArm2,ZPosArm3,Foot.x,Foot.y,Foot.z");
     const Json samples = Json::parse(json.out).at("samples");
     for (std::size_t r = 1; r < rows.size(); ++r) {
         std::vector<std::string> cells;
         std::istringstream in(rows[r]);
-        for (std::string cell; std::getline(in, cell, ',');) cells.push_back(cell);
+        for (std::string cell; std::getline(in, cell, ',');)
+            cells.push_back(cell);
         ASSERT_EQ(cells.size(), 14u) << rows[r];
         const Json& sample = samples[r - 1];
         const Json& instance = sample.at("instances")[0];
@@ -198,7 +204,8 @@ TEST(Conventions, CsvOfTheRunTable) {
 // their columns.
 TEST(Conventions, TablesLineUpByDisplayedWidth) {
     TempDir dir;
-    for (const auto& [name, extraBytes] : {std::pair<std::string, std::size_t>{"肩肩", 2}, {"Épaule", 1}, {"e\xcc\x81paule", 2}}) {
+    for (const auto& [name, extraBytes] :
+         {std::pair<std::string, std::size_t>{"肩肩", 2}, {"Épaule", 1}, {"e\xcc\x81paule", 2}}) {
         SCOPED_TRACE(name);
         writeFile(dir.file("wide.json"), smallArmWithRoot(name));
         writeFile(dir.file("plain.json"), smallArmWithRoot(std::string(name == "肩肩" ? "abcd" : "Epaule")));
@@ -209,7 +216,8 @@ TEST(Conventions, TablesLineUpByDisplayedWidth) {
         const std::vector<std::string> p = lines(plain.out);
         ASSERT_EQ(w.size(), p.size());
         EXPECT_EQ(w[0], p[0]);  // the header
-        for (std::size_t r = 1; r < w.size(); ++r) EXPECT_EQ(w[r].size(), p[r].size() + extraBytes) << w[r];
+        for (std::size_t r = 1; r < w.size(); ++r)
+            EXPECT_EQ(w[r].size(), p[r].size() + extraBytes) << w[r];
     }
 }
 

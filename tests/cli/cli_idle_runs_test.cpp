@@ -29,7 +29,7 @@ Json& shoulderData(Json& scene) { return itemNamed(scene, "Shoulder").at("handle
 struct IdleCase {
     const char* name;
     std::function<void(Json&)> change;  // made to the demonstration scene
-    const char* warning;                // a part of the warning line
+    const char* warning;  // a part of the warning line
 };
 
 const IdleCase kIdleCases[] = {
@@ -49,7 +49,10 @@ const IdleCase kIdleCases[] = {
      },
      "\"Shoulder\": its data block holds 0 values where the handler stores 7 (two names, two floats, three "
      "envelopes)"},
-    {"WronglyTypedDataBlock", [](Json& s) { shoulderData(s)[0] = {{"float", 1.0}}; },
+    {"WronglyTypedDataBlock",
+     [](Json& s) {
+         shoulderData(s)[0] = {{"float", 1.0}};
+     },
      "\"Shoulder\": value 1 of its data block is a float where the handler stores a text"},
     {"BoneWithoutLength", [](Json& s) { itemNamed(s, "UpperArm")["restLength"] = 0.0; },
      "\"Shoulder\": the chain check failed: the limb bone \"UpperArm\" has the rest length 0, shorter than 1e-15"},
@@ -60,7 +63,9 @@ const IdleCase kIdleCases[] = {
      },
      "\"Shoulder\": channels missing from its group \"Quellomark\": Stretch"},
     {"ControllerKeysNotNumbers",
-     [](Json& s) { itemNamed(s, "HandCtrl")["motion"]["Position.X"] = Json::array({{{"time", 0.0}, {"value", "NaN"}}}); },
+     [](Json& s) {
+         itemNamed(s, "HandCtrl")["motion"]["Position.X"] = Json::array({{{"time", 0.0}, {"value", "NaN"}}});
+     },
      "\"Shoulder\": it wrote no keys: the controller \"HandCtrl\" has no finite position"},
 };
 
@@ -101,7 +106,8 @@ TEST(IdleRun, ABoundRigWarnsOfNothing) {
 // send the rigger there, where the pick would change the first, bound one.
 TEST(IdleRun, TheHintForASecondInstanceLeavesTheFirstAlone) {
     TempDir dir;
-    const ProcessResult apply = runQuellomark({"apply", demoScenePath(), "--item", "Shoulder", "--save", "two.json"}, dir.path());
+    const ProcessResult apply =
+        runQuellomark({"apply", demoScenePath(), "--item", "Shoulder", "--save", "two.json"}, dir.path());
     ASSERT_EQ(apply.exitCode, 0) << apply.err;
     const ProcessResult run = runQuellomark({"run", "two.json", "--to", "0.1"}, dir.path());
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -125,15 +131,23 @@ struct TypedCase {
 };
 
 const TypedCase kTypedCases[] = {
-    {"ClosedWithoutOk", {"type:Max Stretch(0-1.0):0.25"}, 0,
+    {"ClosedWithoutOk",
+     {"type:Max Stretch(0-1.0):0.25"},
+     0,
      "quellomark: warning: the panel closed with script ended, not ok: nothing changed (the saved scene holds the "
      "settings as they were)"},
     {"Cancelled", {"type:Max Stretch(0-1.0):0.25", "cancel"}, 0, "closed with cancel, not ok: nothing changed"},
-    {"OutsideTheRange", {"type:Max Stretch(0-1.0):1.5", "ok"}, 0,
+    {"OutsideTheRange",
+     {"type:Max Stretch(0-1.0):1.5", "ok"},
+     0,
      "quellomark: warning: \"1.5\" typed into \"Max Stretch(0-1.0)\" lies outside the label's range 0 to 1"},
-    {"MoreDigitsThanSinglePrecision", {"type:Auto Stretch(0-1.0):0.123456789", "ok"}, 0,
+    {"MoreDigitsThanSinglePrecision",
+     {"type:Auto Stretch(0-1.0):0.123456789", "ok"},
+     0,
      "\"0.123456789\" typed into \"Auto Stretch(0-1.0)\" is kept as 0.12345679 after a save and a load"},
-    {"BeyondSinglePrecision", {"type:Max Stretch(0-1.0):1e39", "ok"}, 1,
+    {"BeyondSinglePrecision",
+     {"type:Max Stretch(0-1.0):1e39", "ok"},
+     1,
      "quellomark: error: \"1e39\" typed into \"Max Stretch(0-1.0)\" is larger than single precision holds"},
     {"AValueTheFileHolds", {"type:Max Stretch(0-1.0):0.1", "ok"}, 0, ""},
     {"OnlyLookedAt", {}, 0, ""},

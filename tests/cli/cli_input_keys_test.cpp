@@ -103,7 +103,8 @@ Json runJson(const std::string& scene, const std::vector<std::string>& extra = {
 TEST(InputKeysThroughTheCommand, AnInstanceAppliedBeforeItsControllerIsPickedKeepsTheInitialKeys) {
     TempDir dir;
     writeFile(dir.file("arm.json"), armScene(false));
-    ASSERT_EQ(runQuellomark({"apply", dir.file("arm.json"), "--item", "Shoulder", "--save", dir.file("a.json")}).exitCode, 0);
+    ASSERT_EQ(
+        runQuellomark({"apply", dir.file("arm.json"), "--item", "Shoulder", "--save", dir.file("a.json")}).exitCode, 0);
     const ProcessResult picked = runQuellomark(
         {"options", dir.file("a.json"), "--item", "Shoulder", "pick:Items:Target", "ok", "--save", dir.file("b.json")});
     ASSERT_EQ(picked.exitCode, 0) << picked.err;
@@ -112,7 +113,8 @@ TEST(InputKeysThroughTheCommand, AnInstanceAppliedBeforeItsControllerIsPickedKee
     EXPECT_EQ(keysOf(group, "IKFKBlend"), Json::parse(R"([{"time": 0.0, "value": 0.0}])"));
     EXPECT_EQ(keysOf(group, "Stretch"), Json::parse(R"([{"time": 0.0, "value": 1.0}])"));
 
-    const Json run = runJson(dir.file("b.json"), {"--to", "0", "--track", "Shoulder", "--track", "Hand", "--track", "Target"});
+    const Json run =
+        runJson(dir.file("b.json"), {"--to", "0", "--track", "Shoulder", "--track", "Hand", "--track", "Target"});
     const Json& sample = run.at("samples").at(0);
     // The target is within reach at time 0: the hand is there, with neither bone shortened.
     EXPECT_LT(length(vec(sample.at("tracked").at("Hand")) - vec(sample.at("tracked").at("Target"))), 2e-3);
@@ -123,7 +125,8 @@ TEST(InputKeysThroughTheCommand, AnInstanceAppliedBeforeItsControllerIsPickedKee
 TEST(InputKeysThroughTheCommand, ASecondHandlerLeavesTheFirstOnesPose) {
     TempDir dir;
     const Json before = runJson(demoScenePath(), {"--to", "0.1"});
-    ASSERT_EQ(runQuellomark({"apply", demoScenePath(), "--item", "Shoulder", "--save", dir.file("two.json")}).exitCode, 0);
+    ASSERT_EQ(runQuellomark({"apply", demoScenePath(), "--item", "Shoulder", "--save", dir.file("two.json")}).exitCode,
+              0);
     const Json after = runJson(dir.file("two.json"), {"--to", "0.1"});
     ASSERT_EQ(after.at("samples").size(), before.at("samples").size());
     for (std::size_t i = 0; i < before.at("samples").size(); ++i) {
@@ -143,12 +146,15 @@ TEST(InputKeysThroughTheCommand, TheWholeWorkflowKeepsTheRiggersKeysAndReachesTh
     TempDir dir;
     writeFile(dir.file("arm.json"), armScene(true));
     const Json riggersStretch = keysOf(groupOf(Json::parse(armScene(true)), "Shoulder"), "Stretch");
-    ASSERT_EQ(runQuellomark({"apply", dir.file("arm.json"), "--item", "Shoulder", "--save", dir.file("applied.json")}).exitCode, 0);
+    ASSERT_EQ(runQuellomark({"apply", dir.file("arm.json"), "--item", "Shoulder", "--save", dir.file("applied.json")})
+                  .exitCode,
+              0);
     const ProcessResult options =
         runQuellomark({"options", dir.file("applied.json"), "--item", "Shoulder", "pick:Items:Target",
                        "type:Max Stretch(0-1.0):0.25", "ok", "--save", dir.file("picked.json")});
     ASSERT_EQ(options.exitCode, 0) << options.err;
-    const ProcessResult baked = runQuellomark({"run", dir.file("picked.json"), "--to", "1", "--save", dir.file("baked.json")});
+    const ProcessResult baked =
+        runQuellomark({"run", dir.file("picked.json"), "--to", "1", "--save", dir.file("baked.json")});
     ASSERT_EQ(baked.exitCode, 0) << baked.err;
     EXPECT_EQ(baked.err.find("warning"), std::string::npos) << baked.err;
 

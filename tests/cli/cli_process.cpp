@@ -24,7 +24,8 @@ ProcessResult runProcess(std::vector<std::string> argvText, const std::string& d
     const std::string outPath = capture.file("stdout");
     const std::string errPath = capture.file("stderr");
     std::vector<char*> argv;
-    for (std::string& a : argvText) argv.push_back(a.data());
+    for (std::string& a : argvText)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     std::string path;
     if (!pathPrefix.empty()) {
@@ -48,8 +49,7 @@ ProcessResult runProcess(std::vector<std::string> argvText, const std::string& d
         ::_exit(127);
     }
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-    }
+    while (::waitpid(pid, &status, 0) < 0) {}
     ProcessResult result;
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.out = readFile(outPath);

@@ -15,17 +15,18 @@ namespace {
 constexpr const char* kFileMarker = "<!-- file: ";
 
 struct GuideStep {
-    std::string file;     // a file to write ...
-    std::string text;     // ... with this text
+    std::string file;  // a file to write ...
+    std::string text;  // ... with this text
     std::string command;  // or a command to run
-    std::string output;   // and what it prints: standard output, then standard error
+    std::string output;  // and what it prints: standard output, then standard error
     int line = 0;
 };
 
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
     return lines;
 }
 
@@ -44,7 +45,8 @@ std::vector<GuideStep> guideSteps(const std::string& markdown) {
         }
         if (line == "```json" && !pendingFile.empty()) {
             GuideStep step{pendingFile, "", "", "", static_cast<int>(i + 1)};
-            for (++i; i < lines.size() && lines[i] != "```"; ++i) step.text += lines[i] + "\n";
+            for (++i; i < lines.size() && lines[i] != "```"; ++i)
+                step.text += lines[i] + "\n";
             steps.push_back(step);
             pendingFile.clear();
             continue;
@@ -96,9 +98,8 @@ TEST(RiggingGuide, IsLinkedFromTheReadme) {
 
 TEST(RunPictures, DrawsEveryPictureOfTheLeg) {
     TempDir dir;
-    const ProcessResult result = runQuellomark(
-        {"run", std::string(QM_SOURCE_DIR) + "/examples/leg.json", "--json", dir.file("run.json"), "--pictures",
-         dir.file("pictures")});
+    const ProcessResult result = runQuellomark({"run", std::string(QM_SOURCE_DIR) + "/examples/leg.json", "--json",
+                                                dir.file("run.json"), "--pictures", dir.file("pictures")});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(entriesOf(dir.file("pictures")),
               (std::vector<std::string>{"Hip_distance.png", "Hip_poses.png", "Hip_stretch_curve.png"}));
@@ -134,8 +135,8 @@ TEST(RunPictures, NamesFilesSafelyAfterAnyItem) {
     const std::string handler = "{\"class\": \"ItemMotionHandler\", \"server\": \"Quellomark\", \"data\": []}";
     replaceAll("\"handlers\": [{", "\"handlers\": [" + handler + ", {");
     writeFile(dir.file("rig.json"), scene);
-    const ProcessResult result = runQuellomark({"run", dir.file("rig.json"), "--json", dir.file("run.json"), "--pictures",
-                                                dir.file("out/pictures")});
+    const ProcessResult result = runQuellomark(
+        {"run", dir.file("rig.json"), "--json", dir.file("run.json"), "--pictures", dir.file("out/pictures")});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(entriesOf(dir.file("out")),
               (std::vector<std::string>{"pictures", "pictures/_Épaule_肩_2_distance.png",
@@ -150,16 +151,16 @@ TEST(OptionsPicture, ScaleMakesTheImageSharper) {
     TempDir dir;
     const std::string scene = std::string(QM_SOURCE_DIR) + "/examples/leg.json";
     ASSERT_EQ(runQuellomark({"options", scene, "--item", "Hip", "--png", dir.file("one.png")}).exitCode, 0);
-    ASSERT_EQ(runQuellomark({"options", scene, "--item", "Hip", "--png", dir.file("three.png"), "--scale", "3"}).exitCode,
-              0);
+    ASSERT_EQ(
+        runQuellomark({"options", scene, "--item", "Hip", "--png", dir.file("three.png"), "--scale", "3"}).exitCode, 0);
     const PictureFacts one = readPicture(dir.file("one.png"));
     const PictureFacts three = readPicture(dir.file("three.png"));
     EXPECT_EQ(three.width, 3 * one.width);
     EXPECT_EQ(three.height, 3 * one.height);
     EXPECT_NEAR(three.inkShare, one.inkShare, 0.05);
     for (const char* bad : {"0", "9", "1.5"})
-        EXPECT_EQ(runQuellomark({"options", scene, "--item", "Hip", "--png", dir.file("x.png"), "--scale", bad}).exitCode,
-                  2)
+        EXPECT_EQ(
+            runQuellomark({"options", scene, "--item", "Hip", "--png", dir.file("x.png"), "--scale", bad}).exitCode, 2)
             << bad;
 }
 

@@ -28,10 +28,10 @@ V3 vec(const Json& j) { return {j.at(0).get<double>(), j.at(1).get<double>(), j.
 
 // What the demonstration scene file itself says about the rig.
 struct DemoRig {
-    double restChain = 0;   // upper arm + forearm rest lengths
+    double restChain = 0;  // upper arm + forearm rest lengths
     double autoStretch = 0;  // as stored: single precision
     double maxStretch = 0;
-    double stretch = 0;      // the Stretch channel's one key
+    double stretch = 0;  // the Stretch channel's one key
     int frameCount = 0;
     double fps = 0;
 };
@@ -61,15 +61,15 @@ DemoRig readDemoRig() {
     return rig;
 }
 
-const std::vector<std::string> kTracked{"--track", "Shoulder", "--track", "UpperArm", "--track", "Forearm",
-                                        "--track", "Hand",     "--track", "HandCtrl"};
+const std::vector<std::string> kTracked{"--track", "Shoulder", "--track", "UpperArm", "--track",
+                                        "Forearm", "--track",  "Hand",    "--track",  "HandCtrl"};
 
 class DemoRunTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir = new TempDir;
-        std::vector<std::string> args{"run", demoScenePath(), "--json", dir->file("run.json"), "--save",
-                                      dir->file("saved.json")};
+        std::vector<std::string> args{"run",    demoScenePath(),        "--json", dir->file("run.json"),
+                                      "--save", dir->file("saved.json")};
         args.insert(args.end(), kTracked.begin(), kTracked.end());
         const ProcessResult result = runQuellomark(args);
         ASSERT_EQ(result.exitCode, 0) << result.err;
@@ -146,7 +146,8 @@ TEST_F(DemoRunTest, KeysDescribeThePoseTheRigTakes) {
         const Json& keys = sample.at("instances")[0].at("keys");
         const double time = sample.at("time").get<double>();
         // The bend at the elbow is the angle between the two bones' directions.
-        EXPECT_NEAR(angleBetween(elbow - shoulderJoint, wrist - elbow), std::fabs(keys.at("AngleArm2").get<double>()), 1e-4)
+        EXPECT_NEAR(angleBetween(elbow - shoulderJoint, wrist - elbow), std::fabs(keys.at("AngleArm2").get<double>()),
+                    1e-4)
             << time;
         EXPECT_LE(keys.at("AngleArm1").get<double>(), 0.0) << time;
         EXPECT_GE(keys.at("AngleArm1").get<double>(), -std::numbers::pi) << time;
@@ -217,21 +218,23 @@ TEST_P(RunRangeTest, EvaluatesExactlyTheseTimes) {
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const Json document = Json::parse(result.out);
     std::vector<double> times;
-    for (const Json& sample : document.at("samples")) times.push_back(sample.at("time").get<double>());
+    for (const Json& sample : document.at("samples"))
+        times.push_back(sample.at("time").get<double>());
     EXPECT_EQ(times, GetParam().times);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cli, RunRangeTest,
-    testing::Values(RangeCase{"Rate", {"--from", "0.5", "--to", "1", "--fps", "10"}, {0.5, 0.6, 0.7, 0.8, 0.9, 1.0}},
-                    RangeCase{"Step", {"--from", "0", "--to", "1", "--step", "0.25"}, {0.0, 0.25, 0.5, 0.75, 1.0}},
-                    RangeCase{"StepPastTheEnd", {"--from", "1", "--to", "2", "--step", "0.4"}, {1.0, 1.4, 1.8}},
-                    RangeCase{"OneTime", {"--from", "2", "--to", "2"}, {2.0}},
-                    RangeCase{"SceneRateFromATime", {"--from", "2.9"}, {87.0 / 30, 88.0 / 30, 89.0 / 30, 90.0 / 30}},
-                    // Off a frame, the times keep the start's offset: frames 0.3, 1.3 and 2.3 at 30 fps.
-                    RangeCase{"SceneRateFromBetweenFrames", {"--from", "0.01", "--to", "0.1"}, {0.3 / 30, 1.3 / 30, 2.3 / 30}},
-                    RangeCase{"RateFromBetweenFrames", {"--from", "0.05", "--to", "0.3", "--fps", "10"}, {0.05, 0.15, 0.25}},
-                    RangeCase{"NegativeTimes", {"--from", "-0.2", "--to", "0", "--fps", "10"}, {-0.2, -0.1, 0.0}}),
+    testing::Values(
+        RangeCase{"Rate", {"--from", "0.5", "--to", "1", "--fps", "10"}, {0.5, 0.6, 0.7, 0.8, 0.9, 1.0}},
+        RangeCase{"Step", {"--from", "0", "--to", "1", "--step", "0.25"}, {0.0, 0.25, 0.5, 0.75, 1.0}},
+        RangeCase{"StepPastTheEnd", {"--from", "1", "--to", "2", "--step", "0.4"}, {1.0, 1.4, 1.8}},
+        RangeCase{"OneTime", {"--from", "2", "--to", "2"}, {2.0}},
+        RangeCase{"SceneRateFromATime", {"--from", "2.9"}, {87.0 / 30, 88.0 / 30, 89.0 / 30, 90.0 / 30}},
+        // Off a frame, the times keep the start's offset: frames 0.3, 1.3 and 2.3 at 30 fps.
+        RangeCase{"SceneRateFromBetweenFrames", {"--from", "0.01", "--to", "0.1"}, {0.3 / 30, 1.3 / 30, 2.3 / 30}},
+        RangeCase{"RateFromBetweenFrames", {"--from", "0.05", "--to", "0.3", "--fps", "10"}, {0.05, 0.15, 0.25}},
+        RangeCase{"NegativeTimes", {"--from", "-0.2", "--to", "0", "--fps", "10"}, {-0.2, -0.1, 0.0}}),
     [](const testing::TestParamInfo<RangeCase>& param) { return std::string(param.param.name); });
 
 // The document for the demonstration's first frames, checked in. Its fields were checked by eye
@@ -242,7 +245,8 @@ TEST(CliGoldenRun, JsonOfTheDemosFirstFramesIsAsCheckedIn) {
     const ProcessResult result =
         runQuellomark({"run", demoScenePath(), "--from", "0", "--to", "0.1", "--track", "Hand", "--json", "-"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    const std::string golden = readFile(std::string(QM_SOURCE_DIR) + "/tests/cli/golden/run_demo_arm_first_frames.json");
+    const std::string golden =
+        readFile(std::string(QM_SOURCE_DIR) + "/tests/cli/golden/run_demo_arm_first_frames.json");
     ASSERT_FALSE(golden.empty()) << "the golden file is missing";
     EXPECT_EQ(result.out, golden);
 }
@@ -262,7 +266,8 @@ TEST(RunWithoutController, ReportsNoKeysAndTheRootsOwnRotation) {
         const Json& instance = sample.at("instances").at(0);
         for (const char* name : {"AngleArm1", "AngleArm2", "ZPosArm2", "ZPosArm3"})
             EXPECT_TRUE(instance.at("keys").at(name).is_null()) << name;
-        for (const char* angle : {"heading", "pitch", "bank"}) EXPECT_EQ(instance.at("rotation").at(angle), 0.0);
+        for (const char* angle : {"heading", "pitch", "bank"})
+            EXPECT_EQ(instance.at("rotation").at(angle), 0.0);
     }
 }
 
@@ -284,7 +289,8 @@ TEST(RunTable, ShowsOneRowPerTimeWithTrackedPositions) {
         start = end == std::string::npos ? end : lines[1].find_first_not_of(' ', end);
     }
     ASSERT_GE(cells.size(), 3u);
-    EXPECT_EQ(std::vector<std::string>(cells.end() - 3, cells.end()), (std::vector<std::string>{"0.3000", "0.5000", "1.0000"}));
+    EXPECT_EQ(std::vector<std::string>(cells.end() - 3, cells.end()),
+              (std::vector<std::string>{"0.3000", "0.5000", "1.0000"}));
 }
 
 std::vector<std::string> wordsOf(const std::string& line) {

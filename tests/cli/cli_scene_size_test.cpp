@@ -49,12 +49,14 @@ TEST(SceneSize, ALargeSavedSceneLoadsBackBitForBit) {
     // 600 rigs of four output envelopes with 1000 keys each: more than the limit in the layout of
     // version 1, which wrote every key as an object over four lines.
     writeFile(dir.file("rigs.json"), manyArms(600, 1000));
-    const ProcessResult first = runQuellomark({"run", "rigs.json", "--save", "saved.json", "--json", "first.json"}, dir.path());
+    const ProcessResult first =
+        runQuellomark({"run", "rigs.json", "--save", "saved.json", "--json", "first.json"}, dir.path());
     ASSERT_EQ(first.exitCode, 0) << first.err;
     const std::string saved = readFile(dir.file("saved.json"));
     EXPECT_GT(saved.size(), 100u * 1000u * 1000u);
 
-    const ProcessResult again = runQuellomark({"run", "saved.json", "--save", "again.json", "--json", "second.json"}, dir.path());
+    const ProcessResult again =
+        runQuellomark({"run", "saved.json", "--save", "again.json", "--json", "second.json"}, dir.path());
     ASSERT_EQ(again.exitCode, 0) << again.err;
     EXPECT_TRUE(readFile(dir.file("again.json")) == saved) << "saving the loaded scene changed it";
     EXPECT_TRUE(readFile(dir.file("second.json")) == readFile(dir.file("first.json")));
@@ -67,14 +69,17 @@ TEST(SceneSize, ASceneTooLargeToLoadIsNotWritten) {
     Json scene = Json::parse(readFile(demoScenePath()));
     Json data = Json::array();
     const std::string text(1024 * 1024 - 16, 'x');
-    for (int i = 0; i < 255; ++i) data.push_back({{"text", text}});
-    scene["items"][4]["handlers"] = Json::array({{{"class", "ItemMotionHandler"}, {"server", "Elsewhere"}, {"data", data}}});
+    for (int i = 0; i < 255; ++i)
+        data.push_back({{"text", text}});
+    scene["items"][4]["handlers"] =
+        Json::array({{{"class", "ItemMotionHandler"}, {"server", "Elsewhere"}, {"data", data}}});
     std::string input = scene.dump();
     ASSERT_LT(input.size(), kSceneFileLimit);
     writeFile(dir.file("near_limit.json"), input);
     input.clear();
 
-    const ProcessResult result = runQuellomark({"run", "near_limit.json", "--fps", "3000", "--save", "saved.json"}, dir.path());
+    const ProcessResult result =
+        runQuellomark({"run", "near_limit.json", "--fps", "3000", "--save", "saved.json"}, dir.path());
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.err.find("quellomark: error: cannot save the scene: the scene file would be "), std::string::npos)
         << result.err.substr(0, 300);

@@ -26,7 +26,8 @@ std::string streamedText(const std::vector<std::string>& headers, const Rows& ro
     if (file == nullptr) return {};
     StreamedTable table(headers, file, settlingRows);
     table.alignLeft(leftColumn);
-    for (const auto& row : rows) table.addRow(row);
+    for (const auto& row : rows)
+        table.addRow(row);
     table.finish();
     table.finish();  // a second finish prints nothing more
     std::string text(static_cast<std::size_t>(std::ftell(file)), '\0');
@@ -40,7 +41,8 @@ std::string streamedText(const std::vector<std::string>& headers, const Rows& ro
 std::string heldText(const std::vector<std::string>& headers, const Rows& rows, std::size_t leftColumn) {
     TextTable table(headers);
     table.alignLeft(leftColumn);
-    for (const auto& row : rows) table.addRow(row);
+    for (const auto& row : rows)
+        table.addRow(row);
     return table.text();
 }
 
@@ -109,13 +111,15 @@ class CliStreamedTableWidthTest : public testing::TestWithParam<ExpectedWidthCas
 // An expected width counts only for a table longer than its settling rows.
 TEST_P(CliStreamedTableWidthTest, ExpectedWidthsCountOnlyForALongTable) {
     Rows rows;
-    for (std::size_t i = 0; i < GetParam().rowCount; ++i) rows.push_back({std::to_string(i)});
+    for (std::size_t i = 0; i < GetParam().rowCount; ++i)
+        rows.push_back({std::to_string(i)});
     std::FILE* file = std::tmpfile();
     ASSERT_NE(file, nullptr);
     StreamedTable table({"i"}, file, 2);
     table.expectWidth(0, 3);
     table.expectWidth(7, 10);  // no such column
-    for (const auto& row : rows) table.addRow(row);
+    for (const auto& row : rows)
+        table.addRow(row);
     table.finish();
     std::string text(static_cast<std::size_t>(std::ftell(file)), '\0');
     std::rewind(file);
@@ -134,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Cli, CliStreamedTableWidthTest,
 // The record and samples of a run, without evaluating anything.
 struct JsonCase {
     const char* name;
-    std::vector<std::string> items;    // one instance each
+    std::vector<std::string> items;  // one instance each
     std::vector<std::string> tracked;  // names as given
     std::size_t sampleCount;
 };
@@ -158,7 +162,8 @@ RunRecord recordOf(const JsonCase& c) {
             is.rotation = {v, -v / 3.0, s % 2 == 0 ? 0.0 : 1e-300};
             // Some keys missing, as for an instance whose rig is not bound.
             for (std::size_t i = 0; i < kOutputChannelCount; ++i)
-                if ((s + k + i) % 3 != 0) is.keys[i] = v * static_cast<double>(i + 1) + 1e17 * static_cast<double>(i == 3);
+                if ((s + k + i) % 3 != 0)
+                    is.keys[i] = v * static_cast<double>(i + 1) + 1e17 * static_cast<double>(i == 3);
             sample.instances.push_back(is);
         }
         for (std::size_t t = 0; t < c.tracked.size(); ++t)
@@ -181,10 +186,11 @@ std::string wholeDocument(const RunRecord& record) {
             Json keys = Json::object();
             for (std::size_t i = 0; i < kOutputChannelCount; ++i)
                 keys[solverChannelName(static_cast<SolverChannel>(i))] = s.keys[i] ? Json(*s.keys[i]) : Json(nullptr);
-            instances.push_back(Json{{"item", record.instances[k].itemName},
-                                     {"index", record.instances[k].indexOnItem},
-                                     {"rotation", {{"heading", s.rotation.x}, {"pitch", s.rotation.y}, {"bank", s.rotation.z}}},
-                                     {"keys", keys}});
+            instances.push_back(
+                Json{{"item", record.instances[k].itemName},
+                     {"index", record.instances[k].indexOnItem},
+                     {"rotation", {{"heading", s.rotation.x}, {"pitch", s.rotation.y}, {"bank", s.rotation.z}}},
+                     {"keys", keys}});
         }
         Json tracked = Json::object();
         for (std::size_t t = 0; t < record.trackedNames.size(); ++t) {
@@ -193,7 +199,8 @@ std::string wholeDocument(const RunRecord& record) {
         }
         samples.push_back(Json{{"time", sample.time}, {"instances", instances}, {"tracked", tracked}});
     }
-    const Json document{{"format", kRunJsonFormat}, {"version", kRunJsonVersion}, {"fps", record.fps}, {"samples", samples}};
+    const Json document{
+        {"format", kRunJsonFormat}, {"version", kRunJsonVersion}, {"fps", record.fps}, {"samples", samples}};
     return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
@@ -223,8 +230,7 @@ TEST_P(CliRunJsonTest, TakenInPiecesAddsUpToTheWholeDocument) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cli, CliRunJsonTest,
-    testing::Values(JsonCase{"NoSamples", {"Shoulder"}, {}, 0},
-                    JsonCase{"OneSample", {"Shoulder"}, {"Hand"}, 1},
+    testing::Values(JsonCase{"NoSamples", {"Shoulder"}, {}, 0}, JsonCase{"OneSample", {"Shoulder"}, {"Hand"}, 1},
                     JsonCase{"ManyInstancesAndTracked", {"A", "B", "A", "C"}, {"Hand", "HandCtrl", "Shoulder"}, 9},
                     JsonCase{"NoTracked", {"Shoulder", "Hip"}, {}, 4},
                     // Line breaks and brackets in names must not upset the layout.

@@ -107,9 +107,13 @@ TEST(OutputDevices, TheStandardStreamsByNameKeepTheirRedirectedFiles) {
     const std::string scene = demoScenePath();
     const ProcessResult result = runShell(
         "echo kept > out.log && echo kept > err.log && ls -i out.log err.log > inodes.before && "
-        "quellomark run '" + scene + "' --to 0.1 --json /dev/stdout >> out.log && "
-        "quellomark run '" + scene + "' --to 0.1 --csv /dev/stderr 2>> err.log && "
-        "ls -i out.log err.log > inodes.after",
+        "quellomark run '" +
+            scene +
+            "' --to 0.1 --json /dev/stdout >> out.log && "
+            "quellomark run '" +
+            scene +
+            "' --to 0.1 --csv /dev/stderr 2>> err.log && "
+            "ls -i out.log err.log > inodes.after",
         dir.path());
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(readFile(dir.file("inodes.before")), readFile(dir.file("inodes.after")));
@@ -139,8 +143,8 @@ TEST(OutputLinks, ALinkIsWrittenThroughToItsTarget) {
     EXPECT_EQ(Json::parse(readFile(dir.file("elsewhere/new.json"))).at("format"), "quellomark-scene");
     EXPECT_EQ(fs::status(dir.file("elsewhere/target.json")).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    const std::vector<std::string> expected{"dangling.json", "elsewhere", "elsewhere/new.json",
-                                            "elsewhere/target.json", "link.json"};
+    const std::vector<std::string> expected{"dangling.json", "elsewhere", "elsewhere/new.json", "elsewhere/target.json",
+                                            "link.json"};
     EXPECT_EQ(namesIn(dir.path()), expected);  // no temporary file beside either
 }
 
@@ -157,17 +161,22 @@ const SameFileCase kSameFileCases[] = {
     {"SaveThroughAHardLink", {"run", "S.json", "--save", "hard.json"}, "cannot write hard.json: it is the scene file"},
     {"SaveThroughASymlink", {"run", "S.json", "--save", "soft.json"}, "cannot write soft.json: it is the scene file"},
     {"SceneThroughASymlink", {"run", "soft.json", "--json", "S.json"}, "it is the scene file soft.json"},
-    {"OptionsPictureOverTheScene", {"options", "S.json", "--item", "Shoulder", "ok", "--png", "S.json"},
+    {"OptionsPictureOverTheScene",
+     {"options", "S.json", "--item", "Shoulder", "ok", "--png", "S.json"},
      "it is the scene file"},
-    {"OptionsSaveOverTheScript", {"options", "S.json", "--item", "Shoulder", "--script", "s.txt", "--save", "s.txt"},
+    {"OptionsSaveOverTheScript",
+     {"options", "S.json", "--item", "Shoulder", "--script", "s.txt", "--save", "s.txt"},
      "cannot write s.txt: it is the script s.txt"},
     {"SaveOverThePlugin", {"run", "S.json", "--plugin", "q.so", "--save", "q.so"}, "it is the plug-in file q.so"},
-    {"ApplySaveOverThePlugin", {"apply", "S.json", "--item", "Shoulder", "--plugin", "q.so", "--save", "plugin_link"},
+    {"ApplySaveOverThePlugin",
+     {"apply", "S.json", "--item", "Shoulder", "--plugin", "q.so", "--save", "plugin_link"},
      "it is the plug-in file q.so"},
     {"CheckPictureOverTheScene", {"check", "S.json", "--png", "hard.json"}, "it is the scene file S.json"},
     {"CurveOverThePlugin", {"curve", "--plugin", "q.so", "--csv", "q.so"}, "it is the plug-in file q.so"},
     {"ViewOverTheScene", {"view", "S.json", "--out", "hard.json"}, "cannot write hard.json: it is the scene file"},
-    {"ViewOverThePlugin", {"view", "S.json", "--plugin", "q.so", "--out", "plugin_link"}, "it is the plug-in file q.so"},
+    {"ViewOverThePlugin",
+     {"view", "S.json", "--plugin", "q.so", "--out", "plugin_link"},
+     "it is the plug-in file q.so"},
     {"TwoOutputsThroughALink", {"run", "S.json", "--json", "out_link.json", "--save", "out.json"}, "named twice"},
 };
 
@@ -236,13 +245,15 @@ RunningCommand startQuellomark(const std::vector<std::string>& args, const std::
     std::vector<std::string> argvText{QM_CLI_PATH};
     argvText.insert(argvText.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    for (std::string& a : argvText) argv.push_back(a.data());
+    for (std::string& a : argvText)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
         // The test runner may ignore some of them (nohup, SIGPIPE); the command starts as a shell
         // would start it.
-        for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(s, SIG_DFL);
+        for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+            ::signal(s, SIG_DFL);
         const int null = ::open("/dev/null", O_RDWR);
         ::dup2(null, 0);
         ::dup2(fds[1], 1);

@@ -10,7 +10,7 @@ struct PictureFacts {
     int width = 0;
     int height = 0;
     double inkShare = 0.0;  // share of pixels that are not the background (the corner's colour)
-    int colours = 0;        // distinct colours, counted up to 1000
+    int colours = 0;  // distinct colours, counted up to 1000
 };
 
 PictureFacts readPicture(const std::string& path);

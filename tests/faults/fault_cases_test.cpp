@@ -82,12 +82,13 @@ TEST_P(WithoutService, EvaluatesAsFarAsTheOthersAllow) {
     host.evaluate(kTime + 0.5);
 }
 
-INSTANTIATE_TEST_SUITE_P(EachService, WithoutService, testing::Values(
-    MissingService{HOST_ITEM_INFO_NAME, kNothing},         // no hierarchy: no controller
-    MissingService{HOST_BONE_INFO_NAME, kAimOnly},         // lengths 0: unbound, no channels
-    MissingService{HOST_CHANNEL_INFO_NAME, kAimOnly},      // channels cannot be searched
-    MissingService{HOST_ENVELOPE_SERVICE_NAME, kAimOnly},  // the group cannot be made
-    MissingService{HOST_INTERFACE_INFO_NAME, kSolved}));   // the search starts from the top
+INSTANTIATE_TEST_SUITE_P(
+    EachService, WithoutService,
+    testing::Values(MissingService{HOST_ITEM_INFO_NAME, kNothing},  // no hierarchy: no controller
+                    MissingService{HOST_BONE_INFO_NAME, kAimOnly},  // lengths 0: unbound, no channels
+                    MissingService{HOST_CHANNEL_INFO_NAME, kAimOnly},  // channels cannot be searched
+                    MissingService{HOST_ENVELOPE_SERVICE_NAME, kAimOnly},  // the group cannot be made
+                    MissingService{HOST_INTERFACE_INFO_NAME, kSolved}));  // the search starts from the top
 
 // ---- values that are no numbers, zero scales ---------------------------------------------------
 
@@ -135,32 +136,34 @@ const Expected kOwnMotionWithKeys{Rotation::NotWritten, true, 4, true};
 // A pose that is no number in single precision writes no key.
 const Expected kAimedNoKeys{Rotation::Aimed, true, 0, true};
 
-INSTANTIATE_TEST_SUITE_P(Cases, BadValues, testing::Values(
-    // The aim is no number: the item keeps its own rotation, and no keys are written.
-    BadValue{"ControllerPositionNaN", param(&ArmRig::controller, Param::Position, {kNaN, 1.0, 3.0}), kKeptNoKeys},
-    BadValue{"ControllerPositionInf", param(&ArmRig::controller, Param::Position, {2.0, kInf, 3.0}), kKeptNoKeys},
-    BadValue{"RootPositionNaN", param(&ArmRig::root, Param::Position, {kNaN, 0.0, 0.0}), kKeptNoKeys},
-    BadValue{"ParentRotationNaN", linkParam(Param::Rotation, {0.0, kNaN, 0.0}), kKeptNoKeys},
-    // An aim too long to normalise: no frame, so the own rotation; the capped stretch keys.
-    BadValue{"ControllerFarAway", param(&ArmRig::controller, Param::Position, {1e300, 1e300, 0.0}), kKeptWithKeys},
-    // A frame that is no number: the own rotation, keys from the (finite) aim.
-    BadValue{"RootPivotRotationNaN", param(&ArmRig::root, Param::PivotRotation, {kNaN, 0.0, 0.0}), kKeptWithKeys},
-    // A singular parent frame is left as it is by the inversion.
-    BadValue{"ParentScaleZero", linkParam(Param::Scale, {0.0, 0.0, 0.0}), kSolved},
-    BadValue{"ParentScaleZeroX", linkParam(Param::Scale, {0.0, 1.0, 1.0}), kSolved},
-    BadValue{"RootScaleZero", param(&ArmRig::root, Param::Scale, {0.0, 0.0, 0.0}), kSolved},
-    // Values that enter the blend or the solve as they are.
-    BadValue{"RootRotationNaN", param(&ArmRig::root, Param::Rotation, {kNaN, kNaN, kNaN}), kOwnMotionWithKeys},
-    BadValue{"RootBankNaN", param(&ArmRig::root, Param::Rotation, {0.1, -0.05, kNaN}), kOwnMotionWithKeys},
-    BadValue{"RootHeadingInf", param(&ArmRig::root, Param::Rotation, {kInf, -0.05, 0.2}), kOwnMotionWithKeys},
-    BadValue{"BlendNaN", solverKey("IKFKBlend", kNaN), kOwnMotionWithKeys},
-    BadValue{"BlendInf", solverKey("IKFKBlend", kInf), kKeptWithKeys},   // clamped to 1
-    BadValue{"BlendMinusInf", solverKey("IKFKBlend", -kInf), kSolved},   // clamped to 0
-    BadValue{"StretchNaN", solverKey("Stretch", kNaN), kAimedNoKeys},
-    BadValue{"StretchInf", solverKey("Stretch", kInf), kAimedNoKeys},
-    BadValue{"StretchMinusInf", solverKey("Stretch", -kInf), kAimedNoKeys},
-    BadValue{"StretchZero", solverKey("Stretch", 0.0), kSolved},
-    BadValue{"StretchHuge", solverKey("Stretch", 1e300), kAimedNoKeys}),
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadValues,
+    testing::Values(
+        // The aim is no number: the item keeps its own rotation, and no keys are written.
+        BadValue{"ControllerPositionNaN", param(&ArmRig::controller, Param::Position, {kNaN, 1.0, 3.0}), kKeptNoKeys},
+        BadValue{"ControllerPositionInf", param(&ArmRig::controller, Param::Position, {2.0, kInf, 3.0}), kKeptNoKeys},
+        BadValue{"RootPositionNaN", param(&ArmRig::root, Param::Position, {kNaN, 0.0, 0.0}), kKeptNoKeys},
+        BadValue{"ParentRotationNaN", linkParam(Param::Rotation, {0.0, kNaN, 0.0}), kKeptNoKeys},
+        // An aim too long to normalise: no frame, so the own rotation; the capped stretch keys.
+        BadValue{"ControllerFarAway", param(&ArmRig::controller, Param::Position, {1e300, 1e300, 0.0}), kKeptWithKeys},
+        // A frame that is no number: the own rotation, keys from the (finite) aim.
+        BadValue{"RootPivotRotationNaN", param(&ArmRig::root, Param::PivotRotation, {kNaN, 0.0, 0.0}), kKeptWithKeys},
+        // A singular parent frame is left as it is by the inversion.
+        BadValue{"ParentScaleZero", linkParam(Param::Scale, {0.0, 0.0, 0.0}), kSolved},
+        BadValue{"ParentScaleZeroX", linkParam(Param::Scale, {0.0, 1.0, 1.0}), kSolved},
+        BadValue{"RootScaleZero", param(&ArmRig::root, Param::Scale, {0.0, 0.0, 0.0}), kSolved},
+        // Values that enter the blend or the solve as they are.
+        BadValue{"RootRotationNaN", param(&ArmRig::root, Param::Rotation, {kNaN, kNaN, kNaN}), kOwnMotionWithKeys},
+        BadValue{"RootBankNaN", param(&ArmRig::root, Param::Rotation, {0.1, -0.05, kNaN}), kOwnMotionWithKeys},
+        BadValue{"RootHeadingInf", param(&ArmRig::root, Param::Rotation, {kInf, -0.05, 0.2}), kOwnMotionWithKeys},
+        BadValue{"BlendNaN", solverKey("IKFKBlend", kNaN), kOwnMotionWithKeys},
+        BadValue{"BlendInf", solverKey("IKFKBlend", kInf), kKeptWithKeys},  // clamped to 1
+        BadValue{"BlendMinusInf", solverKey("IKFKBlend", -kInf), kSolved},  // clamped to 0
+        BadValue{"StretchNaN", solverKey("Stretch", kNaN), kAimedNoKeys},
+        BadValue{"StretchInf", solverKey("Stretch", kInf), kAimedNoKeys},
+        BadValue{"StretchMinusInf", solverKey("Stretch", -kInf), kAimedNoKeys},
+        BadValue{"StretchZero", solverKey("Stretch", 0.0), kSolved},
+        BadValue{"StretchHuge", solverKey("Stretch", 1e300), kAimedNoKeys}),
     [](const testing::TestParamInfo<BadValue>& c) { return std::string(c.param.name); });
 
 // A Stretch value that spoils the pose leaves the keys an earlier evaluation wrote at that time.
@@ -172,7 +175,8 @@ TEST_P(SpoiledStretch, KeepsTheKeysAlreadyAtThatTime) {
     expectOutcome(evaluate(instance, rig, kTime), kSolved);
     std::array<double, 4> before{};
     const std::array<standin::EnvelopeId, 4> outputs = outputEnvelopes(rig.root);
-    for (std::size_t i = 0; i < outputs.size(); ++i) before[i] = scene().envelopeValue(outputs[i], kTime);
+    for (std::size_t i = 0; i < outputs.size(); ++i)
+        before[i] = scene().envelopeValue(outputs[i], kTime);
     setSolverKey(scene(), rig, "Stretch", GetParam());
     expectOutcome(evaluate(instance, rig, kTime), Expected{Rotation::Aimed, true, 4, true});
     for (std::size_t i = 0; i < outputs.size(); ++i) {
@@ -206,27 +210,29 @@ TEST_P(DegenerateRigs, GiveTheDocumentedOutcome) {
     expectOutcome(evaluate(instance, rig, kTime + 0.5), GetParam().outcome);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DegenerateRigs, testing::Values(
-    DegenerateRig{"UpperBoneOfLengthZero",
-                  [](standin::Scene& s, const ArmRig& r) { s.setRestLength(r.upper, 0.0); }, kAimOnly, false},
-    DegenerateRig{"MiddleBoneOfLengthZero",
-                  [](standin::Scene& s, const ArmRig& r) { s.setRestLength(r.middle, 0.0); }, kAimOnly, false},
-    DegenerateRig{"BothBonesOfLengthZero",
-                  [](standin::Scene& s, const ArmRig& r) {
-                      s.setRestLength(r.upper, 0.0);
-                      s.setRestLength(r.middle, 0.0);
-                  },
-                  kAimOnly, false},
-    // Controller at the root's world position: no direction to aim along.
-    DegenerateRig{"ZeroAim",
-                  [](standin::Scene& s, const ArmRig& r) { s.setParam(r.controller, Param::Position, {}); },
-                  kKeptWithKeys, true},
-    // Controller straight above the root: the aim runs along the up vector.
-    DegenerateRig{"AimAlongUp",
-                  [](standin::Scene& s, const ArmRig& r) {
-                      s.setParam(r.controller, Param::Position, Vec3{0.0, 4.0, 0.0});
-                  },
-                  kKeptWithKeys, true}),
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DegenerateRigs,
+    testing::Values(
+        DegenerateRig{"UpperBoneOfLengthZero",
+                      [](standin::Scene& s, const ArmRig& r) { s.setRestLength(r.upper, 0.0); }, kAimOnly, false},
+        DegenerateRig{"MiddleBoneOfLengthZero",
+                      [](standin::Scene& s, const ArmRig& r) { s.setRestLength(r.middle, 0.0); }, kAimOnly, false},
+        DegenerateRig{"BothBonesOfLengthZero",
+                      [](standin::Scene& s, const ArmRig& r) {
+                          s.setRestLength(r.upper, 0.0);
+                          s.setRestLength(r.middle, 0.0);
+                      },
+                      kAimOnly, false},
+        // Controller at the root's world position: no direction to aim along.
+        DegenerateRig{"ZeroAim",
+                      [](standin::Scene& s, const ArmRig& r) { s.setParam(r.controller, Param::Position, {}); },
+                      kKeptWithKeys, true},
+        // Controller straight above the root: the aim runs along the up vector.
+        DegenerateRig{"AimAlongUp",
+                      [](standin::Scene& s, const ArmRig& r) {
+                          s.setParam(r.controller, Param::Position, Vec3{0.0, 4.0, 0.0});
+                      },
+                      kKeptWithKeys, true}),
     [](const testing::TestParamInfo<DegenerateRig>& c) { return std::string(c.param.name); });
 
 // After a degenerate aim the carried up vector is the one from before, so the next evaluation
@@ -246,14 +252,15 @@ TEST_F(FaultHost, ADegenerateAimLeavesNoTraceInTheNextEvaluation) {
     handler.evaluate(second, fresh.at(0.5));
     ASSERT_EQ(afterDegenerate.writes(), 1);
     ASSERT_EQ(fresh.writes(), 1);
-    for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(afterDegenerate.written()[i], fresh.written()[i]) << i;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_DOUBLE_EQ(afterDegenerate.written()[i], fresh.written()[i]) << i;
 }
 
 // ---- names beyond the 511 characters a stored name is read with --------------------------------
 
 struct LongName {
     const char* name;
-    std::size_t endLength;         // 0: "Hand"
+    std::size_t endLength;  // 0: "Hand"
     std::size_t controllerLength;  // 0: the end item's name followed by "Ctrl", the default rule
     Expected outcome;
 };
@@ -276,9 +283,9 @@ TEST_P(LongNames, ResolveOnlyWhereTheReadLimitAllows) {
 
     const HostInstance instance = apply(rig);
     const standin::DataStream block = {
-        standin::StreamValue::makeText(controllerName), standin::StreamValue::makeText(endName),
-        standin::StreamValue::makeFloat(0.001f), standin::StreamValue::makeFloat(0.4f),
-        standin::StreamValue::makeEnvelope({}), standin::StreamValue::makeEnvelope({}),
+        standin::StreamValue::makeText(controllerName),  standin::StreamValue::makeText(endName),
+        standin::StreamValue::makeFloat(0.001f),         standin::StreamValue::makeFloat(0.4f),
+        standin::StreamValue::makeEnvelope({}),          standin::StreamValue::makeEnvelope({}),
         standin::StreamValue::makeEnvelope({{0.0, 1.0}})};
     const standin::InstanceId id = host.instancesOn(rig.root).at(0);
     std::string error;
@@ -294,14 +301,13 @@ TEST_P(LongNames, ResolveOnlyWhereTheReadLimitAllows) {
     EXPECT_TRUE(saved[0].text == (c.outcome.rotation == Rotation::NotWritten ? std::string() : controllerName));
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, LongNames, testing::Values(
-    LongName{"Controller511", 0, 511, kSolved},
-    LongName{"Controller512", 0, 512, kNothing},
-    LongName{"Controller60000", 0, 60000, kNothing},
-    // The end item's name is read whole and found, so the default rule does not run.
-    LongName{"End508ByRule", 508, 0, kNothing},
-    LongName{"End512ByRule", 512, 0, kSolved},
-    LongName{"End60000ByRule", 60000, 0, kSolved}),
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, LongNames,
+    testing::Values(LongName{"Controller511", 0, 511, kSolved}, LongName{"Controller512", 0, 512, kNothing},
+                    LongName{"Controller60000", 0, 60000, kNothing},
+                    // The end item's name is read whole and found, so the default rule does not run.
+                    LongName{"End508ByRule", 508, 0, kNothing}, LongName{"End512ByRule", 512, 0, kSolved},
+                    LongName{"End60000ByRule", 60000, 0, kSolved}),
     [](const testing::TestParamInfo<LongName>& c) { return std::string(c.param.name); });
 
 // ---- items removed under a running rig ---------------------------------------------------------
@@ -338,14 +344,15 @@ TEST_P(RemovedItems, AreForgottenByTheInstance) {
     host.evaluate(0.6);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RemovedItems, testing::Values(
-    RemovedItem{"Controller", &ArmRig::controller, true, kNothing},
-    // The bound rig keeps its lengths and its controller: it goes on aiming and solving.
-    RemovedItem{"EndBone", &ArmRig::end, true, kSolved},
-    RemovedItem{"MiddleBone", &ArmRig::middle, true, kSolved},
-    RemovedItem{"UpperBone", &ArmRig::upper, true, kSolved},
-    RemovedItem{"Root", &ArmRig::root, false, kNothing},
-    RemovedItem{"TopOfTheHierarchy", &ArmRig::top, false, kNothing}),
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RemovedItems,
+    testing::Values(RemovedItem{"Controller", &ArmRig::controller, true, kNothing},
+                    // The bound rig keeps its lengths and its controller: it goes on aiming and solving.
+                    RemovedItem{"EndBone", &ArmRig::end, true, kSolved},
+                    RemovedItem{"MiddleBone", &ArmRig::middle, true, kSolved},
+                    RemovedItem{"UpperBone", &ArmRig::upper, true, kSolved},
+                    RemovedItem{"Root", &ArmRig::root, false, kNothing},
+                    RemovedItem{"TopOfTheHierarchy", &ArmRig::top, false, kNothing}),
     [](const testing::TestParamInfo<RemovedItem>& c) { return std::string(c.param.name); });
 
 }  // namespace

@@ -46,13 +46,12 @@ Outcome FaultHost::evaluate(HostInstance instance, const qm_test::ArmRig& rig, d
 
 std::array<standin::EnvelopeId, 4> FaultHost::outputEnvelopes(standin::ItemId root) {
     std::array<standin::EnvelopeId, 4> found{};
-    for (std::size_t i = 0; i < found.size(); ++i) found[i] = qm_test::solverEnvelope(scene(), root, qm_test::kOutputChannels.at(i));
+    for (std::size_t i = 0; i < found.size(); ++i)
+        found[i] = qm_test::solverEnvelope(scene(), root, qm_test::kOutputChannels.at(i));
     return found;
 }
 
-bool FaultHost::hasSolverGroup(standin::ItemId root) {
-    return qm_test::solverGroup(scene(), root) != standin::kNone;
-}
+bool FaultHost::hasSolverGroup(standin::ItemId root) { return qm_test::solverGroup(scene(), root) != standin::kNone; }
 
 HostInstance FaultHost::instanceOn(standin::ItemId item) {
     const std::vector<standin::InstanceId> ids = host.instancesOn(item);

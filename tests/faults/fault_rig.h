@@ -16,9 +16,9 @@ namespace faults {
 
 struct Outcome {
     bool rotationWritten = false;
-    bool rotationKept = false;   // what was written is the item's own keyed rotation
+    bool rotationKept = false;  // what was written is the item's own keyed rotation
     bool rotationFinite = false;
-    int keys = 0;                // output keys ("AngleArm1" ... "ZPosArm3") at the time
+    int keys = 0;  // output keys ("AngleArm1" ... "ZPosArm3") at the time
     bool keysFinite = true;
 };
 

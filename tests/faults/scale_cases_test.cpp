@@ -31,7 +31,8 @@ void expectSolved(const Outcome& outcome) {
 TEST_F(FaultHost, TheControllerIsFoundBehindAHundredThousandItems) {
     standin::Scene& s = scene();
     const standin::ItemId top = s.createItem(ItemKind::Object, "Top");
-    for (int i = 0; i < kFillers; ++i) s.createItem(ItemKind::Object, "Filler", top);
+    for (int i = 0; i < kFillers; ++i)
+        s.createItem(ItemKind::Object, "Filler", top);
     qm_test::ArmLayout layout;
     layout.ancestors = {};
     layout.under = top;
@@ -42,7 +43,8 @@ TEST_F(FaultHost, TheControllerIsFoundBehindAHundredThousandItems) {
     const HostInstance instance = apply(rig);
     expectSolved(evaluate(instance, rig, 0.5));
     host.evaluate(0.5);
-    EXPECT_EQ(host.usedItems(host.instancesOn(rig.root).at(0)), (std::vector<standin::ItemId>{rig.controller, rig.end}));
+    EXPECT_EQ(host.usedItems(host.instancesOn(rig.root).at(0)),
+              (std::vector<standin::ItemId>{rig.controller, rig.end}));
 }
 
 class DeepHierarchy : public FaultHost {
@@ -51,7 +53,8 @@ protected:
         FaultHost::SetUp();
         rig = qm_test::buildArm(scene(), qm_test::chainLayout(kDeep));
         scene().setParam(rig.controller, Param::Position, Vec3{2.0, 1.0, 3.0});
-        for (const standin::ItemId link : rig.links) scene().setParam(link, Param::Position, Vec3{0.0, 1e-4, 0.0});
+        for (const standin::ItemId link : rig.links)
+            scene().setParam(link, Param::Position, Vec3{0.0, 1e-4, 0.0});
     }
 
     qm_test::ArmRig rig;

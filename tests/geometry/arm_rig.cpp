@@ -5,7 +5,8 @@ namespace geometry_test {
 ArmRig buildArm(standin::Scene& scene, const ArmLayout& layout) {
     qm_test::ArmLayout arm;
     arm.ancestors.clear();
-    for (std::size_t i = 0; i < layout.frames.size(); ++i) arm.ancestors.push_back("Frame" + std::to_string(i));
+    for (std::size_t i = 0; i < layout.frames.size(); ++i)
+        arm.ancestors.push_back("Frame" + std::to_string(i));
     arm.ancestorPoses = layout.frames;
     arm.rootPose = layout.shoulder;
     arm.upperLength = layout.upperLength;

@@ -24,7 +24,7 @@ using qm_test::FramePose;
 
 struct ArmLayout {
     std::vector<FramePose> frames;  // the parents above Shoulder, topmost first
-    FramePose shoulder;             // its scale must stay 1
+    FramePose shoulder;  // its scale must stay 1
     double upperLength = 1.0;
     double lowerLength = 1.0;
     double handLength = 0.5;

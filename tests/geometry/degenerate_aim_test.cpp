@@ -59,7 +59,7 @@ standin::ItemId buildScene(standin::Host& host, const AimPath& path) {
     EXPECT_TRUE(qm_test::loadBuiltPlugin(host, error)) << error;
     ArmLayout layout;
     layout.frames = {FramePose{{0.5, 1.0, -0.25}, {0.3, -0.2, 0.1}, {}, {0.05, 0.0, 0.2}, 1.0},
-                   FramePose{{-0.75, 0.25, 0.5}, {-0.6, 0.4, 0.7}, {0.1, 0.0, 0.0}, {}, 1.0}};
+                     FramePose{{-0.75, 0.25, 0.5}, {-0.6, 0.4, 0.7}, {0.1, 0.0, 0.0}, {}, 1.0}};
     layout.shoulder = FramePose{{0.25, -0.5, 0.75}, {0.2, 0.1, -0.3}, {}, {0.1, -0.2, 0.3}, 1.0};
     layout.upperLength = 1.5;
     layout.lowerLength = 1.25;
@@ -108,7 +108,8 @@ TEST_P(DegenerateAim, LeavesLaterEvaluationsAsIfItHadNotHappened) {
 
     standin::Host skipped;
     const standin::ItemId otherShoulder = buildScene(skipped, GetParam());
-    const std::vector<EvaluatedFrame> withoutIt = evaluateAndRecord(skipped, otherShoulder, timesWithout(kDegenerateFrame));
+    const std::vector<EvaluatedFrame> withoutIt =
+        evaluateAndRecord(skipped, otherShoulder, timesWithout(kDegenerateFrame));
 
     EXPECT_TRUE(sameFrames(withoutIt, withIt));
 }
@@ -131,7 +132,8 @@ TEST(CarriedTwist, FollowsTheEvaluationsActuallyMade) {
 
     standin::Host skipped;
     const standin::ItemId otherShoulder = buildScene(skipped, path);
-    const std::vector<EvaluatedFrame> withoutIt = evaluateAndRecord(skipped, otherShoulder, timesWithout(kOrdinaryFrame));
+    const std::vector<EvaluatedFrame> withoutIt =
+        evaluateAndRecord(skipped, otherShoulder, timesWithout(kOrdinaryFrame));
 
     // The twist about the aim is the bank; a difference of rounding alone would not count.
     const double bankWith = std::bit_cast<double>(withIt[kLookedAt].rotation[2]);

@@ -22,8 +22,7 @@ protected:
     void SetUp() override {
         std::string error;
         ASSERT_TRUE(qm_test::loadBuiltPlugin(host, error)) << error;
-        ASSERT_TRUE(host.loadSceneFile(std::string(QM_SOURCE_DIR) + "/examples/demo_arm.json", error))
-            << error;
+        ASSERT_TRUE(host.loadSceneFile(std::string(QM_SOURCE_DIR) + "/examples/demo_arm.json", error)) << error;
         shoulder = scene().findItem("Shoulder");
         hand = scene().findItem("Hand");
         controller = scene().findItem("HandCtrl");
@@ -60,14 +59,16 @@ protected:
 
 TEST_F(DemoArm, KeysEachOutputEnvelopeOncePerFrame) {
     const std::vector<double> times = frameTimes(scene());
-    for (const double t : times) host.evaluate(t);
+    for (const double t : times)
+        host.evaluate(t);
 
     for (const std::string& channel : qm_test::kOutputChannels) {
         SCOPED_TRACE(channel);
         const standin::EnvelopeId envelope = qm_test::solverEnvelope(scene(), shoulder, channel);
         ASSERT_NE(envelope, kNone) << "no envelope in the solver's group under Shoulder";
         std::vector<double> keyTimes;
-        for (const standin::KeyData& key : scene().keys(envelope)) keyTimes.push_back(key.time);
+        for (const standin::KeyData& key : scene().keys(envelope))
+            keyTimes.push_back(key.time);
         EXPECT_EQ(keyTimes, times);
     }
 }
@@ -85,9 +86,12 @@ TEST_F(DemoArm, HandReachesTheControllerUntilTheCapAndFallsShortBeyondIt) {
         if (reach == Reach::Undecided) continue;
         EXPECT_TRUE(handLandsAsTheLimbAllows(limb, reach, root, target, host.worldPosition(hand, t)))
             << "at time " << t;
-        if (reach == Reach::Capped) ++frames[Capped];
-        else if (d > limb.stretch * restChainLength(limb)) ++frames[Stretched];
-        else ++frames[Bent];
+        if (reach == Reach::Capped)
+            ++frames[Capped];
+        else if (d > limb.stretch * restChainLength(limb))
+            ++frames[Stretched];
+        else
+            ++frames[Bent];
     }
     // The demonstration's controller path runs inside reach, through full extension and past the cap.
     EXPECT_GT(frames[Bent], 0);

@@ -16,9 +16,7 @@ Vec3 minus(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b
 double dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 double length(const Vec3& v) { return std::sqrt(dot(v, v)); }
 
-double rounding(double distanceToController) {
-    return kRelativeRounding * std::max(1.0, distanceToController);
-}
+double rounding(double distanceToController) { return kRelativeRounding * std::max(1.0, distanceToController); }
 
 }  // namespace
 
@@ -33,14 +31,11 @@ double capDistance(const LimbSettings& limb) {
 double cappedLength(const LimbSettings& limb) {
     const double upper = limb.stretch * limb.upperLength;
     const double lower = limb.stretch * limb.lowerLength;
-    const double mostLengthening =
-        (limb.stretch + limb.autoStretch) * restChainLength(limb) * limb.maxStretch;
+    const double mostLengthening = (limb.stretch + limb.autoStretch) * restChainLength(limb) * limb.maxStretch;
     return (upper + mostLengthening / 2.0) + (lower + mostLengthening / 2.0);
 }
 
-double foldedLength(const LimbSettings& limb) {
-    return limb.stretch * std::fabs(limb.upperLength - limb.lowerLength);
-}
+double foldedLength(const LimbSettings& limb) { return limb.stretch * std::fabs(limb.upperLength - limb.lowerLength); }
 
 Reach classify(const LimbSettings& limb, double d) {
     const double cap = capDistance(limb);
@@ -48,9 +43,8 @@ Reach classify(const LimbSettings& limb, double d) {
     return d > cap ? Reach::Capped : Reach::Follows;
 }
 
-testing::AssertionResult handLandsAsTheLimbAllows(const LimbSettings& limb, Reach reach,
-                                                  const Vec3& root, const Vec3& controller,
-                                                  const Vec3& hand) {
+testing::AssertionResult handLandsAsTheLimbAllows(const LimbSettings& limb, Reach reach, const Vec3& root,
+                                                  const Vec3& controller, const Vec3& hand) {
     const Vec3 aim = minus(controller, root);
     const double d = length(aim);
     const Vec3 fromRoot = minus(hand, root);
@@ -71,12 +65,10 @@ testing::AssertionResult handLandsAsTheLimbAllows(const LimbSettings& limb, Reac
 
     std::ostringstream why;
     why.precision(10);
-    why << (reach == Reach::Capped ? "capped" : "following") << " limb (upper " << limb.upperLength
-        << ", lower " << limb.lowerLength << ", stretch " << limb.stretch << ", autoStretch "
-        << limb.autoStretch << ", maxStretch " << limb.maxStretch << "), controller at " << d
-        << ": hand " << along << " along the aim (expected " << expected << " +- " << allowed
-        << "), " << across << " off it; " << distance(hand, controller)
-        << " from the controller";
+    why << (reach == Reach::Capped ? "capped" : "following") << " limb (upper " << limb.upperLength << ", lower "
+        << limb.lowerLength << ", stretch " << limb.stretch << ", autoStretch " << limb.autoStretch << ", maxStretch "
+        << limb.maxStretch << "), controller at " << d << ": hand " << along << " along the aim (expected " << expected
+        << " +- " << allowed << "), " << across << " off it; " << distance(hand, controller) << " from the controller";
     return testing::AssertionFailure() << why.str();
 }
 

@@ -24,7 +24,7 @@ namespace geometry_test {
 struct LimbSettings {
     double upperLength = 1.0;  // rest lengths of the two limb bones
     double lowerLength = 1.0;
-    double stretch = 1.0;      // the "Stretch" value
+    double stretch = 1.0;  // the "Stretch" value
     double autoStretch = 0.001;
     double maxStretch = 0.4;
 };
@@ -44,10 +44,8 @@ Reach classify(const LimbSettings& limb, double distance);
 
 // The hand against the line from root to controller, for a distance classified as Follows or
 // Capped.
-testing::AssertionResult handLandsAsTheLimbAllows(const LimbSettings& limb, Reach reach,
-                                                  const standin::Vec3& root,
-                                                  const standin::Vec3& controller,
-                                                  const standin::Vec3& hand);
+testing::AssertionResult handLandsAsTheLimbAllows(const LimbSettings& limb, Reach reach, const standin::Vec3& root,
+                                                  const standin::Vec3& controller, const standin::Vec3& hand);
 
 double distance(const standin::Vec3& a, const standin::Vec3& b);
 

@@ -27,9 +27,7 @@ constexpr double kPi = std::numbers::pi;
 class Draw {
 public:
     explicit Draw(std::uint64_t seed) : engine_(seed) {}
-    double uniform(double lo, double hi) {
-        return lo + (hi - lo) * static_cast<double>(engine_() >> 11) * 0x1.0p-53;
-    }
+    double uniform(double lo, double hi) { return lo + (hi - lo) * static_cast<double>(engine_() >> 11) * 0x1.0p-53; }
     int integer(int lo, int hi) { return lo + static_cast<int>(engine_() % static_cast<std::uint64_t>(hi - lo + 1)); }
     Vec3 box(double half) { return {uniform(-half, half), uniform(-half, half), uniform(-half, half)}; }
     Vec3 angles() { return box(kPi); }
@@ -120,8 +118,7 @@ TEST(RandomRigs, HandLandsWhereTheLimbAllows) {
                 const double d = draw.uniform(placement.nearest(limb), placement.farthest(limb));
                 const Vec3 towards = draw.direction();
                 host.scene().setParam(rig.controller, standin::Param::Position,
-                                      {root.x + d * towards.x, root.y + d * towards.y, root.z + d * towards.z},
-                                      t);
+                                      {root.x + d * towards.x, root.y + d * towards.y, root.z + d * towards.z}, t);
                 host.evaluate(t);
 
                 const Vec3 target = host.worldPosition(rig.controller, t);
@@ -132,8 +129,8 @@ TEST(RandomRigs, HandLandsWhereTheLimbAllows) {
                     limb, reach, host.worldPosition(rig.root, t), target, host.worldPosition(rig.end, t));
                 if (!landed) {
                     std::ostringstream where;
-                    where << "rig " << r << " (" << layout.frames.size() << " parents), " << placement.name
-                          << " #" << i << ": " << landed.message();
+                    where << "rig " << r << " (" << layout.frames.size() << " parents), " << placement.name << " #" << i
+                          << ": " << landed.message();
                     failures.push_back(where.str());
                 }
             }
@@ -141,9 +138,9 @@ TEST(RandomRigs, HandLandsWhereTheLimbAllows) {
     }
 
     std::ostringstream report;
-    for (std::size_t i = 0; i < failures.size() && i < kReportedFailures; ++i) report << failures[i] << "\n";
-    EXPECT_TRUE(failures.empty()) << failures.size() << " of " << followed + capped
-                                  << " placements miss, among them:\n"
+    for (std::size_t i = 0; i < failures.size() && i < kReportedFailures; ++i)
+        report << failures[i] << "\n";
+    EXPECT_TRUE(failures.empty()) << failures.size() << " of " << followed + capped << " placements miss, among them:\n"
                                   << report.str();
     // Enough of both kinds that the sweep says something about each.
     EXPECT_GT(followed, kRigs * kPositionsPerPlacement);
@@ -167,7 +164,8 @@ TEST(RandomRigs, ScaledParentsStillAimTheLimbAtTheController) {
     for (int r = 0; r < 60; ++r) {
         host.clearScene();
         ArmLayout layout = randomArm(draw);
-        for (FramePose& frame : layout.frames) frame.scale = draw.uniform(0.4, 2.5);
+        for (FramePose& frame : layout.frames)
+            frame.scale = draw.uniform(0.4, 2.5);
         const ArmRig rig = buildArm(host.scene(), layout);
         ASSERT_NE(qm_test::applyUnselected(host, rig.root, error), 0u) << error;
         for (int i = 0; i < 5; ++i) {

@@ -38,8 +38,10 @@ std::string describe(const EvaluatedFrame& frame) {
     out << ") keys (";
     for (std::size_t i = 0; i < frame.keys.size(); ++i) {
         out << (i ? ", " : "");
-        if (frame.keys[i] == kNoKey) out << "none";
-        else out << std::bit_cast<double>(frame.keys[i]);
+        if (frame.keys[i] == kNoKey)
+            out << "none";
+        else
+            out << std::bit_cast<double>(frame.keys[i]);
     }
     out << ")";
     return out.str();

@@ -51,10 +51,14 @@ enum class Range { Bent, Soft, Stretching, Capped };
 
 double reachFraction(Draw& draw, Range range, double maxStretch) {
     switch (range) {
-        case Range::Bent: return draw.uniform(0.02, 0.9);
-        case Range::Soft: return draw.uniform(0.95, 1.05);
-        case Range::Stretching: return draw.uniform(1.01, 1.0 + 0.95 * maxStretch);
-        case Range::Capped: return draw.uniform(1.05 + 1.1 * maxStretch, 2.5 + maxStretch);
+        case Range::Bent:
+            return draw.uniform(0.02, 0.9);
+        case Range::Soft:
+            return draw.uniform(0.95, 1.05);
+        case Range::Stretching:
+            return draw.uniform(1.01, 1.0 + 0.95 * maxStretch);
+        case Range::Capped:
+            return draw.uniform(1.05 + 1.1 * maxStretch, 2.5 + maxStretch);
     }
     return 1.0;
 }
@@ -105,16 +109,21 @@ Json pose(Draw& draw, double reach, double turn, bool scaled, double& scale) {
     Json motion = Json::object();
     const std::array<const char*, 3> axes = {"X", "Y", "Z"};
     const std::array<const char*, 3> angles = {"H", "P", "B"};
-    for (const char* a : axes) motion[std::string("Position.") + a] = keys(draw, -reach, reach, 20);
-    for (const char* a : angles) motion[std::string("Rotation.") + a] = keys(draw, -turn, turn, 40);
+    for (const char* a : axes)
+        motion[std::string("Position.") + a] = keys(draw, -reach, reach, 20);
+    for (const char* a : angles)
+        motion[std::string("Rotation.") + a] = keys(draw, -turn, turn, 40);
     if (draw.chance(60))
-        for (const char* a : axes) motion[std::string("Pivot.") + a] = constant(draw.uniform(-0.5, 0.5));
+        for (const char* a : axes)
+            motion[std::string("Pivot.") + a] = constant(draw.uniform(-0.5, 0.5));
     if (draw.chance(50))
-        for (const char* a : angles) motion[std::string("PivotRotation.") + a] = constant(draw.uniform(-kPi, kPi));
+        for (const char* a : angles)
+            motion[std::string("PivotRotation.") + a] = constant(draw.uniform(-kPi, kPi));
     scale = 1.0;
     if (scaled) {
         scale = draw.uniform(0.6, 1.6);
-        for (const char* a : axes) motion[std::string("Scale.") + a] = constant(scale);
+        for (const char* a : axes)
+            motion[std::string("Scale.") + a] = constant(scale);
     }
     return motion;
 }
@@ -138,7 +147,8 @@ void addRig(Draw& draw, const std::string& tag, Range range, Json& items) {
 
     const double upper = draw.uniform(0.2, 3.0);
     const double lower = draw.uniform(0.2, 3.0);
-    const float autoStretch = draw.chance(40) ? 0.001f : static_cast<float>(draw.chance(20) ? 0.0 : draw.uniform(0.0, 0.3));
+    const float autoStretch =
+        draw.chance(40) ? 0.001f : static_cast<float>(draw.chance(20) ? 0.0 : draw.uniform(0.0, 0.3));
     const float maxStretch = draw.chance(30) ? 0.4f : static_cast<float>(draw.uniform(0.0, 1.0));
     const double stretch = draw.chance(50) ? 1.0 : draw.uniform(0.6, 1.6);
 

@@ -18,12 +18,10 @@
 
 namespace {
 
-#define QM_EXPECT_LAYOUT(type, field, offset32, offset64)                                        \
-    static_assert(offsetof(type, field) == (sizeof(void*) == 4 ? (offset32) : (offset64)),       \
-                  #type "::" #field " moved")
-#define QM_EXPECT_SIZE(type, size32, size64)                                                     \
-    static_assert(sizeof(type) == (sizeof(void*) == 4 ? (size32) : (size64)),                    \
-                  "sizeof(" #type ") changed")
+#define QM_EXPECT_LAYOUT(type, field, offset32, offset64) \
+    static_assert(offsetof(type, field) == (sizeof(void*) == 4 ? (offset32) : (offset64)), #type "::" #field " moved")
+#define QM_EXPECT_SIZE(type, size32, size64) \
+    static_assert(sizeof(type) == (sizeof(void*) == 4 ? (size32) : (size64)), "sizeof(" #type ") changed")
 
 static_assert(sizeof(void*) == 4 || sizeof(void*) == 8, "a 32-bit or a 64-bit target");
 static_assert(sizeof(std::uint32_t) == 4 && sizeof(double) == 8 && sizeof(float) == 4);

@@ -39,10 +39,8 @@ TEST_F(BuiltPluginTest, DescriptorHoldsTheFixedWords) {
 }
 
 TEST_F(BuiltPluginTest, OffersTheHandlerThenTheInterfaceWithTheSharedTags) {
-    const Tags tags = {{"Quellomark", 0x409u},
-                       {"Quellomark", 0x411u},
-                       {"Quellomark", 0x10000u},
-                       {"Quellomark", 0x40000u}};
+    const Tags tags = {
+        {"Quellomark", 0x409u}, {"Quellomark", 0x411u}, {"Quellomark", 0x10000u}, {"Quellomark", 0x40000u}};
     const std::vector<standin::ServerInfo> servers = plugin_->servers();
     ASSERT_EQ(servers.size(), 2u);
     EXPECT_EQ(servers[0].className, "ItemMotionHandler");
@@ -66,7 +64,8 @@ TEST_F(BuiltPluginTest, RefusesActivationVersionsOtherThanFourAndTouchesNothing)
             unsigned char record[64];
             std::fill(std::begin(record), std::end(record), static_cast<unsigned char>(0xA5));
             EXPECT_EQ(plugin_->activate(className, "Quellomark", noServices, record, version), 1);
-            for (unsigned char byte : record) ASSERT_EQ(byte, 0xA5);
+            for (unsigned char byte : record)
+                ASSERT_EQ(byte, 0xA5);
         }
     }
 }
@@ -120,8 +119,7 @@ TEST_F(BuiltPluginTest, ASecondOpeningOutlivesTheFirst) {
 
 TEST(SoundModuleTest, CallsStartupOnOpenAndShutdownOnClose) {
     std::string error;
-    std::unique_ptr<standin::PluginFile> plugin =
-        standin::PluginFile::open(QM_TEST_MODULE_SOUND, error);
+    std::unique_ptr<standin::PluginFile> plugin = standin::PluginFile::open(QM_TEST_MODULE_SOUND, error);
     ASSERT_NE(plugin, nullptr) << error;
     EXPECT_EQ(plugin->startupResult(), 7);
     const std::vector<standin::ServerInfo> servers = plugin->servers();

@@ -35,16 +35,15 @@ TEST(RefusedModuleTest, ModulesWithAWrongDescriptor) {
     const RefusedCase cases[] = {
         {"wrong synchronisation word", QM_TEST_MODULE_BAD_SYNC,
          "wrong synchronisation word 0x19940412 (expected 0x04121994)"},
-        {"wrong descriptor version", QM_TEST_MODULE_BAD_VERSION,
-         "unsupported descriptor version 2 (expected 3)"},
+        {"wrong descriptor version", QM_TEST_MODULE_BAD_VERSION, "unsupported descriptor version 2 (expected 3)"},
         {"no descriptor", QM_TEST_MODULE_NO_DESCRIPTOR, "no _mod_descrip symbol"},
-        {"server list without end", QM_TEST_MODULE_ENDLESS_SERVERS,
-         "server list has no end within 1024 entries"},
+        {"server list without end", QM_TEST_MODULE_ENDLESS_SERVERS, "server list has no end within 1024 entries"},
         {"tag list without end", QM_TEST_MODULE_ENDLESS_TAGS,
          "tag list of server \"Probe\" has no end within 1024 entries"},
         {"startup returns 0", QM_TEST_MODULE_STARTUP_ZERO, "its startup returned 0, so the module did not start"},
     };
-    for (const RefusedCase& refused : cases) expectRefused(refused);
+    for (const RefusedCase& refused : cases)
+        expectRefused(refused);
 }
 
 class RefusedFileTest : public ::testing::Test {
@@ -76,15 +75,14 @@ TEST_F(RefusedFileTest, FilesThatAreNoLoadableLibrary) {
         {"text file", write("notes.p", "This is no plug-in.\n"), "not a loadable library"},
         {"empty file", write("empty.p", ""), "not a loadable library"},
         // An interrupted copy: cut inside the headers, and cut after them, before the code.
-        {"plug-in cut in its headers", write("headers.p", plugin.substr(0, 600)),
-         "not a loadable library"},
-        {"plug-in cut after its headers", write("code.p", plugin.substr(0, 4096)),
-         "not a loadable library"},
+        {"plug-in cut in its headers", write("headers.p", plugin.substr(0, 600)), "not a loadable library"},
+        {"plug-in cut after its headers", write("code.p", plugin.substr(0, 4096)), "not a loadable library"},
         {"missing file", (dir_ / "missing" / "quellomark.p").string(), "no such file"},
         {"directory", dir_.string(), "not a regular file"},
         {"no path", "", "no file named"},
     };
-    for (const RefusedCase& refused : cases) expectRefused(refused);
+    for (const RefusedCase& refused : cases)
+        expectRefused(refused);
 }
 
 }  // namespace

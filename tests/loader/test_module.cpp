@@ -49,7 +49,8 @@ constexpr int kTagCount = 1500;
 struct EndlessTags {
     HostTagInfo tags[kTagCount];
     constexpr EndlessTags() : tags{} {
-        for (HostTagInfo& tag : tags) tag = {"Probe", 1};
+        for (HostTagInfo& tag : tags)
+            tag = {"Probe", 1};
     }
 };
 constexpr EndlessTags endlessTags;
@@ -89,6 +90,5 @@ const HostServerRecord* const probeServers = probeServerList;
 #endif
 
 extern "C" QM_TEST_EXPORT const HostModuleDescriptor QM_TEST_DESCRIPTOR_NAME = {
-    QM_TEST_SYNC, QM_TEST_VERSION, HOST_MODULE_MACHINE,
-    probeStartup, probeShutdown, probeServers,
+    QM_TEST_SYNC, QM_TEST_VERSION, HOST_MODULE_MACHINE, probeStartup, probeShutdown, probeServers,
 };

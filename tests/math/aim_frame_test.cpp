@@ -13,23 +13,13 @@
 namespace qm::test {
 namespace {
 
-Eigen::Vector3d vecToEigen(const Vec3d& v)
-{
-    return {v.x, v.y, v.z};
-}
+Eigen::Vector3d vecToEigen(const Vec3d& v) { return {v.x, v.y, v.z}; }
 
-Vec3d asVec(const Eigen::Vector3d& v)
-{
-    return {v.x(), v.y(), v.z()};
-}
+Vec3d asVec(const Eigen::Vector3d& v) { return {v.x(), v.y(), v.z()}; }
 
-Eigen::Vector3d row(const Mat4& m, int r)
-{
-    return {m.m[r][0], m.m[r][1], m.m[r][2]};
-}
+Eigen::Vector3d row(const Mat4& m, int r) { return {m.m[r][0], m.m[r][1], m.m[r][2]}; }
 
-TEST(AimFrame, RandomAimsAgainstGramSchmidt)
-{
+TEST(AimFrame, RandomAimsAgainstGramSchmidt) {
     RandomSource random(31);
     int checked = 0;
     for (int i = 0; i < randomCases; ++i) {
@@ -65,8 +55,7 @@ TEST(AimFrame, RandomAimsAgainstGramSchmidt)
     EXPECT_GT(checked, randomCases * 9 / 10);
 }
 
-TEST(AimFrame, AimAlongZWithUpYIsTheIdentity)
-{
+TEST(AimFrame, AimAlongZWithUpYIsTheIdentity) {
     Vec3d newUp{};
     const Mat4 frame = aimFrame({0, 0, 5}, {0, 1, 0}, newUp);
     EXPECT_EQ(maxDifference(frame, identity()), 0.0);
@@ -82,8 +71,7 @@ struct DegenerateAim {
     Eigen::Vector3d row2;
 };
 
-TEST(AimFrame, DegenerateAimsGiveZeroAxes)
-{
+TEST(AimFrame, DegenerateAimsGiveZeroAxes) {
     const DegenerateAim cases[] = {
         {"aim along the hint", {0, 5, 0}, {0, 1, 0}, {0, 1, 0}},
         {"aim against the hint", {0, -2, 0}, {0, 1, 0}, {0, -1, 0}},

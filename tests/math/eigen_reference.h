@@ -16,8 +16,7 @@ namespace qm::test {
 
 inline constexpr double pi = std::numbers::pi;
 
-inline Eigen::Matrix4d asEigen(const Mat4& m)
-{
+inline Eigen::Matrix4d asEigen(const Mat4& m) {
     Eigen::Matrix4d e;
     for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 4; ++c) {
@@ -27,8 +26,7 @@ inline Eigen::Matrix4d asEigen(const Mat4& m)
     return e;
 }
 
-inline Mat4 fromEigen(const Eigen::Matrix4d& e)
-{
+inline Mat4 fromEigen(const Eigen::Matrix4d& e) {
     Mat4 m{};
     for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 4; ++c) {
@@ -40,8 +38,7 @@ inline Mat4 fromEigen(const Eigen::Matrix4d& e)
 
 // The host's rotation as column-vector matrix: bank about Z first, then pitch about X, then
 // heading about Y.
-inline Eigen::Matrix3d hostRotation(double heading, double pitch, double bank)
-{
+inline Eigen::Matrix3d hostRotation(double heading, double pitch, double bank) {
     using Eigen::AngleAxisd;
     using Eigen::Vector3d;
     return (AngleAxisd(heading, Vector3d::UnitY()) * AngleAxisd(pitch, Vector3d::UnitX()) *
@@ -51,8 +48,7 @@ inline Eigen::Matrix3d hostRotation(double heading, double pitch, double bank)
 
 // Largest difference between the upper 3x3 block of a row-vector matrix and the transpose of a
 // column-vector rotation.
-inline double rotationBlockDifference(const Mat4& m, const Eigen::Matrix3d& columnForm)
-{
+inline double rotationBlockDifference(const Mat4& m, const Eigen::Matrix3d& columnForm) {
     double worst = 0.0;
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 3; ++c) {
@@ -62,8 +58,7 @@ inline double rotationBlockDifference(const Mat4& m, const Eigen::Matrix3d& colu
     return worst;
 }
 
-inline double maxDifference(const Mat4& a, const Eigen::Matrix4d& b)
-{
+inline double maxDifference(const Mat4& a, const Eigen::Matrix4d& b) {
     double worst = 0.0;
     for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 4; ++c) {
@@ -73,22 +68,15 @@ inline double maxDifference(const Mat4& a, const Eigen::Matrix4d& b)
     return worst;
 }
 
-inline double maxDifference(const Mat4& a, const Mat4& b)
-{
-    return maxDifference(a, asEigen(b));
-}
+inline double maxDifference(const Mat4& a, const Mat4& b) { return maxDifference(a, asEigen(b)); }
 
 // Uniform doubles from a generator with a fixed seed, so failures repeat.
 class RandomSource {
 public:
     explicit RandomSource(unsigned seed) : engine_(seed) {}
-    double uniform(double low, double high)
-    {
-        return std::uniform_real_distribution<double>(low, high)(engine_);
-    }
+    double uniform(double low, double high) { return std::uniform_real_distribution<double>(low, high)(engine_); }
     int integer(int low, int high) { return std::uniform_int_distribution<int>(low, high)(engine_); }
-    Eigen::Vector3d vector(double low, double high)
-    {
+    Eigen::Vector3d vector(double low, double high) {
         return {uniform(low, high), uniform(low, high), uniform(low, high)};
     }
 

@@ -13,8 +13,7 @@ namespace qm::test {
 namespace {
 
 // The largest difference between rows 0 to 2 of two matrices.
-double rotationRowsDifference(const Mat4& a, const Mat4& b)
-{
+double rotationRowsDifference(const Mat4& a, const Mat4& b) {
     double worst = 0.0;
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 4; ++c) {
@@ -24,21 +23,18 @@ double rotationRowsDifference(const Mat4& a, const Mat4& b)
     return worst;
 }
 
-Mat4 rebuilt(const Mat4& m)
-{
+Mat4 rebuilt(const Mat4& m) {
     const EulerAngles angles = toEuler(m);
     return fromEuler(angles.heading, angles.pitch, angles.bank);
 }
 
-void expectAngles(const EulerAngles& actual, double heading, double pitch, double bank, double tolerance)
-{
+void expectAngles(const EulerAngles& actual, double heading, double pitch, double bank, double tolerance) {
     EXPECT_NEAR(actual.heading, heading, tolerance);
     EXPECT_NEAR(actual.pitch, pitch, tolerance);
     EXPECT_NEAR(actual.bank, bank, tolerance);
 }
 
-TEST(FromEuler, MatchesAngleAxisComposition)
-{
+TEST(FromEuler, MatchesAngleAxisComposition) {
     RandomSource random(21);
     for (int i = 0; i < randomCases; ++i) {
         const double h = random.uniform(-2 * pi, 2 * pi);
@@ -54,14 +50,13 @@ TEST(FromEuler, MatchesAngleAxisComposition)
     }
 }
 
-TEST(FromEuler, SingleAxisTurnsFollowTheHostsSenses)
-{
+TEST(FromEuler, SingleAxisTurnsFollowTheHostsSenses) {
     const double a = 0.4;
     EXPECT_EQ(maxDifference(fromEuler(0, 0, 0), identity()), 0.0);
 
     // Heading alone: rows (cos h, 0, -sin h), (0, 1, 0), (sin h, 0, cos h); +Z turns towards +X.
     const float heading[16] = {float(std::cos(a)), 0, float(-std::sin(a)), 0, 0, 1, 0, 0,
-                               float(std::sin(a)), 0, float(std::cos(a)), 0, 0, 0, 0, 1};
+                               float(std::sin(a)), 0, float(std::cos(a)),  0, 0, 0, 0, 1};
     EXPECT_EQ(maxDifference(fromEuler(a, 0, 0), matrixFromRows(heading)), 0.0);
 
     // Pitch alone turns +Z towards -Y; bank alone turns +X towards +Y.
@@ -73,8 +68,7 @@ TEST(FromEuler, SingleAxisTurnsFollowTheHostsSenses)
     EXPECT_FLOAT_EQ(bank.m[0][1], float(std::sin(a)));
 }
 
-TEST(ToEuler, RebuildsTheSameRotationForRandomAngles)
-{
+TEST(ToEuler, RebuildsTheSameRotationForRandomAngles) {
     RandomSource random(22);
     for (int i = 0; i < randomCases; ++i) {
         const double p = random.uniform(-pi, pi);
@@ -86,8 +80,7 @@ TEST(ToEuler, RebuildsTheSameRotationForRandomAngles)
     }
 }
 
-TEST(ToEuler, RebuildsTheSameRotationAtBothGimbalPitches)
-{
+TEST(ToEuler, RebuildsTheSameRotationAtBothGimbalPitches) {
     RandomSource random(23);
     for (int i = 0; i < randomCases; ++i) {
         const double p = (i % 2 == 0) ? pi / 2 : -pi / 2;
@@ -100,8 +93,7 @@ TEST(ToEuler, RebuildsTheSameRotationAtBothGimbalPitches)
     }
 }
 
-TEST(ToEuler, HeadingAndBankNearPiTakeTheSolutionBeyondTheGimbal)
-{
+TEST(ToEuler, HeadingAndBankNearPiTakeTheSolutionBeyondTheGimbal) {
     RandomSource random(24);
     for (int i = 0; i < randomCases; ++i) {
         const double h = (i % 2 == 0 ? 1 : -1) * random.uniform(eulerFlipBound + 1e-4, pi);
@@ -115,8 +107,7 @@ TEST(ToEuler, HeadingAndBankNearPiTakeTheSolutionBeyondTheGimbal)
     }
 }
 
-TEST(ToEuler, WorkedExamples)
-{
+TEST(ToEuler, WorkedExamples) {
     expectAngles(toEuler(fromEuler(0.3, 0.2, 0.1)), 0.3, 0.2, 0.1, 1e-6);
     expectAngles(toEuler(fromEuler(3.0, 0.2, 3.0)), 3.0 - pi, pi - 0.2, 3.0 - pi, 1e-6);
     // At pitch +pi/2 only bank - heading shows; at -pi/2 only bank + heading.
@@ -124,8 +115,7 @@ TEST(ToEuler, WorkedExamples)
     expectAngles(toEuler(fromEuler(0.5, -pi / 2, 0.7)), 0.0, -pi / 2, 1.2, 1e-6);
 }
 
-TEST(ToEuler, PitchSineBeyondOneIsClamped)
-{
+TEST(ToEuler, PitchSineBeyondOneIsClamped) {
     struct Case {
         float m21;
         double pitch;
@@ -141,8 +131,7 @@ TEST(ToEuler, PitchSineBeyondOneIsClamped)
     }
 }
 
-TEST(ToEulerFlip, BoundIsStrictOnBothAngles)
-{
+TEST(ToEulerFlip, BoundIsStrictOnBothAngles) {
     const double bound = eulerFlipBound;
     const double above = std::nextafter(bound, 4.0);
     EXPECT_DOUBLE_EQ(bound, pi - 0.2);
@@ -154,8 +143,7 @@ TEST(ToEulerFlip, BoundIsStrictOnBothAngles)
     EXPECT_TRUE(takesOtherEulerSolution(-above, above));
 }
 
-TEST(ToEulerFlip, MatricesJustInsideTheBoundKeepTheFirstSolution)
-{
+TEST(ToEulerFlip, MatricesJustInsideTheBoundKeepTheFirstSolution) {
     // Single-precision entries cannot hit the bound exactly; just inside and just outside it.
     const double inside = eulerFlipBound - 1e-6;
     const double outside = eulerFlipBound + 1e-6;

@@ -19,8 +19,7 @@ struct ItemParams {
     Eigen::Vector3d position, rotation, scale, pivot, pivotRotation;
 };
 
-ItemParams randomParams(RandomSource& random)
-{
+ItemParams randomParams(RandomSource& random) {
     ItemParams p;
     p.position = random.vector(-10.0, 10.0);
     p.rotation = random.vector(-pi, pi);
@@ -30,19 +29,16 @@ ItemParams randomParams(RandomSource& random)
     return p;
 }
 
-void store(FakeItemScene& scene, HostItem item, const ItemParams& p)
-{
+void store(FakeItemScene& scene, HostItem item, const ItemParams& p) {
     scene.set(item, HOST_PARAM_POSITION, p.position.x(), p.position.y(), p.position.z());
     scene.set(item, HOST_PARAM_ROTATION, p.rotation.x(), p.rotation.y(), p.rotation.z());
     scene.set(item, HOST_PARAM_SCALING, p.scale.x(), p.scale.y(), p.scale.z());
     scene.set(item, HOST_PARAM_PIVOT, p.pivot.x(), p.pivot.y(), p.pivot.z());
-    scene.set(item, HOST_PARAM_PIVOT_ROTATION, p.pivotRotation.x(), p.pivotRotation.y(),
-              p.pivotRotation.z());
+    scene.set(item, HOST_PARAM_PIVOT_ROTATION, p.pivotRotation.x(), p.pivotRotation.y(), p.pivotRotation.z());
 }
 
 // Column-vector form: x -> position + Rp * R * S * (x - pivot).
-Eigen::Matrix4d referenceLocal(const ItemParams& p)
-{
+Eigen::Matrix4d referenceLocal(const ItemParams& p) {
     const auto& r = p.rotation;
     const auto& rp = p.pivotRotation;
     Eigen::Matrix4d column = Eigen::Matrix4d::Identity();
@@ -53,22 +49,18 @@ Eigen::Matrix4d referenceLocal(const ItemParams& p)
     return column;
 }
 
-Eigen::Matrix4d referencePivotRotation(const ItemParams& p)
-{
+Eigen::Matrix4d referencePivotRotation(const ItemParams& p) {
     Eigen::Matrix4d column = Eigen::Matrix4d::Identity();
-    column.topLeftCorner<3, 3>() =
-        hostRotation(p.pivotRotation.x(), p.pivotRotation.y(), p.pivotRotation.z());
+    column.topLeftCorner<3, 3>() = hostRotation(p.pivotRotation.x(), p.pivotRotation.y(), p.pivotRotation.z());
     return column;
 }
 
-Eigen::Vector3d transformPoint(const Mat4& m, const Eigen::Vector3d& p)
-{
+Eigen::Vector3d transformPoint(const Mat4& m, const Eigen::Vector3d& p) {
     const Eigen::RowVector4d moved = Eigen::RowVector4d(p.x(), p.y(), p.z(), 1.0) * asEigen(m);
     return moved.head<3>().transpose();
 }
 
-TEST(ItemLocalMatrix, RandomParametersMatchEigenAndCarryThePivotOntoThePosition)
-{
+TEST(ItemLocalMatrix, RandomParametersMatchEigenAndCarryThePivotOntoThePosition) {
     RandomSource random(41);
     for (int i = 0; i < randomCases; ++i) {
         FakeItemScene scene;
@@ -81,8 +73,7 @@ TEST(ItemLocalMatrix, RandomParametersMatchEigenAndCarryThePivotOntoThePosition)
     }
 }
 
-TEST(ItemLocalMatrix, AsksForTheParametersInOrder)
-{
+TEST(ItemLocalMatrix, AsksForTheParametersInOrder) {
     FakeItemScene scene;
     const HostItem item = scene.add();
     itemLocalMatrix(scene.table(), item, 0.0);
@@ -97,8 +88,7 @@ struct LocalCase {
     std::vector<std::pair<Eigen::Vector3d, Eigen::Vector3d>> pointImages;
 };
 
-TEST(ItemLocalMatrix, HandWorkedPoints)
-{
+TEST(ItemLocalMatrix, HandWorkedPoints) {
     const Eigen::Vector3d zero = Eigen::Vector3d::Zero();
     const Eigen::Vector3d ones = Eigen::Vector3d::Ones();
     const Eigen::Vector3d x = Eigen::Vector3d::UnitX();
@@ -127,8 +117,7 @@ TEST(ItemLocalMatrix, HandWorkedPoints)
     }
 }
 
-TEST(PivotRotationMatrix, IsThePivotRotationAlone)
-{
+TEST(PivotRotationMatrix, IsThePivotRotationAlone) {
     RandomSource random(42);
     for (int i = 0; i < 1000; ++i) {
         FakeItemScene scene;
@@ -146,8 +135,7 @@ struct RandomChain {
     std::vector<ItemParams> params;
 };
 
-RandomChain buildChain(FakeItemScene& scene, RandomSource& random, int depth)
-{
+RandomChain buildChain(FakeItemScene& scene, RandomSource& random, int depth) {
     RandomChain chain;
     HostItem parent = nullptr;
     for (int level = 0; level < depth; ++level) {
@@ -160,8 +148,7 @@ RandomChain buildChain(FakeItemScene& scene, RandomSource& random, int depth)
 }
 
 // Column-vector world transform of the item at index from, up to (not including) index stop.
-Eigen::Matrix4d referenceChain(const RandomChain& chain, int from, int stop)
-{
+Eigen::Matrix4d referenceChain(const RandomChain& chain, int from, int stop) {
     Eigen::Matrix4d world = Eigen::Matrix4d::Identity();
     for (int level = from; level > stop; --level) {
         world = referenceLocal(chain.params[level]) * world;
@@ -169,8 +156,7 @@ Eigen::Matrix4d referenceChain(const RandomChain& chain, int from, int stop)
     return world;
 }
 
-TEST(ChainWorldMatrix, RandomHierarchiesMatchEigen)
-{
+TEST(ChainWorldMatrix, RandomHierarchiesMatchEigen) {
     RandomSource random(43);
     for (int i = 0; i < randomCases; ++i) {
         FakeItemScene scene;
@@ -200,8 +186,7 @@ TEST(ChainWorldMatrix, RandomHierarchiesMatchEigen)
     }
 }
 
-TEST(ChainWorldMatrix, TwoLevelsAndTheTrivialWalks)
-{
+TEST(ChainWorldMatrix, TwoLevelsAndTheTrivialWalks) {
     RandomSource random(44);
     FakeItemScene scene;
     const RandomChain chain = buildChain(scene, random, 2);
@@ -213,25 +198,29 @@ TEST(ChainWorldMatrix, TwoLevelsAndTheTrivialWalks)
                             itemLocalMatrix(items, top, 0.0)),
               0.0);
     EXPECT_EQ(maxDifference(chainWorldMatrix(items, child, child, 0.0, StartPivotRotation::excluded), identity()), 0.0);
-    EXPECT_EQ(maxDifference(chainWorldMatrix(items, nullptr, nullptr, 0.0, StartPivotRotation::excluded), identity()), 0.0);
+    EXPECT_EQ(maxDifference(chainWorldMatrix(items, nullptr, nullptr, 0.0, StartPivotRotation::excluded), identity()),
+              0.0);
 
     const Mat4 lc = itemLocalMatrix(items, child, 0.0);
     const Mat4 lp = itemLocalMatrix(items, top, 0.0);
     const Mat4 rp = pivotRotationMatrix(items, child, 0.0);
-    EXPECT_EQ(maxDifference(chainWorldMatrix(items, child, nullptr, 0.0, StartPivotRotation::excluded), multiply(lc, lp)), 0.0);
+    EXPECT_EQ(
+        maxDifference(chainWorldMatrix(items, child, nullptr, 0.0, StartPivotRotation::excluded), multiply(lc, lp)),
+        0.0);
     EXPECT_EQ(maxDifference(chainWorldMatrix(items, child, nullptr, 0.0, StartPivotRotation::included),
                             multiply(rp, multiply(lc, lp))),
               0.0);
 }
 
-TEST(ItemTransforms, WithoutAnItemServiceNothingIsFilledAndThereAreNoParents)
-{
+TEST(ItemTransforms, WithoutAnItemServiceNothingIsFilledAndThereAreNoParents) {
     const HostItem someItem = reinterpret_cast<HostItem>(static_cast<uintptr_t>(0x40));
     // Every parameter reads as zeros, the scale included.
     const float flat[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
     EXPECT_EQ(maxDifference(itemLocalMatrix(nullptr, someItem, 0.0), matrixFromRows(flat)), 0.0);
     EXPECT_EQ(maxDifference(pivotRotationMatrix(nullptr, someItem, 0.0), identity()), 0.0);
-    EXPECT_EQ(maxDifference(chainWorldMatrix(nullptr, someItem, nullptr, 0.0, StartPivotRotation::included), matrixFromRows(flat)), 0.0);
+    EXPECT_EQ(maxDifference(chainWorldMatrix(nullptr, someItem, nullptr, 0.0, StartPivotRotation::included),
+                            matrixFromRows(flat)),
+              0.0);
 }
 
 }  // namespace
@@ -243,8 +232,7 @@ namespace {
 // The local matrix is built without the factors' fixed zeros and ones; it must keep the bits of
 // the five general products P * S * R * Rp * T, each rounded to single, for every parameter: zero
 // rotations of either sign, infinities, NaN and products beyond single precision among them.
-TEST(ItemLocalMatrix, KeepsTheBitsOfTheFiveGeneralProducts)
-{
+TEST(ItemLocalMatrix, KeepsTheBitsOfTheFiveGeneralProducts) {
     std::mt19937_64 random(11);
     std::uniform_real_distribution<double> any(-4.0, 4.0);
     std::uniform_int_distribution<int> pick(0, 29);
@@ -276,7 +264,8 @@ TEST(ItemLocalMatrix, KeepsTheBitsOfTheFiveGeneralProducts)
             for (int i = 0; i < 4; ++i) {
                 for (int j = 0; j < 4; ++j) {
                     double sum = 0.0;
-                    for (int k = 0; k < 4; ++k) sum += static_cast<double>(factor.m[i][k]) * local.m[k][j];
+                    for (int k = 0; k < 4; ++k)
+                        sum += static_cast<double>(factor.m[i][k]) * local.m[k][j];
                     product.m[i][j] = static_cast<float>(sum);
                 }
             }
@@ -289,7 +278,8 @@ TEST(ItemLocalMatrix, KeepsTheBitsOfTheFiveGeneralProducts)
     int differing = 0;
     for (int n = 0; n < 20000; ++n) {
         Vec3d p[5];
-        for (Vec3d& v : p) v = Vec3d{value(), value(), value()};
+        for (Vec3d& v : p)
+            v = Vec3d{value(), value(), value()};
         if (n % 2 == 0) p[2] = Vec3d{1.0, 1.0, 1.0};
         scene.set(item, HOST_PARAM_ROTATION, p[0].x, p[0].y, p[0].z);
         scene.set(item, HOST_PARAM_POSITION, p[1].x, p[1].y, p[1].z);

@@ -15,8 +15,7 @@
 namespace qm::test {
 namespace {
 
-Mat4 randomMatrix(RandomSource& random, double range)
-{
+Mat4 randomMatrix(RandomSource& random, double range) {
     Mat4 m{};
     for (auto& row : m.m) {
         for (float& entry : row) {
@@ -27,27 +26,22 @@ Mat4 randomMatrix(RandomSource& random, double range)
 }
 
 // A rotation, a positive scale per axis and a translation: the kind of matrix the solver inverts.
-Mat4 randomAffine(RandomSource& random)
-{
+Mat4 randomAffine(RandomSource& random) {
     Eigen::Matrix4d column = Eigen::Matrix4d::Identity();
     const Eigen::Vector3d scales = random.vector(0.3, 3.0);
     column.topLeftCorner<3, 3>() =
-        hostRotation(random.uniform(-pi, pi), random.uniform(-pi, pi),
-                     random.uniform(-pi, pi)) *
-        scales.asDiagonal();
+        hostRotation(random.uniform(-pi, pi), random.uniform(-pi, pi), random.uniform(-pi, pi)) * scales.asDiagonal();
     column.topRightCorner<3, 1>() = random.vector(-5.0, 5.0);
     return fromEigen(column.transpose());
 }
 
 // Half a single-precision step at the magnitude of value: the most one rounding may move it.
-double halfFloatStep(double value)
-{
+double halfFloatStep(double value) {
     const float f = static_cast<float>(std::fabs(value));
     return 0.5 * (std::nextafter(f, std::numeric_limits<float>::infinity()) - f);
 }
 
-TEST(Mat4Construction, IdentityAndSetValuesRowByRow)
-{
+TEST(Mat4Construction, IdentityAndSetValuesRowByRow) {
     const Mat4 one = identity();
     float values[16];
     for (int i = 0; i < 16; ++i) {
@@ -62,8 +56,7 @@ TEST(Mat4Construction, IdentityAndSetValuesRowByRow)
     }
 }
 
-TEST(Mat4Scale, EveryEntryIncludingColumnThreeRoundedOnce)
-{
+TEST(Mat4Scale, EveryEntryIncludingColumnThreeRoundedOnce) {
     RandomSource random(11);
     for (int i = 0; i < randomCases; ++i) {
         Mat4 m = randomMatrix(random, 10.0);
@@ -79,8 +72,7 @@ TEST(Mat4Scale, EveryEntryIncludingColumnThreeRoundedOnce)
     }
 }
 
-TEST(Mat4Multiply, MatchesEigenWithinOneRounding)
-{
+TEST(Mat4Multiply, MatchesEigenWithinOneRounding) {
     RandomSource random(12);
     for (int i = 0; i < randomCases; ++i) {
         const Mat4 a = randomMatrix(random, 10.0);
@@ -97,8 +89,7 @@ TEST(Mat4Multiply, MatchesEigenWithinOneRounding)
     }
 }
 
-TEST(Mat4Multiply, ResultMayReplaceEitherOperand)
-{
+TEST(Mat4Multiply, ResultMayReplaceEitherOperand) {
     RandomSource random(13);
     const Mat4 a = randomMatrix(random, 3.0);
     const Mat4 b = randomMatrix(random, 3.0);
@@ -111,14 +102,12 @@ TEST(Mat4Multiply, ResultMayReplaceEitherOperand)
     EXPECT_EQ(maxDifference(right, expected), 0.0);
 }
 
-TEST(Mat4Multiply, TranslationThenRotationMovesFirstThenTurns)
-{
+TEST(Mat4Multiply, TranslationThenRotationMovesFirstThenTurns) {
     RandomSource random(14);
     for (int i = 0; i < 100; ++i) {
         const Eigen::Vector3d t = random.vector(-5.0, 5.0);
         const Eigen::Vector3d p = random.vector(-5.0, 5.0);
-        const Eigen::Matrix3d turn = hostRotation(random.uniform(-3, 3), random.uniform(-3, 3),
-                                                  random.uniform(-3, 3));
+        const Eigen::Matrix3d turn = hostRotation(random.uniform(-3, 3), random.uniform(-3, 3), random.uniform(-3, 3));
         Mat4 translationMatrix = identity();
         for (int k = 0; k < 3; ++k) {
             translationMatrix.m[3][k] = static_cast<float>(t[k]);
@@ -135,8 +124,7 @@ TEST(Mat4Multiply, TranslationThenRotationMovesFirstThenTurns)
     }
 }
 
-TEST(Mat4Determinant, MatchesEigen)
-{
+TEST(Mat4Determinant, MatchesEigen) {
     RandomSource random(15);
     for (int i = 0; i < randomCases; ++i) {
         const Mat4 m = randomMatrix(random, 4.0);
@@ -146,8 +134,7 @@ TEST(Mat4Determinant, MatchesEigen)
     }
 }
 
-TEST(Mat4Invert, WellConditionedMatricesMatchEigenAndGiveIdentity)
-{
+TEST(Mat4Invert, WellConditionedMatricesMatchEigenAndGiveIdentity) {
     RandomSource random(16);
     int checked = 0;
     for (int i = 0; checked < randomCases && i < 4 * randomCases; ++i) {
@@ -165,15 +152,13 @@ TEST(Mat4Invert, WellConditionedMatricesMatchEigenAndGiveIdentity)
         const double tolerance = 2e-6 * condition * (1.0 + expected.cwiseAbs().maxCoeff());
         ASSERT_LE(maxDifference(inverse, expected), tolerance) << "case " << i;
         const Eigen::Matrix4d shouldBeOne = asEigen(inverse) * original;
-        ASSERT_LE((shouldBeOne - Eigen::Matrix4d::Identity()).cwiseAbs().maxCoeff(),
-                  2e-6 * condition * condition)
+        ASSERT_LE((shouldBeOne - Eigen::Matrix4d::Identity()).cwiseAbs().maxCoeff(), 2e-6 * condition * condition)
             << "case " << i;
     }
     EXPECT_EQ(checked, randomCases);
 }
 
-TEST(Mat4Invert, HandWorkedScaleAndTranslationIsExact)
-{
+TEST(Mat4Invert, HandWorkedScaleAndTranslationIsExact) {
     // Scale (2, 4, 0.5) then move by (1, 2, 3): undone by moving back, then scaling by the
     // reciprocals, (-0.5, -0.5, -6) in row 3.
     const float values[16] = {2, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0.5f, 0, 1, 2, 3, 1};
@@ -183,20 +168,17 @@ TEST(Mat4Invert, HandWorkedScaleAndTranslationIsExact)
     EXPECT_EQ(maxDifference(m, matrixFromRows(expected)), 0.0);
 }
 
-TEST(Mat4Invert, RotationGivesItsTranspose)
-{
+TEST(Mat4Invert, RotationGivesItsTranspose) {
     RandomSource random(17);
     for (int i = 0; i < 1000; ++i) {
-        const Mat4 rotation = fromEuler(random.uniform(-pi, pi), random.uniform(-pi, pi),
-                                        random.uniform(-pi, pi));
+        const Mat4 rotation = fromEuler(random.uniform(-pi, pi), random.uniform(-pi, pi), random.uniform(-pi, pi));
         Mat4 inverse = rotation;
         invert(inverse);
         ASSERT_LE(maxDifference(inverse, asEigen(rotation).transpose()), 2e-6) << "case " << i;
     }
 }
 
-TEST(Mat4Invert, SingularMatricesAreLeftUnchanged)
-{
+TEST(Mat4Invert, SingularMatricesAreLeftUnchanged) {
     Mat4 zero{};
     invert(zero);
     EXPECT_EQ(maxDifference(zero, Eigen::Matrix4d::Zero()), 0.0);
@@ -213,13 +195,10 @@ struct NormalizeCase {
     Vec3d expected;
 };
 
-TEST(Vec3dNormalize, ScalesToUnitLengthAndKeepsZero)
-{
+TEST(Vec3dNormalize, ScalesToUnitLengthAndKeepsZero) {
     const NormalizeCase cases[] = {
-        {{3, 0, 4}, {0.6, 0, 0.8}},
-        {{0, 0, 0}, {0, 0, 0}},
-        {{0, -2, 0}, {0, -1, 0}},
-        {{1, 1, 1}, {1 / std::sqrt(3.0), 1 / std::sqrt(3.0), 1 / std::sqrt(3.0)}},
+        {{3, 0, 4}, {0.6, 0, 0.8}},  {{0, 0, 0}, {0, 0, 0}},
+        {{0, -2, 0}, {0, -1, 0}},    {{1, 1, 1}, {1 / std::sqrt(3.0), 1 / std::sqrt(3.0), 1 / std::sqrt(3.0)}},
         {{1e-200, 0, 0}, {0, 0, 0}},  // the squared length underflows to exactly 0
     };
     for (const auto& c : cases) {

@@ -89,7 +89,9 @@ TEST_P(BoundRigEvaluation, AllocatesNothingInThePlugin) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RootDepth, BoundRigEvaluation, testing::Values(1, 4, 16),
-                         [](const testing::TestParamInfo<int>& param) { return "Depth" + std::to_string(param.param); });
+                         [](const testing::TestParamInfo<int>& param) {
+                             return "Depth" + std::to_string(param.param);
+                         });
 
 // The counter sees what the plug-in file allocates: a load that stores two long names copies them.
 TEST(AllocationCounter, SeesAllocationsInsideThePluginFile) {
@@ -105,14 +107,13 @@ TEST(AllocationCounter, SeesAllocationsInsideThePluginFile) {
     ASSERT_TRUE(handler.openBuilt(error)) << error;
 
     const std::string longName(64, 'N');  // beyond any small-string buffer
-    const standin::DataStream block = {
-        standin::StreamValue::makeText(longName), standin::StreamValue::makeText(longName + "2"),
-        standin::StreamValue::makeFloat(0.001f), standin::StreamValue::makeFloat(0.4f)};
+    const standin::DataStream block = {standin::StreamValue::makeText(longName),
+                                       standin::StreamValue::makeText(longName + "2"),
+                                       standin::StreamValue::makeFloat(0.001f), standin::StreamValue::makeFloat(0.4f)};
     standin::StreamReader reader{&block, 0};
     const HostLoadState state = standin::makeLoadState(reader);
     host.makeCurrent();
-    const AllocationCounts counts =
-        qm_test::countAllocations([&] { handler.handler().inst->load(instance, &state); });
+    const AllocationCounts counts = qm_test::countAllocations([&] { handler.handler().inst->load(instance, &state); });
     EXPECT_GE(counts.plugin, 2u);
 }
 

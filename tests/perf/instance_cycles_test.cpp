@@ -24,7 +24,8 @@ TEST(InstanceCycles, ThousandsOfLifecyclesLeaveNoBlockBehind) {
     std::vector<standin::DataStream> blocks;
     for (int r = 0; r < kRigs; ++r) {
         // Long names, so that the stored names live on the heap.
-        rigs.push_back(qm_test::buildArm(host.scene(), qm_test::chainLayout(2, "Rig" + std::to_string(r) + std::string(40, '_'))));
+        rigs.push_back(
+            qm_test::buildArm(host.scene(), qm_test::chainLayout(2, "Rig" + std::to_string(r) + std::string(40, '_'))));
         qm_test::animateArm(host.scene(), rigs.back(), 30);
         const standin::InstanceId id = host.applyHandler(rigs.back().root, qm_test::kServerName, error);
         ASSERT_NE(id, 0u) << error;
@@ -54,7 +55,8 @@ TEST(InstanceCycles, ThousandsOfLifecyclesLeaveNoBlockBehind) {
     };
     round();  // the keys at both times and the host's own tables come into being here
     qm_test::startCounting();
-    for (int i = 0; i < kRounds; ++i) round();
+    for (int i = 0; i < kRounds; ++i)
+        round();
     const qm_test::AllocationCounts counts = qm_test::stopCounting();
     EXPECT_GT(counts.all, 0u);
     EXPECT_EQ(counts.live, 0);

@@ -43,7 +43,8 @@ TEST_F(BoundRigCalls, ABoundRigMakesNoHostCallAtAll) {
     qm::SolverInstance& instance = applied();
     ASSERT_FALSE(instance.boneLengths.empty());
     host.resetCallCounts();
-    for (int i = 0; i < 3; ++i) qm::bindRig(qm::hostServices, instance);
+    for (int i = 0; i < 3; ++i)
+        qm::bindRig(qm::hostServices, instance);
     const standin::ServiceCallCounts counts = host.callCounts();
     EXPECT_EQ(counts.total, 0u);
     EXPECT_EQ(counts.lookups, 0u);

@@ -65,19 +65,17 @@ class LoadedControllerNames : public PluginHost, public testing::WithParamInterf
 TEST_P(LoadedControllerNames, AreTheEndNameWithCtrlWithoutTheCandidatesCountSuffix) {
     const Arm arm = buildArm(GetParam().handName, GetParam().controllerName);
     const standin::InstanceId id = apply(arm.root);
-    EXPECT_EQ(host.usedItems(id), (GetParam().found ? std::vector<ItemId>{arm.controller, arm.end} : std::vector<ItemId>{}));
+    EXPECT_EQ(host.usedItems(id),
+              (GetParam().found ? std::vector<ItemId>{arm.controller, arm.end} : std::vector<ItemId>{}));
     EXPECT_EQ(solverGroups(arm.root).size(), GetParam().found ? 1u : 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Suffixes, LoadedControllerNames, testing::Values(
-    ControllerCase{"Hand", "HandCtrl", true},
-    ControllerCase{"Hand", "HandCtrl (2)", true},
-    ControllerCase{"Hand", "HandCtrl(12)", true},
-    ControllerCase{"Hand", "HandCtrl (2", false},
-    ControllerCase{"Hand", "HandCtrl  (2)", false},
-    ControllerCase{"Hand", "handCtrl", false},
-    ControllerCase{"Hand (2)", "Hand (2)Ctrl", false},
-    ControllerCase{"Hand (2)", "HandCtrl", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Suffixes, LoadedControllerNames,
+    testing::Values(ControllerCase{"Hand", "HandCtrl", true}, ControllerCase{"Hand", "HandCtrl (2)", true},
+                    ControllerCase{"Hand", "HandCtrl(12)", true}, ControllerCase{"Hand", "HandCtrl (2", false},
+                    ControllerCase{"Hand", "HandCtrl  (2)", false}, ControllerCase{"Hand", "handCtrl", false},
+                    ControllerCase{"Hand (2)", "Hand (2)Ctrl", false}, ControllerCase{"Hand (2)", "HandCtrl", false}));
 
 TEST_F(LoadedRigBinding, TheControllerIsLookedForUnderTheTopAncestorOfTheSelection) {
     const Arm arm = buildArm();
@@ -101,8 +99,8 @@ TEST_F(LoadedRigBinding, AnEndItemOutsideTheChainLeavesTheRigUnbound) {
     std::string error;
     const standin::DataStream stored = {
         standin::StreamValue::makeText("ArmCtrl"), standin::StreamValue::makeText("Tip"),
-        standin::StreamValue::makeFloat(0.001f), standin::StreamValue::makeFloat(0.4f),
-        standin::StreamValue::makeEnvelope({}), standin::StreamValue::makeEnvelope({}),
+        standin::StreamValue::makeFloat(0.001f),   standin::StreamValue::makeFloat(0.4f),
+        standin::StreamValue::makeEnvelope({}),    standin::StreamValue::makeEnvelope({}),
         standin::StreamValue::makeEnvelope({})};
     ASSERT_TRUE(host.loadInstanceData(id, stored, error)) << error;
     host.evaluate(0.0);
@@ -115,7 +113,8 @@ TEST_F(LoadedRigBinding, AnEndItemOutsideTheChainLeavesTheRigUnbound) {
 TEST_F(LoadedRigBinding, AControllerTenThousandLevelsDownIsFound) {
     const Arm arm = buildArm("Hand", "Decoy");
     ItemId parent = arm.top;
-    for (int level = 0; level < 10000; ++level) parent = scene().createItem(standin::ItemKind::Object, "Level", parent);
+    for (int level = 0; level < 10000; ++level)
+        parent = scene().createItem(standin::ItemKind::Object, "Level", parent);
     const ItemId deep = scene().createItem(standin::ItemKind::Object, "HandCtrl (3)", parent);
     const standin::InstanceId id = apply(arm.root);
     EXPECT_EQ(host.usedItems(id), (std::vector<ItemId>{deep, arm.end}));
@@ -142,11 +141,9 @@ TEST_P(LoadedRestLengthBound, IsOneQuadrillionthOfAUnit) {
     EXPECT_EQ(host.usedItems(id), (std::vector<ItemId>{arm.controller, arm.end}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, LoadedRestLengthBound, testing::Values(
-    LengthCase{1e-15, 1e-15, true},
-    LengthCase{1e-15, 0.0, false},
-    LengthCase{0.0, 1.0, false},
-    LengthCase{9.9e-16, 1.0, false}));
+INSTANTIATE_TEST_SUITE_P(Lengths, LoadedRestLengthBound,
+                         testing::Values(LengthCase{1e-15, 1e-15, true}, LengthCase{1e-15, 0.0, false},
+                                         LengthCase{0.0, 1.0, false}, LengthCase{9.9e-16, 1.0, false}));
 
 TEST_F(LoadedRigBinding, AGroupThatExistsIsFoundNestedAndItsMissingChannelsStayNone) {
     const Arm arm = buildArm();

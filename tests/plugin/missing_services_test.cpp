@@ -25,8 +25,8 @@ const std::vector<std::string> sceneServices = {HOST_ITEM_INFO_NAME, HOST_BONE_I
 
 struct WithdrawnCase {
     const char* service;
-    bool findsRig;       // end item and controller
-    bool readsLengths;   // the two rest lengths
+    bool findsRig;  // end item and controller
+    bool readsLengths;  // the two rest lengths
     bool bindsChannels;  // the solver's group, found or created
 };
 
@@ -39,7 +39,8 @@ TEST_P(HostWithdrawnService, LeavesWhatItWouldAnswerUnfoundAndNothingFails) {
     host.withdrawService(GetParam().service);  // before the handler's activation keeps the services
     const standin::InstanceId id = apply(arm.root);
 
-    EXPECT_EQ(host.usedItems(id), (GetParam().findsRig ? std::vector<ItemId>{arm.controller, arm.end} : std::vector<ItemId>{}));
+    EXPECT_EQ(host.usedItems(id),
+              (GetParam().findsRig ? std::vector<ItemId>{arm.controller, arm.end} : std::vector<ItemId>{}));
     EXPECT_EQ(record(id).boneLengths.empty(), !GetParam().readsLengths);
     EXPECT_EQ(record(id).angleEnvelopes.empty(), !GetParam().bindsChannels);
     EXPECT_EQ(solverGroups(arm.root).size(), GetParam().bindsChannels ? 1u : 0u);
@@ -58,18 +59,19 @@ TEST_P(HostWithdrawnService, LeavesWhatItWouldAnswerUnfoundAndNothingFails) {
     EXPECT_TRUE(host.removeInstance(id));
 }
 
-INSTANTIATE_TEST_SUITE_P(EachService, HostWithdrawnService, testing::Values(
-    WithdrawnCase{HOST_ITEM_INFO_NAME, false, false, false},
-    WithdrawnCase{HOST_BONE_INFO_NAME, true, false, false},
-    WithdrawnCase{HOST_CHANNEL_INFO_NAME, true, true, false},
-    WithdrawnCase{HOST_ENVELOPE_SERVICE_NAME, true, true, false},
-    WithdrawnCase{HOST_INTERFACE_INFO_NAME, true, true, true}));
+INSTANTIATE_TEST_SUITE_P(EachService, HostWithdrawnService,
+                         testing::Values(WithdrawnCase{HOST_ITEM_INFO_NAME, false, false, false},
+                                         WithdrawnCase{HOST_BONE_INFO_NAME, true, false, false},
+                                         WithdrawnCase{HOST_CHANNEL_INFO_NAME, true, true, false},
+                                         WithdrawnCase{HOST_ENVELOPE_SERVICE_NAME, true, true, false},
+                                         WithdrawnCase{HOST_INTERFACE_INFO_NAME, true, true, true}));
 
 using HostWithoutSceneServices = plugin_test::PluginHost;
 
 TEST_F(HostWithoutSceneServices, TheHostDrivesTheLifecycle) {
     const Arm arm = buildArm();
-    for (const std::string& name : sceneServices) host.withdrawService(name);
+    for (const std::string& name : sceneServices)
+        host.withdrawService(name);
     const standin::InstanceId id = apply(arm.root);
     EXPECT_EQ(host.describe(id), "");
     EXPECT_EQ(host.usedItems(id), std::vector<ItemId>{});
@@ -84,7 +86,8 @@ TEST_F(HostWithoutSceneServices, TheHostDrivesTheLifecycle) {
 
 TEST(HostWithoutSceneServicesAtActivation, EveryHandlerEntryRuns) {
     standin::Host host;
-    for (const std::string& name : sceneServices) host.withdrawService(name);
+    for (const std::string& name : sceneServices)
+        host.withdrawService(name);
     const ItemId item = host.scene().createItem(standin::ItemKind::Object, "Lonely");
     host.makeCurrent();
 

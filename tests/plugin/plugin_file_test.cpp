@@ -53,19 +53,20 @@ TEST_F(LoadedPluginFile, TheHandlerActivatesForVersionFourOnly) {
     HostItemFuncs items{};
     HostMotionHandler handler{&inst, &items, nullptr, nullptr};
     for (int version : {3, 5}) {
-        EXPECT_EQ(file->activate(HOST_MOTION_HANDLER_CLASS, "Quellomark", standin::Host::lookupFunction(), &handler,
-                                 version), 1);
+        EXPECT_EQ(
+            file->activate(HOST_MOTION_HANDLER_CLASS, "Quellomark", standin::Host::lookupFunction(), &handler, version),
+            1);
         EXPECT_EQ(inst.create, nullptr);
         EXPECT_EQ(handler.evaluate, nullptr);
     }
     EXPECT_EQ(file->activate(HOST_MOTION_HANDLER_CLASS, "Quellomark", standin::Host::lookupFunction(), &handler), 0);
     EXPECT_EQ(inst.priv, &hostWord);
-    for (const void* entry : {reinterpret_cast<const void*>(inst.create), reinterpret_cast<const void*>(inst.destroy),
-                              reinterpret_cast<const void*>(inst.copy), reinterpret_cast<const void*>(inst.load),
-                              reinterpret_cast<const void*>(inst.save), reinterpret_cast<const void*>(inst.describe),
-                              reinterpret_cast<const void*>(items.useItems), reinterpret_cast<const void*>(items.changeID),
-                              reinterpret_cast<const void*>(handler.evaluate),
-                              reinterpret_cast<const void*>(handler.flags)}) {
+    for (const void* entry :
+         {reinterpret_cast<const void*>(inst.create), reinterpret_cast<const void*>(inst.destroy),
+          reinterpret_cast<const void*>(inst.copy), reinterpret_cast<const void*>(inst.load),
+          reinterpret_cast<const void*>(inst.save), reinterpret_cast<const void*>(inst.describe),
+          reinterpret_cast<const void*>(items.useItems), reinterpret_cast<const void*>(items.changeID),
+          reinterpret_cast<const void*>(handler.evaluate), reinterpret_cast<const void*>(handler.flags)}) {
         EXPECT_NE(entry, nullptr);
     }
     EXPECT_EQ(host.callCounts().lookups, 4u);  // the four scene services, nothing more
@@ -76,7 +77,8 @@ TEST_F(LoadedPluginFile, TheInterfaceFillsItsRecord) {
     host.makeCurrent();
     int instance = 0;
     HostInterface record{&instance, nullptr, nullptr, nullptr};
-    EXPECT_EQ(file->activate(HOST_MOTION_INTERFACE_CLASS, "Quellomark", standin::Host::lookupFunction(), &record, 3), 1);
+    EXPECT_EQ(file->activate(HOST_MOTION_INTERFACE_CLASS, "Quellomark", standin::Host::lookupFunction(), &record, 3),
+              1);
     EXPECT_EQ(record.options, nullptr);
     EXPECT_EQ(file->activate(HOST_MOTION_INTERFACE_CLASS, "Quellomark", standin::Host::lookupFunction(), &record), 0);
     EXPECT_EQ(record.inst, &instance);

@@ -17,8 +17,12 @@ using standin::StreamValue;
 
 DataStream storedBlock(const std::string& controller, const std::string& end, float autoStretch = 0.001f,
                        float maxStretch = 0.4f, std::vector<KeyData> stretchKeys = {}) {
-    return {StreamValue::makeText(controller), StreamValue::makeText(end), StreamValue::makeFloat(autoStretch),
-            StreamValue::makeFloat(maxStretch), StreamValue::makeEnvelope({}), StreamValue::makeEnvelope({}),
+    return {StreamValue::makeText(controller),
+            StreamValue::makeText(end),
+            StreamValue::makeFloat(autoStretch),
+            StreamValue::makeFloat(maxStretch),
+            StreamValue::makeEnvelope({}),
+            StreamValue::makeEnvelope({}),
             StreamValue::makeEnvelope(std::move(stretchKeys))};
 }
 
@@ -274,7 +278,8 @@ TEST_F(InputKeysAcrossReload, AnInstanceSavedBeforeItsControllerIsPickedKeepsIts
 TEST_F(InputKeysAcrossReload, AGroupTheRiggerMadeBeforeApplyingKeepsItsKeys) {
     const Arm arm = buildUnboundArm();
     const standin::GroupId group = scene().createGroup(scene().itemGroup(arm.root), "Quellomark");
-    for (const std::string& name : qm_test::kSolverChannels) scene().createEnvelope(group, name);
+    for (const std::string& name : qm_test::kSolverChannels)
+        scene().createEnvelope(group, name);
     scene().setKeys(scene().findEnvelope(group, "Stretch"), userStretch);
     scene().setKeys(scene().findEnvelope(group, "IKFKBlend"), userBlend);
     const standin::InstanceId id = apply(arm.root);
@@ -321,7 +326,8 @@ protected:
         const Arm arm = buildUnboundArm();
         const standin::InstanceId first = apply(arm.root);
         load(first, storedBlock("HandCtrl", "Hand", 0.001f, 0.4f, userStretch));
-        for (int i = 1; i < handlers; ++i) apply(arm.root);
+        for (int i = 1; i < handlers; ++i)
+            apply(arm.root);
         host.evaluate(0.0);
         return host.saveSceneText();
     }
@@ -350,8 +356,9 @@ TEST_F(TwoCopiesOfTheInputKeys, AHandEditedGroupKeyIsReplacedByTheBlockWithOneWa
     const std::string edited = replaced(savedArm(), "\"Stretch\"", "1.25", "1.5");
     const std::vector<std::string> warnings = warningsOnLoading(edited);
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0], "\"Shoulder\": Quellomark: the keys of channel \"Quellomark/Stretch\" in the scene "
-                           "differ from the instance's stored copy, which replaces them");
+    EXPECT_EQ(warnings[0],
+              "\"Shoulder\": Quellomark: the keys of channel \"Quellomark/Stretch\" in the scene "
+              "differ from the instance's stored copy, which replaces them");
     EXPECT_EQ(scene().keys(inputChannel("Stretch")), userStretch);
 }
 

@@ -240,7 +240,8 @@ const HostItem* HOST_CALL selectedItems() {
     Host& host = log("selectedItems");
     static std::vector<HostItem> list;
     list.clear();
-    for (int i : host.selection) list.push_back(fake::item(i));
+    for (int i : host.selection)
+        list.push_back(fake::item(i));
     list.push_back(nullptr);
     return list.data();
 }

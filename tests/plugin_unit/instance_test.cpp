@@ -28,7 +28,8 @@ InstancePtr create(HostItem item) {
 
 std::vector<HostItem> listUntilNone(const HostItem* list) {
     std::vector<HostItem> items;
-    while (*list != nullptr) items.push_back(*list++);
+    while (*list != nullptr)
+        items.push_back(*list++);
     return items;
 }
 
@@ -48,8 +49,7 @@ TEST(CreateInstance, AnItemWithoutBonesGivesTheInitialRecord) {
     EXPECT_EQ(instance->controllerItem, nullptr);
     EXPECT_EQ(instance->endItem, nullptr);
     EXPECT_FALSE(instance->pendingControllerName || instance->pendingEndName);
-    EXPECT_TRUE(instance->boneLengths.empty() && instance->angleEnvelopes.empty() &&
-                instance->offsetEnvelopes.empty());
+    EXPECT_TRUE(instance->boneLengths.empty() && instance->angleEnvelopes.empty() && instance->offsetEnvelopes.empty());
     EXPECT_EQ(instance->blendEnvelope, nullptr);
     EXPECT_EQ(instance->ctrlRotEnvelope, nullptr);
     EXPECT_EQ(instance->stretchEnvelope, nullptr);
@@ -123,7 +123,8 @@ TEST_P(ChangeItemIds, EachFieldFollowsTheFirstPairThatNamesIt) {
     instance.endItem = item(3);
     instance.pendingEndName = "Hand";
     std::vector<HostItem> pairs;
-    for (int id : GetParam().pairs) pairs.push_back(item(id));
+    for (int id : GetParam().pairs)
+        pairs.push_back(item(id));
     qm::changeItemIds(&instance, pairs.data());
     EXPECT_EQ(instance.rootItem, item(GetParam().root));
     EXPECT_EQ(instance.controllerItem, item(GetParam().controller));
@@ -131,14 +132,14 @@ TEST_P(ChangeItemIds, EachFieldFollowsTheFirstPairThatNamesIt) {
     EXPECT_EQ(instance.pendingEndName, "Hand");
 }
 
-INSTANTIATE_TEST_SUITE_P(Pairs, ChangeItemIds, testing::Values(
-    RemapCase{"chained pairs move a field once", {2, 4, 4, 5, 0}, 1, 4, 3},
-    RemapCase{"a pair to none clears", {3, 0, 0}, 1, 2, 0},
-    RemapCase{"unrelated pairs change nothing", {7, 8, 9, 10, 0}, 1, 2, 3},
-    RemapCase{"the first of two pairs wins", {1, 6, 1, 7, 0}, 6, 2, 3},
-    RemapCase{"fields swap", {2, 3, 3, 2, 0}, 1, 3, 2},
-    RemapCase{"pairs after the end are not read", {0, 9, 1, 9, 0}, 1, 2, 3},
-    RemapCase{"every field", {1, 11, 2, 12, 3, 13, 0}, 11, 12, 13}));
+INSTANTIATE_TEST_SUITE_P(Pairs, ChangeItemIds,
+                         testing::Values(RemapCase{"chained pairs move a field once", {2, 4, 4, 5, 0}, 1, 4, 3},
+                                         RemapCase{"a pair to none clears", {3, 0, 0}, 1, 2, 0},
+                                         RemapCase{"unrelated pairs change nothing", {7, 8, 9, 10, 0}, 1, 2, 3},
+                                         RemapCase{"the first of two pairs wins", {1, 6, 1, 7, 0}, 6, 2, 3},
+                                         RemapCase{"fields swap", {2, 3, 3, 2, 0}, 1, 3, 2},
+                                         RemapCase{"pairs after the end are not read", {0, 9, 1, 9, 0}, 1, 2, 3},
+                                         RemapCase{"every field", {1, 11, 2, 12, 3, 13, 0}, 11, 12, 13}));
 
 TEST(ChangeItemIds, LeavesFieldsThatAreNoneAndAcceptsNoPairs) {
     qm::SolverInstance instance;

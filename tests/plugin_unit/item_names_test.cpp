@@ -21,21 +21,14 @@ TEST_P(StripCountSuffix, KeepsThePartBeforeTheFirstClosedParenthesis) {
     EXPECT_EQ(qm::withoutCountSuffix(GetParam().name), GetParam().base);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, StripCountSuffix, testing::Values(
-    SuffixCase{"Hand (2)", "Hand"},
-    SuffixCase{"Hand(2)", "Hand"},
-    SuffixCase{"Left Hand (12)", "Left Hand"},
-    SuffixCase{"Arm(L) (2)", "Arm"},
-    SuffixCase{"A(b)c", "A"},
-    SuffixCase{"(2)", ""},
-    SuffixCase{"Hand (2", "Hand (2"},
-    SuffixCase{"Hand )(2", "Hand )(2"},
-    SuffixCase{"Hand  (2)", "Hand "},
-    SuffixCase{"Hand", "Hand"},
-    SuffixCase{"", ""},
-    SuffixCase{" (1)", ""},
-    SuffixCase{"Hand ()", "Hand"},
-    SuffixCase{"HandCtrl (2)", "HandCtrl"}));
+INSTANTIATE_TEST_SUITE_P(Names, StripCountSuffix,
+                         testing::Values(SuffixCase{"Hand (2)", "Hand"}, SuffixCase{"Hand(2)", "Hand"},
+                                         SuffixCase{"Left Hand (12)", "Left Hand"}, SuffixCase{"Arm(L) (2)", "Arm"},
+                                         SuffixCase{"A(b)c", "A"}, SuffixCase{"(2)", ""},
+                                         SuffixCase{"Hand (2", "Hand (2"}, SuffixCase{"Hand )(2", "Hand )(2"},
+                                         SuffixCase{"Hand  (2)", "Hand "}, SuffixCase{"Hand", "Hand"},
+                                         SuffixCase{"", ""}, SuffixCase{" (1)", ""}, SuffixCase{"Hand ()", "Hand"},
+                                         SuffixCase{"HandCtrl (2)", "HandCtrl"}));
 
 TEST(NameMatching, ComparesWholeNamesExactlyAndNeverMatchesAMissingText) {
     EXPECT_TRUE(qm::nameMatches("Hand", "Hand"));

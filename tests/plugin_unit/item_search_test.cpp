@@ -179,8 +179,8 @@ TEST_F(SearchOrder, TheHostSeesTheCallsOfTheRecursiveSearch) {
                 const HostItem expected = recursiveSearch(items, start, wanted, base);
                 const std::vector<std::string> expectedCalls = host.calls;
                 host.calls.clear();
-                const HostItem found = base ? qm::findItemByBaseName(items, start, wanted)
-                                            : qm::findItemByName(items, start, wanted);
+                const HostItem found =
+                    base ? qm::findItemByBaseName(items, start, wanted) : qm::findItemByName(items, start, wanted);
                 EXPECT_EQ(found, expected) << wanted << " base " << base;
                 EXPECT_EQ(host.calls, expectedCalls) << wanted << " base " << base;
             }
@@ -191,7 +191,8 @@ TEST_F(SearchOrder, TheHostSeesTheCallsOfTheRecursiveSearch) {
 TEST_F(ItemSearch, AHierarchyTenThousandLevelsDeepIsSearchedToTheBottom) {
     int parent = host.addItem("Level 0");
     const int top = parent;
-    for (int level = 1; level < 10000; ++level) parent = host.addItem("Level", parent);
+    for (int level = 1; level < 10000; ++level)
+        parent = host.addItem("Level", parent);
     const int bottom = host.addItem("Bottom (2)", parent);
     EXPECT_EQ(qm::findItemByName(items, item(top), "Bottom (2)"), item(bottom));
     EXPECT_EQ(qm::findItemByBaseName(items, item(top), "Bottom"), item(bottom));

@@ -53,13 +53,23 @@ protected:
     void SetUp() override {
         const bool none = GetParam().lack == Lack::noTable;
         switch (GetParam().service) {
-            case Service::items: qm::hostServices.items = none ? nullptr : &emptyItems; break;
-            case Service::bones: qm::hostServices.bones = none ? nullptr : &emptyBones; break;
-            case Service::channels: qm::hostServices.channels = none ? nullptr : &emptyChannels; break;
-            case Service::envelopes: qm::hostServices.envelopes = none ? nullptr : &emptyEnvelopes; break;
+            case Service::items:
+                qm::hostServices.items = none ? nullptr : &emptyItems;
+                break;
+            case Service::bones:
+                qm::hostServices.bones = none ? nullptr : &emptyBones;
+                break;
+            case Service::channels:
+                qm::hostServices.channels = none ? nullptr : &emptyChannels;
+                break;
+            case Service::envelopes:
+                qm::hostServices.envelopes = none ? nullptr : &emptyEnvelopes;
+                break;
             case Service::lookup:
-                if (none) qm::hostServices.lookup = nullptr;
-                else host.offersInterfaceInfo = false;
+                if (none)
+                    qm::hostServices.lookup = nullptr;
+                else
+                    host.offersInterfaceInfo = false;
                 break;
         }
     }
@@ -102,12 +112,14 @@ TEST_P(MissingService, TheLifecycleRunsAndBindsOnlyWhatTheHostCanGive) {
     qm::destroyInstance(handle);
 }
 
-INSTANTIATE_TEST_SUITE_P(EachService, MissingService, testing::Values(
-    MissingCase{Service::items, Lack::noTable}, MissingCase{Service::items, Lack::emptyTable},
-    MissingCase{Service::bones, Lack::noTable}, MissingCase{Service::bones, Lack::emptyTable},
-    MissingCase{Service::channels, Lack::noTable}, MissingCase{Service::channels, Lack::emptyTable},
-    MissingCase{Service::envelopes, Lack::noTable}, MissingCase{Service::envelopes, Lack::emptyTable},
-    MissingCase{Service::lookup, Lack::noTable}, MissingCase{Service::lookup, Lack::emptyTable}), caseName);
+INSTANTIATE_TEST_SUITE_P(
+    EachService, MissingService,
+    testing::Values(MissingCase{Service::items, Lack::noTable}, MissingCase{Service::items, Lack::emptyTable},
+                    MissingCase{Service::bones, Lack::noTable}, MissingCase{Service::bones, Lack::emptyTable},
+                    MissingCase{Service::channels, Lack::noTable}, MissingCase{Service::channels, Lack::emptyTable},
+                    MissingCase{Service::envelopes, Lack::noTable}, MissingCase{Service::envelopes, Lack::emptyTable},
+                    MissingCase{Service::lookup, Lack::noTable}, MissingCase{Service::lookup, Lack::emptyTable}),
+    caseName);
 
 TEST(MissingEnvelopeService, AnExistingGroupIsStillBound) {
     fake::Host host;

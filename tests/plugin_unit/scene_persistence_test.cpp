@@ -186,8 +186,13 @@ TEST_F(ScenePersistence, AFloatThatIsMissingOrNoNumberKeepsTheSetting) {
 
 TEST_F(ScenePersistence, LoadingBindsTheChannelsAndLoadsTheThreeInputEnvelopes) {
     fake::Stream stream;
-    stream.values = {text("ArmCtrl"), text("Hand"), number(0.5f), number(0.25f), envelopeValue({{0.0, 0.75}}),
-                     envelopeValue({{3.0, 1.0}}), envelopeValue({{0.0, 0.5}, {1.0, 2.0}})};
+    stream.values = {text("ArmCtrl"),
+                     text("Hand"),
+                     number(0.5f),
+                     number(0.25f),
+                     envelopeValue({{0.0, 0.75}}),
+                     envelopeValue({{3.0, 1.0}}),
+                     envelopeValue({{0.0, 0.5}, {1.0, 2.0}})};
     qm::SolverInstance loaded = fresh();
     load(loaded, stream);
     ASSERT_EQ(host.childGroups(rootGroup).size(), 1u);

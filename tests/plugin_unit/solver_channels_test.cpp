@@ -13,7 +13,7 @@ namespace {
 using fake::envelope;
 using fake::group;
 
-const std::vector<std::string> sevenNames = {"AngleArm1", "AngleArm2", "ZPosArm2", "ZPosArm3",
+const std::vector<std::string> sevenNames = {"AngleArm1", "AngleArm2",    "ZPosArm2", "ZPosArm3",
                                              "IKFKBlend", "CtrlRotConst", "Stretch"};
 
 class SolverChannels : public testing::Test {
@@ -30,7 +30,8 @@ protected:
 
     std::vector<std::string> envelopeNames(int inGroup) const {
         std::vector<std::string> names;
-        for (int e : host.envelopesIn(inGroup)) names.push_back(host.envelopes[static_cast<std::size_t>(e)].name);
+        for (int e : host.envelopesIn(inGroup))
+            names.push_back(host.envelopes[static_cast<std::size_t>(e)].name);
         return names;
     }
     // The group's envelopes by name, in the instance's layout.
@@ -41,8 +42,15 @@ protected:
             }
             return nullptr;
         };
-        return {byName("AngleArm1"), byName("AngleArm2"), nullptr, nullptr, byName("ZPosArm2"),
-                byName("ZPosArm3"), byName("IKFKBlend"), byName("CtrlRotConst"), byName("Stretch")};
+        return {byName("AngleArm1"),
+                byName("AngleArm2"),
+                nullptr,
+                nullptr,
+                byName("ZPosArm2"),
+                byName("ZPosArm3"),
+                byName("IKFKBlend"),
+                byName("CtrlRotConst"),
+                byName("Stretch")};
     }
     std::vector<HostEnvelope> instanceLayout() const {
         std::vector<HostEnvelope> layout = instance.angleEnvelopes;
@@ -68,7 +76,8 @@ TEST_F(SolverChannels, FindChannelGroupSearchesDescendantsBeforeTheSubgroupItsel
 
 TEST_F(SolverChannels, FindChannelGroupReachesTenThousandLevelsDown) {
     int parent = rootGroup;
-    for (int level = 0; level < 10000; ++level) parent = host.addGroup("Level", parent);
+    for (int level = 0; level < 10000; ++level)
+        parent = host.addGroup("Level", parent);
     const int bottom = host.addGroup("Quellomark", parent);
     EXPECT_EQ(qm::findChannelGroup(channels, group(rootGroup), "Quellomark"), group(bottom));
 }
@@ -92,8 +101,7 @@ TEST_F(SolverChannels, SetOrCreateKeyReplacesTheKeyAtThatTimeInSinglePrecision) 
     qm::setOrCreateKey(envelopes, envelope(e), 1.0, 2.0f);
     qm::setOrCreateKey(envelopes, envelope(e), 0.5, 0.7f);
     using Keys = std::vector<std::pair<double, double>>;
-    EXPECT_EQ(host.envelopes[static_cast<std::size_t>(e)].keys,
-              (Keys{{0.5, 0.699999988079071}, {1.0, 2.0}}));
+    EXPECT_EQ(host.envelopes[static_cast<std::size_t>(e)].keys, (Keys{{0.5, 0.699999988079071}, {1.0, 2.0}}));
     qm::setOrCreateKey(envelopes, envelope(e), 2.0, 0.3f);
     EXPECT_EQ(host.envelopes[static_cast<std::size_t>(e)].keys.back().second, 0.30000001192092896);
 
@@ -115,8 +123,8 @@ TEST_F(SolverChannels, FirstBindingCreatesTheGroupWithSevenEnvelopesAndTwoKeys) 
         EXPECT_EQ(made.type, 2) << made.name;
         using Keys = std::vector<std::pair<double, double>>;
         const Keys expected = made.name == "IKFKBlend" ? Keys{{0.0, 0.0}}
-                              : made.name == "Stretch"  ? Keys{{0.0, 1.0}}
-                                                        : Keys{};
+                              : made.name == "Stretch" ? Keys{{0.0, 1.0}}
+                                                       : Keys{};
         EXPECT_EQ(made.keys, expected) << made.name;
     }
     EXPECT_EQ(instanceLayout(), boundLayout(created));

@@ -15,8 +15,7 @@ int allocations = 0;
 
 }  // namespace
 
-void* operator new(std::size_t size)
-{
+void* operator new(std::size_t size) {
     if (counting) {
         ++allocations;
     }
@@ -26,21 +25,14 @@ void* operator new(std::size_t size)
     throw std::bad_alloc();
 }
 
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
+void operator delete(void* p) noexcept { std::free(p); }
 
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace qm::test {
 namespace {
 
-TEST(EvaluateMotionAllocation, BoundEvaluationsAllocateNothing)
-{
+TEST(EvaluateMotionAllocation, BoundEvaluationsAllocateNothing) {
     FakeSolverHost host;
     SolverInstance instance = host.boundInstance();
     const HostItem parent = host.addItem();
@@ -51,7 +43,7 @@ TEST(EvaluateMotionAllocation, BoundEvaluationsAllocateNothing)
     const HostMotionAccess first = host.access(0.0);
     const HostMotionAccess second = host.access(1.0);
     counting = true;
-    evaluateMotion(&instance, &first);   // creates the keys
+    evaluateMotion(&instance, &first);  // creates the keys
     evaluateMotion(&instance, &second);
     evaluateMotion(&instance, &second);  // sets them again
     counting = false;

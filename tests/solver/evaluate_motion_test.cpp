@@ -17,8 +17,7 @@ namespace {
 constexpr double pi = std::numbers::pi;
 
 // The host's rotation in column-vector form: bank about Z, then pitch about X, then heading about Y.
-Eigen::Matrix3d hostRotation(double heading, double pitch, double bank)
-{
+Eigen::Matrix3d hostRotation(double heading, double pitch, double bank) {
     using Eigen::AngleAxisd;
     using Eigen::Vector3d;
     return (AngleAxisd(heading, Vector3d::UnitY()) * AngleAxisd(pitch, Vector3d::UnitX()) *
@@ -26,15 +25,11 @@ Eigen::Matrix3d hostRotation(double heading, double pitch, double bank)
         .toRotationMatrix();
 }
 
-Eigen::Matrix3d hostRotation(const std::array<double, 3>& hpb)
-{
-    return hostRotation(hpb[0], hpb[1], hpb[2]);
-}
+Eigen::Matrix3d hostRotation(const std::array<double, 3>& hpb) { return hostRotation(hpb[0], hpb[1], hpb[2]); }
 
 class EvaluateMotionTest : public ::testing::Test {
 protected:
-    EvaluateMotionTest() : instance(host.boundInstance())
-    {
+    EvaluateMotionTest() : instance(host.boundInstance()) {
         host.setWorldPosition(host.root, 1.0, 2.0, 3.0);
         host.keyedRotation = {0.3, -0.2, 0.7};
     }
@@ -42,8 +37,7 @@ protected:
     // Evaluates instance at time t and gives the rotation written back.
     std::array<double, 3> evaluate(double t = 0.0) { return evaluate(instance, t); }
 
-    std::array<double, 3> evaluate(SolverInstance& which, double t)
-    {
+    std::array<double, 3> evaluate(SolverInstance& which, double t) {
         const HostMotionAccess access = host.access(t);
         const std::size_t before = host.rotationWrites.size();
         evaluateMotion(&which, &access);
@@ -56,8 +50,7 @@ protected:
     }
 
     // The rotation a fresh instance without the blend hands back: the aim alone.
-    std::array<double, 3> aimOnly(double t = 0.0)
-    {
+    std::array<double, 3> aimOnly(double t = 0.0) {
         SolverInstance fresh = host.boundInstance();
         fresh.blendEnvelope = nullptr;
         return evaluate(fresh, t);
@@ -70,16 +63,14 @@ protected:
 };
 
 // The world orientation of the root carries +Z along the aim and +Y nearest world up.
-void expectAimedFrame(const Eigen::Matrix3d& world, const Eigen::Vector3d& aim, const Eigen::Vector3d& up)
-{
+void expectAimedFrame(const Eigen::Matrix3d& world, const Eigen::Vector3d& aim, const Eigen::Vector3d& up) {
     const Eigen::Vector3d forward = aim.normalized();
     const Eigen::Vector3d expectedUp = (up - up.dot(forward) * forward).normalized();
     EXPECT_LE((world * Eigen::Vector3d::UnitZ() - forward).norm(), 1e-5);
     EXPECT_LE((world * Eigen::Vector3d::UnitY() - expectedUp).norm(), 1e-5);
 }
 
-TEST_F(EvaluateMotionTest, WithoutAControllerNothingIsReadOrWritten)
-{
+TEST_F(EvaluateMotionTest, WithoutAControllerNothingIsReadOrWritten) {
     instance.controllerItem = nullptr;
     const HostMotionAccess access = host.access(0.0);
     evaluateMotion(&instance, &access);
@@ -89,8 +80,7 @@ TEST_F(EvaluateMotionTest, WithoutAControllerNothingIsReadOrWritten)
     EXPECT_EQ(instance.upHint.y, 1.0);
 }
 
-TEST_F(EvaluateMotionTest, RootWithoutParentAimsItsZAxisThroughItsPivotRotation)
-{
+TEST_F(EvaluateMotionTest, RootWithoutParentAimsItsZAxisThroughItsPivotRotation) {
     instance.blendEnvelope = nullptr;
     host.setParam(host.root, HOST_PARAM_PIVOT_ROTATION, 0.4, -0.3, 0.2);
     placeController(4.0, 6.0, -2.0);
@@ -100,8 +90,7 @@ TEST_F(EvaluateMotionTest, RootWithoutParentAimsItsZAxisThroughItsPivotRotation)
     EXPECT_TRUE(host.keyWrites.empty());  // no blend envelope, no solve
 }
 
-TEST_F(EvaluateMotionTest, RootUnderAParentChainAimsInWorldSpace)
-{
+TEST_F(EvaluateMotionTest, RootUnderAParentChainAimsInWorldSpace) {
     instance.blendEnvelope = nullptr;
     const HostItem grandparent = host.addItem();
     const HostItem parent = host.addItem(grandparent);
@@ -116,14 +105,13 @@ TEST_F(EvaluateMotionTest, RootUnderAParentChainAimsInWorldSpace)
     placeController(-2.0, 0.5, 7.0);
     const auto rotation = evaluate();
 
-    const Eigen::Matrix3d parentWorld = hostRotation(-1.1, 0.5, 0.3) * hostRotation(0.1, 0.6, 0.0) *
-                                        hostRotation(0.7, 0.2, -0.9);
+    const Eigen::Matrix3d parentWorld =
+        hostRotation(-1.1, 0.5, 0.3) * hostRotation(0.1, 0.6, 0.0) * hostRotation(0.7, 0.2, -0.9);
     const Eigen::Matrix3d rootWorld = parentWorld * hostRotation(0.25, 0.0, -0.4) * hostRotation(rotation);
     expectAimedFrame(rootWorld, {-3.0, -1.5, 4.0}, {0, 1, 0});
 }
 
-TEST_F(EvaluateMotionTest, EachHostQueryIsAskedOncePerEvaluation)
-{
+TEST_F(EvaluateMotionTest, EachHostQueryIsAskedOncePerEvaluation) {
     const HostItem parent = host.addItem();
     host.item(host.root).parent = parent;
     host.setParam(parent, HOST_PARAM_SCALING, 1, 1, 1);
@@ -137,22 +125,21 @@ TEST_F(EvaluateMotionTest, EachHostQueryIsAskedOncePerEvaluation)
     EXPECT_EQ(root.paramQueries[HOST_PARAM_PIVOT_ROTATION], 1);
     EXPECT_EQ(host.item(host.controller).paramQueries[HOST_PARAM_WORLD_POSITION], 1);
     EXPECT_EQ(up.parentQueries, 1);
-    for (int code : {HOST_PARAM_ROTATION, HOST_PARAM_POSITION, HOST_PARAM_SCALING, HOST_PARAM_PIVOT,
-                     HOST_PARAM_PIVOT_ROTATION}) {
+    for (int code :
+         {HOST_PARAM_ROTATION, HOST_PARAM_POSITION, HOST_PARAM_SCALING, HOST_PARAM_PIVOT, HOST_PARAM_PIVOT_ROTATION}) {
         EXPECT_EQ(up.paramQueries[static_cast<std::size_t>(code)], 1) << code;
     }
 }
 
-TEST_F(EvaluateMotionTest, BlendMixesHeadingAndPitchAndTakesTheKeyedBank)
-{
+TEST_F(EvaluateMotionTest, BlendMixesHeadingAndPitchAndTakesTheKeyedBank) {
     placeController(2.0, 4.0, 5.0);
     const auto aimed = aimOnly();
     const auto& k = host.keyedRotation;
     struct Case {
         double envelopeValue, w;
     };
-    for (const Case c : {Case{0.0, 0.0}, Case{1.0, 1.0}, Case{0.25, 0.25}, Case{2.5, 1.0}, Case{1.5, 1.0},
-                         Case{-0.3, 0.0}}) {
+    for (const Case c :
+         {Case{0.0, 0.0}, Case{1.0, 1.0}, Case{0.25, 0.25}, Case{2.5, 1.0}, Case{1.5, 1.0}, Case{-0.3, 0.0}}) {
         SCOPED_TRACE(c.envelopeValue);
         host.envelope(host.ikfkBlend).value = c.envelopeValue;
         SolverInstance fresh = host.boundInstance();
@@ -163,10 +150,9 @@ TEST_F(EvaluateMotionTest, BlendMixesHeadingAndPitchAndTakesTheKeyedBank)
     }
 }
 
-TEST_F(EvaluateMotionTest, LimbKeysFollowTheDistanceToTheController)
-{
+TEST_F(EvaluateMotionTest, LimbKeysFollowTheDistanceToTheController) {
     host.envelope(host.ikfkBlend).value = 1.0;  // the solve runs whatever the blend
-    placeController(1.0, 2.0, 4.0);              // distance 1
+    placeController(1.0, 2.0, 4.0);  // distance 1
     evaluate(0.5);
     EXPECT_EQ(*host.keyAt(host.angleArm1, 0.5), static_cast<double>(static_cast<float>(-pi / 3)));
     EXPECT_EQ(*host.keyAt(host.angleArm2, 0.5), static_cast<double>(static_cast<float>(2 * pi / 3)));
@@ -174,8 +160,7 @@ TEST_F(EvaluateMotionTest, LimbKeysFollowTheDistanceToTheController)
     EXPECT_EQ(*host.keyAt(host.zPosArm3, 0.5), 0.0);
 }
 
-TEST_F(EvaluateMotionTest, WithoutBoneLengthsTheBlendAppliesButNoKeysAreWritten)
-{
+TEST_F(EvaluateMotionTest, WithoutBoneLengthsTheBlendAppliesButNoKeysAreWritten) {
     instance.boneLengths.clear();
     instance.endItem = nullptr;  // the chain check then finds nothing to bind
     placeController(2.0, 4.0, 5.0);
@@ -184,8 +169,7 @@ TEST_F(EvaluateMotionTest, WithoutBoneLengthsTheBlendAppliesButNoKeysAreWritten)
     EXPECT_TRUE(host.keyWrites.empty());
 }
 
-TEST_F(EvaluateMotionTest, SecondEvaluationAtTheSameTimeHandsBackTheSameRotation)
-{
+TEST_F(EvaluateMotionTest, SecondEvaluationAtTheSameTimeHandsBackTheSameRotation) {
     placeController(-3.0, 5.0, 1.0);
     host.envelope(host.ikfkBlend).value = 0.0;
     const auto first = evaluate(1.0);
@@ -208,13 +192,11 @@ struct UpCase {
     bool snapsToY;
 };
 
-TEST(ChooseUpReference, SnapsToYOnlyBelowASquaredDistanceOf1e15)
-{
+TEST(ChooseUpReference, SnapsToYOnlyBelowASquaredDistanceOf1e15) {
     const UpCase cases[] = {
-        {{0, 1, 0}, true},
-        {{1e-9, 1, 0}, true},    // q = 1e-18
+        {{0, 1, 0}, true},       {{1e-9, 1, 0}, true},  // q = 1e-18
         {{3.1e-8, 1, 0}, true},  // q = 9.61e-16
-        {{0, 1, 3.2e-8}, false}, // q = 1.024e-15
+        {{0, 1, 3.2e-8}, false},  // q = 1.024e-15
         {{0.001, 1, 0}, false},  // q = 1e-6
         {{0, -1, 0}, false},
     };
@@ -227,8 +209,7 @@ TEST(ChooseUpReference, SnapsToYOnlyBelowASquaredDistanceOf1e15)
     }
 }
 
-TEST_F(EvaluateMotionTest, CarriedUpVectorBecomesThePerpendicularPartOfTheReference)
-{
+TEST_F(EvaluateMotionTest, CarriedUpVectorBecomesThePerpendicularPartOfTheReference) {
     placeController(1.0, 2.0, 8.0);  // aim along +Z
     instance.upHint = {1e-9, 1.0, 0.0};
     evaluate();
@@ -249,14 +230,11 @@ struct DegenerateCase {
     bool keysWritten;
 };
 
-TEST_F(EvaluateMotionTest, DegenerateAimHandsBackTheKeyedRotationAndDoesNotPoisonLaterOnes)
-{
+TEST_F(EvaluateMotionTest, DegenerateAimHandsBackTheKeyedRotationAndDoesNotPoisonLaterOnes) {
     const double inf = std::numeric_limits<double>::infinity();
     const DegenerateCase cases[] = {
-        {"controller at the root", 1.0, 2.0, 3.0, true},
-        {"controller straight above", 1.0, 7.0, 3.0, true},
-        {"controller straight below", 1.0, -4.0, 3.0, true},
-        {"controller position no number", NAN, 2.0, 3.0, false},
+        {"controller at the root", 1.0, 2.0, 3.0, true},     {"controller straight above", 1.0, 7.0, 3.0, true},
+        {"controller straight below", 1.0, -4.0, 3.0, true}, {"controller position no number", NAN, 2.0, 3.0, false},
         {"controller infinitely far", 1.0, 2.0, inf, false},
     };
     for (const auto& c : cases) {
@@ -281,8 +259,7 @@ TEST_F(EvaluateMotionTest, DegenerateAimHandsBackTheKeyedRotationAndDoesNotPoiso
     }
 }
 
-TEST_F(EvaluateMotionTest, DegenerateAimKeepsTheUpVectorOfTheLastGoodAim)
-{
+TEST_F(EvaluateMotionTest, DegenerateAimKeepsTheUpVectorOfTheLastGoodAim) {
     instance.blendEnvelope = nullptr;
     placeController(5.0, 3.0, 4.0);
     evaluate(1.0);
@@ -295,8 +272,7 @@ TEST_F(EvaluateMotionTest, DegenerateAimKeepsTheUpVectorOfTheLastGoodAim)
     EXPECT_NEAR(carried.x * carried.x + carried.y * carried.y + carried.z * carried.z, 1.0, 1e-12);
 }
 
-TEST_F(EvaluateMotionTest, WithoutAnItemServiceThereIsNothingToAimAt)
-{
+TEST_F(EvaluateMotionTest, WithoutAnItemServiceThereIsNothingToAimAt) {
     hostServices.items = nullptr;
     const auto rotation = evaluate();
     EXPECT_EQ(rotation, host.keyedRotation);

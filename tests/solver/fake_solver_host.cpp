@@ -9,18 +9,11 @@ constexpr std::size_t keysPerEnvelope = 256;
 
 FakeSolverHost* current = nullptr;
 
-FakeItem* itemOf(HostItem handle)
-{
-    return reinterpret_cast<FakeItem*>(handle);
-}
+FakeItem* itemOf(HostItem handle) { return reinterpret_cast<FakeItem*>(handle); }
 
-FakeEnvelope* envelopeOf(HostEnvelope handle)
-{
-    return reinterpret_cast<FakeEnvelope*>(handle);
-}
+FakeEnvelope* envelopeOf(HostEnvelope handle) { return reinterpret_cast<FakeEnvelope*>(handle); }
 
-FakeKey* findKeyAt(FakeEnvelope& envelope, double time)
-{
+FakeKey* findKeyAt(FakeEnvelope& envelope, double time) {
     for (FakeKey& key : envelope.keys) {
         if (key.time == time) {
             return &key;
@@ -29,8 +22,7 @@ FakeKey* findKeyAt(FakeEnvelope& envelope, double time)
     return nullptr;
 }
 
-void record(HostEnvelope envelope, double time, double value)
-{
+void record(HostEnvelope envelope, double time, double value) {
     if (current->keyWrites.size() == current->keyWrites.capacity()) {
         std::abort();  // would allocate inside a solver call
     }
@@ -46,8 +38,7 @@ int32_t HOST_CALL kindOf(HostItem item) { return item != nullptr ? HOST_ITEM_BON
 const char* HOST_CALL noName(HostItem) { return nullptr; }
 HostChanGroup HOST_CALL noChanGroup(HostItem) { return nullptr; }
 
-HostItem HOST_CALL parentOf(HostItem handle)
-{
+HostItem HOST_CALL parentOf(HostItem handle) {
     FakeItem* item = itemOf(handle);
     if (item == nullptr) {
         return nullptr;
@@ -56,8 +47,7 @@ HostItem HOST_CALL parentOf(HostItem handle)
     return item->parent;
 }
 
-void HOST_CALL paramOf(HostItem handle, int32_t code, double, double out[3])
-{
+void HOST_CALL paramOf(HostItem handle, int32_t code, double, double out[3]) {
     FakeItem* item = itemOf(handle);
     if (item == nullptr || code < 0 || code >= 16) {
         return;
@@ -79,8 +69,7 @@ const char* HOST_CALL noGroupName(HostChanGroup) { return nullptr; }
 const char* HOST_CALL noChannelName(HostChannel) { return nullptr; }
 HostEnvelope HOST_CALL noChannelEnvelope(HostChannel) { return nullptr; }
 
-double HOST_CALL valueOf(HostEnvelope handle, double)
-{
+double HOST_CALL valueOf(HostEnvelope handle, double) {
     FakeEnvelope* envelope = envelopeOf(handle);
     return envelope != nullptr ? envelope->value : 0.0;
 }
@@ -95,14 +84,12 @@ int32_t HOST_CALL noLoad(HostEnvelope, const HostLoadState*) { return 0; }
 HostKey HOST_CALL noNextKey(HostEnvelope, HostKey) { return nullptr; }
 void HOST_CALL noDestroyKey(HostEnvelope, HostKey) {}
 
-HostKey HOST_CALL findKey(HostEnvelope handle, double time)
-{
+HostKey HOST_CALL findKey(HostEnvelope handle, double time) {
     FakeEnvelope* envelope = envelopeOf(handle);
     return envelope != nullptr ? reinterpret_cast<HostKey>(findKeyAt(*envelope, time)) : nullptr;
 }
 
-HostKey HOST_CALL createKey(HostEnvelope handle, double time, double value)
-{
+HostKey HOST_CALL createKey(HostEnvelope handle, double time, double value) {
     FakeEnvelope* envelope = envelopeOf(handle);
     if (envelope == nullptr) {
         return nullptr;
@@ -120,8 +107,7 @@ HostKey HOST_CALL createKey(HostEnvelope handle, double time, double value)
     return reinterpret_cast<HostKey>(key);
 }
 
-int32_t HOST_CALL keySet(HostEnvelope handle, HostKey handleKey, int32_t code, void* value)
-{
+int32_t HOST_CALL keySet(HostEnvelope handle, HostKey handleKey, int32_t code, void* value) {
     auto* key = reinterpret_cast<FakeKey*>(handleKey);
     if (key == nullptr || code != HOST_KEY_VALUE) {
         return 0;
@@ -131,8 +117,7 @@ int32_t HOST_CALL keySet(HostEnvelope handle, HostKey handleKey, int32_t code, v
     return 1;
 }
 
-int32_t HOST_CALL keyGet(HostEnvelope, HostKey handleKey, int32_t code, void* value)
-{
+int32_t HOST_CALL keyGet(HostEnvelope, HostKey handleKey, int32_t code, void* value) {
     auto* key = reinterpret_cast<FakeKey*>(handleKey);
     if (key == nullptr) {
         return 0;
@@ -147,8 +132,7 @@ int32_t HOST_CALL keyGet(HostEnvelope, HostKey handleKey, int32_t code, void* va
     return 1;
 }
 
-void HOST_CALL readRotation(void*, int32_t param, double, double out[3])
-{
+void HOST_CALL readRotation(void*, int32_t param, double, double out[3]) {
     if (param != HOST_PARAM_ROTATION) {
         return;
     }
@@ -158,8 +142,7 @@ void HOST_CALL readRotation(void*, int32_t param, double, double out[3])
     out[2] = current->keyedRotation[2];
 }
 
-void HOST_CALL writeRotation(void*, int32_t param, const double value[3])
-{
+void HOST_CALL writeRotation(void*, int32_t param, const double value[3]) {
     if (current->rotationWrites.size() == current->rotationWrites.capacity()) {
         std::abort();  // would allocate inside a solver call
     }
@@ -173,9 +156,8 @@ FakeSolverHost::FakeSolverHost()
       bones_{noRestLength},
       channels_{noGroup, noChannel, noGroupName, noChannelName, noChannelEnvelope, valueOf},
       envelopes_{noCreate, noDestroy, noCreateGroup, noDestroyGroup, noSave, noLoad,
-                 findKey, noNextKey, createKey, noDestroyKey, keySet, keyGet},
-      saved_(hostServices)
-{
+                 findKey,  noNextKey, createKey,     noDestroyKey,   keySet, keyGet},
+      saved_(hostServices) {
     current = this;
     keyWrites.reserve(4096);
     rotationWrites.reserve(1024);
@@ -198,55 +180,42 @@ FakeSolverHost::FakeSolverHost()
     stretch = addEnvelope(1.0);
 }
 
-FakeSolverHost::~FakeSolverHost()
-{
+FakeSolverHost::~FakeSolverHost() {
     hostServices = saved_;
     current = nullptr;
 }
 
-HostItem FakeSolverHost::addItem(HostItem parent)
-{
+HostItem FakeSolverHost::addItem(HostItem parent) {
     FakeItem& added = itemStore_.emplace_back();
     added.parent = parent;
     return reinterpret_cast<HostItem>(&added);
 }
 
-FakeItem& FakeSolverHost::item(HostItem handle)
-{
-    return *itemOf(handle);
-}
+FakeItem& FakeSolverHost::item(HostItem handle) { return *itemOf(handle); }
 
-void FakeSolverHost::setParam(HostItem handle, int32_t code, double a, double b, double c)
-{
+void FakeSolverHost::setParam(HostItem handle, int32_t code, double a, double b, double c) {
     item(handle).params[static_cast<std::size_t>(code)] = std::array<double, 3>{a, b, c};
 }
 
-void FakeSolverHost::setWorldPosition(HostItem handle, double x, double y, double z)
-{
+void FakeSolverHost::setWorldPosition(HostItem handle, double x, double y, double z) {
     setParam(handle, HOST_PARAM_WORLD_POSITION, x, y, z);
 }
 
-HostEnvelope FakeSolverHost::addEnvelope(double value)
-{
+HostEnvelope FakeSolverHost::addEnvelope(double value) {
     FakeEnvelope& added = envelopeStore_.emplace_back();
     added.value = value;
     added.keys.reserve(keysPerEnvelope);
     return reinterpret_cast<HostEnvelope>(&added);
 }
 
-FakeEnvelope& FakeSolverHost::envelope(HostEnvelope handle)
-{
-    return *envelopeOf(handle);
-}
+FakeEnvelope& FakeSolverHost::envelope(HostEnvelope handle) { return *envelopeOf(handle); }
 
-std::optional<double> FakeSolverHost::keyAt(HostEnvelope handle, double time)
-{
+std::optional<double> FakeSolverHost::keyAt(HostEnvelope handle, double time) {
     const FakeKey* key = findKeyAt(envelope(handle), time);
     return key != nullptr ? std::optional<double>(key->value) : std::nullopt;
 }
 
-SolverInstance FakeSolverHost::boundInstance()
-{
+SolverInstance FakeSolverHost::boundInstance() {
     SolverInstance instance;
     instance.rootItem = root;
     instance.controllerItem = controller;
@@ -260,8 +229,7 @@ SolverInstance FakeSolverHost::boundInstance()
     return instance;
 }
 
-HostMotionAccess FakeSolverHost::access(double time)
-{
+HostMotionAccess FakeSolverHost::access(double time) {
     HostMotionAccess record{};
     record.data = this;
     record.item = root;

@@ -22,15 +22,12 @@ protected:
     SolveLimbTest() : instance(host.boundInstance()) {}
 
     // Solves for a reach of length d in a direction of no particular kind, at time t.
-    LimbKeys solve(double d, double t = 0.25)
-    {
+    LimbKeys solve(double d, double t = 0.25) {
         solveLimb(hostServices.channels, hostServices.envelopes, instance, t, Vec3d{0.48 * d, -0.6 * d, 0.64 * d});
-        return {value(host.angleArm1, t), value(host.angleArm2, t), value(host.zPosArm2, t),
-                value(host.zPosArm3, t)};
+        return {value(host.angleArm1, t), value(host.angleArm2, t), value(host.zPosArm2, t), value(host.zPosArm3, t)};
     }
 
-    double value(HostEnvelope envelope, double t)
-    {
+    double value(HostEnvelope envelope, double t) {
         const auto key = host.keyAt(envelope, t);
         EXPECT_TRUE(key.has_value());
         return key.value_or(NAN);
@@ -44,8 +41,8 @@ struct DistanceCase {
     const char* what;
     double len0, len1, stretch, d;
     double angle1, angle2;  // the worked values, to three places
-    double offset;          // both bones
-    double reached;         // where the limb ends: d less the soft term, or short of d when capped
+    double offset;  // both bones
+    double reached;  // where the limb ends: d less the soft term, or short of d when capped
 };
 
 // With autoStretch 0.001 and maxStretch 0.4. The soft terms worked by hand: at d = 2 it is
@@ -65,8 +62,7 @@ const DistanceCase distanceCases[] = {
     {"Stretch 2, d = 5: stretched straight", 1, 1, 2, 5.0, 0.0, 0.0, 1.5, 5.0},
 };
 
-TEST_F(SolveLimbTest, DistanceCasesDescribeALimbEndingWhereExpected)
-{
+TEST_F(SolveLimbTest, DistanceCasesDescribeALimbEndingWhereExpected) {
     double t = 0.0;
     for (const auto& c : distanceCases) {
         SCOPED_TRACE(c.what);
@@ -90,8 +86,7 @@ TEST_F(SolveLimbTest, DistanceCasesDescribeALimbEndingWhereExpected)
     }
 }
 
-TEST_F(SolveLimbTest, KeysAreSinglePrecisionAndWrittenInChannelOrder)
-{
+TEST_F(SolveLimbTest, KeysAreSinglePrecisionAndWrittenInChannelOrder) {
     solve(3.0, 0.5);
     ASSERT_EQ(host.keyWrites.size(), 4u);
     const HostEnvelope order[] = {host.angleArm1, host.angleArm2, host.zPosArm2, host.zPosArm3};
@@ -103,8 +98,7 @@ TEST_F(SolveLimbTest, KeysAreSinglePrecisionAndWrittenInChannelOrder)
     EXPECT_EQ(host.keyWrites[3].value, static_cast<double>(0.4004f));
 }
 
-TEST_F(SolveLimbTest, CapIsReachedOnlyBeyondMaxStretch)
-{
+TEST_F(SolveLimbTest, CapIsReachedOnlyBeyondMaxStretch) {
     // autoStretch 0.5 and maxStretch 0.5 keep the sums exact: k = 1.5, the chain at k is 3 and
     // may lengthen by 1.5, exactly the excess at d = 4.5. Below the cap the bones scale by k
     // and share the excess (1.25 each); at the cap they scale by s and share m (0.75 each).
@@ -118,8 +112,7 @@ TEST_F(SolveLimbTest, CapIsReachedOnlyBeyondMaxStretch)
     EXPECT_EQ(beyond.offset3, 0.75);
 }
 
-TEST_F(SolveLimbTest, BendExactlyAtTheSoftBoundShortensByAutoStretchTimesD)
-{
+TEST_F(SolveLimbTest, BendExactlyAtTheSoftBoundShortensByAutoStretchTimesD) {
     // Just below a bend of 1.5, within 1e-15 of it, the soft term is d * autoStretch.
     double d = 2.0 * std::cos(0.75);
     while (!(lawOfCosinesAngles(d, 1.0, 1.0).a1 < 1.5)) {
@@ -131,8 +124,7 @@ TEST_F(SolveLimbTest, BendExactlyAtTheSoftBoundShortensByAutoStretchTimesD)
     EXPECT_NEAR(endX, d - d * 0.001, 1e-6);
 }
 
-TEST_F(SolveLimbTest, NothingIsWrittenUntilChannelsAndLengthsAreBound)
-{
+TEST_F(SolveLimbTest, NothingIsWrittenUntilChannelsAndLengthsAreBound) {
     instance.angleEnvelopes.clear();
     solveLimb(hostServices.channels, hostServices.envelopes, instance, 0.0, Vec3d{1, 0, 0});
     instance = host.boundInstance();
@@ -141,8 +133,7 @@ TEST_F(SolveLimbTest, NothingIsWrittenUntilChannelsAndLengthsAreBound)
     EXPECT_TRUE(host.keyWrites.empty());
 }
 
-TEST_F(SolveLimbTest, EnvelopesThatAreNoneArePassedOver)
-{
+TEST_F(SolveLimbTest, EnvelopesThatAreNoneArePassedOver) {
     instance.angleEnvelopes[1] = nullptr;
     instance.offsetEnvelopes[2] = nullptr;
     solveLimb(hostServices.channels, hostServices.envelopes, instance, 0.0, Vec3d{1, 0, 0});
@@ -151,8 +142,7 @@ TEST_F(SolveLimbTest, EnvelopesThatAreNoneArePassedOver)
     EXPECT_EQ(host.keyWrites[1].envelope, host.zPosArm2);
 }
 
-TEST_F(SolveLimbTest, SolvingAgainAtTheSameTimeReplacesTheKeys)
-{
+TEST_F(SolveLimbTest, SolvingAgainAtTheSameTimeReplacesTheKeys) {
     solve(1.0, 0.75);
     solve(3.0, 0.75);
     for (HostEnvelope envelope : {host.angleArm1, host.angleArm2, host.zPosArm2, host.zPosArm3}) {

@@ -18,14 +18,12 @@ struct Point {
 };
 
 // Bone b leaves the root turned by a0 from the line to the target; bone c bends by a1 from it.
-Point limbEnd(const TriangleAngles& angles, double b, double c)
-{
+Point limbEnd(const TriangleAngles& angles, double b, double c) {
     return {b * std::cos(angles.a0) + c * std::cos(angles.a0 + angles.a1),
             b * std::sin(angles.a0) + c * std::sin(angles.a0 + angles.a1)};
 }
 
-TEST(LawOfCosinesAngles, RandomLimbsEndAtTheNearestReachablePointOnTheLine)
-{
+TEST(LawOfCosinesAngles, RandomLimbsEndAtTheNearestReachablePointOnTheLine) {
     std::mt19937 engine(51);
     std::uniform_real_distribution<double> distance(0.0, 6.0);
     std::uniform_real_distribution<double> bone(0.05, 3.0);
@@ -52,8 +50,7 @@ struct TriangleCase {
     double a0, a1;
 };
 
-TEST(LawOfCosinesAngles, HandWorkedTriangles)
-{
+TEST(LawOfCosinesAngles, HandWorkedTriangles) {
     const TriangleCase cases[] = {
         {"equilateral", 1, 1, 1, -pi / 3, 2 * pi / 3},
         {"right angle at the joint", std::sqrt(2.0), 1, 1, -pi / 4, pi / 2},
@@ -76,8 +73,7 @@ TEST(LawOfCosinesAngles, HandWorkedTriangles)
     }
 }
 
-TEST(SoftStretchFalloff, PeaksAtTheStraightLimbAndCrossesZeroAtLn5OverPi)
-{
+TEST(SoftStretchFalloff, PeaksAtTheStraightLimbAndCrossesZeroAtLn5OverPi) {
     const double crossing = std::log(5.0) / pi;  // about 0.5123
     struct Case {
         double a, b, c, expected;
@@ -95,8 +91,7 @@ TEST(SoftStretchFalloff, PeaksAtTheStraightLimbAndCrossesZeroAtLn5OverPi)
     }
 }
 
-TEST(ChainLength, SumsTheScaledLengthsAndIsZeroWithoutThem)
-{
+TEST(ChainLength, SumsTheScaledLengthsAndIsZeroWithoutThem) {
     EXPECT_EQ(chainLength(0.0, 0.0, 2.0), 0.0);
     EXPECT_DOUBLE_EQ(chainLength(1.0, 2.0, 0.5), 1.5);
     EXPECT_DOUBLE_EQ(chainLength(1.0, 1.0, 1.001), 2.002);

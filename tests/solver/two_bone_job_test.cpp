@@ -15,8 +15,7 @@ constexpr double pi = std::numbers::pi;
 
 // Equal bones of side b reaching r: the upper bone leaves the reach at acos(r / 2b), and the
 // middle bone turns from the upper one by twice that.
-void expectIsoscelesAngles(const TwoBoneOutput& out, double r, double b)
-{
+void expectIsoscelesAngles(const TwoBoneOutput& out, double r, double b) {
     const double atRoot = std::acos(r / (2.0 * b));
     EXPECT_NEAR(out.upperAngle, -atRoot, 1e-12);
     EXPECT_NEAR(out.middleAngle, 2.0 * atRoot, 1e-12);
@@ -25,8 +24,7 @@ void expectIsoscelesAngles(const TwoBoneOutput& out, double r, double b)
 // exp(-pi |excess|) - 0.2, written out.
 double falloff(double excess) { return std::exp(-pi * std::fabs(excess)) - 0.2; }
 
-TEST(TwoBoneJob, EachRegionBendsAndLengthensAsWorkedByHand)
-{
+TEST(TwoBoneJob, EachRegionBendsAndLengthensAsWorkedByHand) {
     // Bones of 0.5 (rest chain 1), Stretch 1, autoStretch 0.001: lengthening begins at 1.001,
     // the soft region ends 0.3 beyond it, the cap 0.4 x 1.001 beyond it.
     struct Case {
@@ -51,8 +49,7 @@ TEST(TwoBoneJob, EachRegionBendsAndLengthensAsWorkedByHand)
     }
 }
 
-TEST(TwoBoneJob, TheSoftRegionBendsTheLengthenedBonesTowardsTheShortenedReach)
-{
+TEST(TwoBoneJob, TheSoftRegionBendsTheLengthenedBonesTowardsTheShortenedReach) {
     const double reach = 1.281;
     const double excess = reach - 1.001;
     const TwoBoneOutput out = solveTwoBone({reach, 0.5, 0.5, 1.0, 0.001, 0.4});
@@ -62,8 +59,7 @@ TEST(TwoBoneJob, TheSoftRegionBendsTheLengthenedBonesTowardsTheShortenedReach)
     EXPECT_GT(out.middleAngle, 0.0);
 }
 
-TEST(TwoBoneJob, WithinReachTheBendIsTheLawOfCosinesOfTheStretchedBones)
-{
+TEST(TwoBoneJob, WithinReachTheBendIsTheLawOfCosinesOfTheStretchedBones) {
     // Stretch 2 makes bones of 1 from rest lengths of 0.5; the reach 1 gives the equilateral
     // triangle, far from straight, so no soft term.
     const TwoBoneOutput out = solveTwoBone({1.0, 0.5, 0.5, 2.0, 0.001, 0.4});
@@ -74,8 +70,7 @@ TEST(TwoBoneJob, WithinReachTheBendIsTheLawOfCosinesOfTheStretchedBones)
     EXPECT_EQ(out.endOffset, 0.5);
 }
 
-TEST(TwoBoneJob, AReachOfExactlyTheChainStaysBentAndDoesNotLengthen)
-{
+TEST(TwoBoneJob, AReachOfExactlyTheChainStaysBentAndDoesNotLengthen) {
     // autoStretch 0.5: the chain at Stretch + autoStretch is 1.5 + 1.5 = 3 exactly. Lengthening
     // would give each bone (1.5 - 1) x 1 = 0.5; bent, the offsets are those of Stretch, 0.
     const TwoBoneOutput out = solveTwoBone({3.0, 1.0, 1.0, 1.0, 0.5, 0.4});
@@ -84,8 +79,7 @@ TEST(TwoBoneJob, AReachOfExactlyTheChainStaysBentAndDoesNotLengthen)
     EXPECT_EQ(out.endOffset, 0.0);
 }
 
-TEST(TwoBoneJob, CappedBonesScaleByStretchAndShareTheMostLengthening)
-{
+TEST(TwoBoneJob, CappedBonesScaleByStretchAndShareTheMostLengthening) {
     // Bones 1 and 2, Stretch 1.5, autoStretch 0.1: the chain at 1.6 is 4.8, the most lengthening
     // 0.25 x 4.8 = 1.2, which each bone takes half of on top of its Stretch offset.
     const TwoBoneOutput out = solveTwoBone({10.0, 1.0, 2.0, 1.5, 0.1, 0.25});
@@ -96,8 +90,7 @@ TEST(TwoBoneJob, CappedBonesScaleByStretchAndShareTheMostLengthening)
     EXPECT_NEAR(out.endOffset, 1.0 + 0.6, 1e-12);
 }
 
-TEST(TwoBoneLimits, TheRegionChangesAtEachLimit)
-{
+TEST(TwoBoneLimits, TheRegionChangesAtEachLimit) {
     struct Settings {
         double upper, middle, stretch, autoStretch, maxStretch;
     };
@@ -109,8 +102,7 @@ TEST(TwoBoneLimits, TheRegionChangesAtEachLimit)
     };
     for (const Settings& s : settings) {
         SCOPED_TRACE(s.upper + s.middle);
-        const TwoBoneLimits limits =
-            twoBoneLimits(s.upper + s.middle, s.stretch, s.autoStretch, s.maxStretch);
+        const TwoBoneLimits limits = twoBoneLimits(s.upper + s.middle, s.stretch, s.autoStretch, s.maxStretch);
         auto regionAt = [&s](double reach) {
             return solveTwoBone({reach, s.upper, s.middle, s.stretch, s.autoStretch, s.maxStretch}).region;
         };

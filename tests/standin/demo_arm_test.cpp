@@ -60,7 +60,8 @@ TEST_F(StandinDemoArm, HandFollowsTheControllerThroughEveryRegime) {
 }
 
 TEST_F(StandinDemoArm, SavedSceneLoadsBackTheSame) {
-    for (int frame = 0; frame <= 90; frame += 10) host.evaluate(frame / 30.0);
+    for (int frame = 0; frame <= 90; frame += 10)
+        host.evaluate(frame / 30.0);
     const std::string saved = host.saveSceneText();
     standin::Host again;
     std::string error;

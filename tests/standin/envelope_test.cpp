@@ -132,7 +132,8 @@ TEST_F(StandinEnvelopeTest, ManyKeysInAnyOrder) {
     ASSERT_EQ(scene.keyCount(e), static_cast<std::size_t>(kCount));
     // Keys come out sorted by time whatever order they went in.
     KeyId k = scene.nextKey(e, kNone);
-    for (int i = 0; i < kCount; ++i, k = scene.nextKey(e, k)) ASSERT_EQ(k, ids[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < kCount; ++i, k = scene.nextKey(e, k))
+        ASSERT_EQ(k, ids[static_cast<std::size_t>(i)]);
     for (int i = 0; i + 1 < kCount; i += 997) {
         EXPECT_EQ(scene.findKey(e, i * 0.5), ids[static_cast<std::size_t>(i)]);
         EXPECT_DOUBLE_EQ(scene.envelopeValue(e, i * 0.5), std::sin(i));

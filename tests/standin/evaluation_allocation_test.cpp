@@ -96,7 +96,8 @@ TEST_F(StandinEvaluationAllocationTest, WarmEvaluationOfAnUnchangedSceneAllocate
     apply(mid, 3);
     apply(sideChild, 4);
     apply(top, 5);
-    for (int i = 0; i < 4; ++i) host.evaluate(0.1 * i);
+    for (int i = 0; i < 4; ++i)
+        host.evaluate(0.1 * i);
 
     struct Case {
         const char* what;
@@ -141,32 +142,34 @@ TEST_F(StandinEvaluationAllocationTest, KeptOrderFollowsEveryChange) {
         std::vector<int> expected;
     };
     const std::vector<Step> steps = {
-        {"a key only", [](auto& t, ItemId, ItemId, ItemId cc, InstanceId) {
+        {"a key only",
+         [](auto& t, ItemId, ItemId, ItemId cc, InstanceId) {
              t.scene.setParam(cc, Param::Scale, {2, 2, 2}, 4.0);
-         }, {1, 3, 2}},
-        {"C moved under B", [](auto& t, ItemId, ItemId bb, ItemId cc, InstanceId) {
-             t.scene.setParent(cc, bb);
-         }, {1, 2, 3}},
-        {"a second handler on A", [](auto& t, ItemId aa, ItemId, ItemId, InstanceId) {
-             t.apply(aa, 4);
-         }, {1, 4, 2, 3}},
-        {"the first handler on A removed", [](auto& t, ItemId, ItemId, ItemId, InstanceId first) {
-             t.host.removeInstance(first);
-         }, {4, 2, 3}},
-        {"A moved under C", [](auto& t, ItemId aa, ItemId, ItemId cc, InstanceId) {
-             t.scene.setParent(aa, cc);
-         }, {2, 3, 4}},
-        {"a handler copied onto a new top item", [](auto& t, ItemId, ItemId bb, ItemId, InstanceId) {
+         },
+         {1, 3, 2}},
+        {"C moved under B",
+         [](auto& t, ItemId, ItemId bb, ItemId cc, InstanceId) { t.scene.setParent(cc, bb); },
+         {1, 2, 3}},
+        {"a second handler on A", [](auto& t, ItemId aa, ItemId, ItemId, InstanceId) { t.apply(aa, 4); }, {1, 4, 2, 3}},
+        {"the first handler on A removed",
+         [](auto& t, ItemId, ItemId, ItemId, InstanceId first) { t.host.removeInstance(first); },
+         {4, 2, 3}},
+        {"A moved under C",
+         [](auto& t, ItemId aa, ItemId, ItemId cc, InstanceId) { t.scene.setParent(aa, cc); },
+         {2, 3, 4}},
+        {"a handler copied onto a new top item",
+         [](auto& t, ItemId, ItemId bb, ItemId, InstanceId) {
              const ItemId fresh = t.item("Fresh");
              std::string error;
              const InstanceId copied = t.host.copyInstance(t.host.instancesOn(bb).front(), fresh, error);
              standin::InstanceInfo info;
              t.host.instanceInfo(copied, info);
              static_cast<Turner*>(info.instance)->tag = 5;
-         }, {2, 3, 4, 5}},
-        {"B removed with C and A below it", [](auto& t, ItemId, ItemId bb, ItemId, InstanceId) {
-             t.scene.removeItem(bb);
-         }, {5}},
+         },
+         {2, 3, 4, 5}},
+        {"B removed with C and A below it",
+         [](auto& t, ItemId, ItemId bb, ItemId, InstanceId) { t.scene.removeItem(bb); },
+         {5}},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);

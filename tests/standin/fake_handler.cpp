@@ -15,9 +15,7 @@ namespace {
 HostGlobalFunc lookup = nullptr;
 
 const HostItemInfo* items() { return static_cast<const HostItemInfo*>(lookup(HOST_ITEM_INFO_NAME, 0)); }
-const HostChannelInfo* channels() {
-    return static_cast<const HostChannelInfo*>(lookup(HOST_CHANNEL_INFO_NAME, 0));
-}
+const HostChannelInfo* channels() { return static_cast<const HostChannelInfo*>(lookup(HOST_CHANNEL_INFO_NAME, 0)); }
 const HostEnvelopeFuncs* envelopes() {
     return static_cast<const HostEnvelopeFuncs*>(lookup(HOST_ENVELOPE_SERVICE_NAME, 0));
 }

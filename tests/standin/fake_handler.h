@@ -14,11 +14,11 @@ namespace fake {
 struct Instance {
     HostItem item = nullptr;
     HostItem watched = nullptr;  // an item whose world position evaluation reads
-    double heading = 0.5;        // the heading it writes
+    double heading = 0.5;  // the heading it writes
     int evaluations = 0;
-    double readPositionZ = 0.0;        // the item's position z read through the access record
-    double readWorldZ = 0.0;           // the item's world position z from the item service
-    double watchedWorldZ = 0.0;        // the watched item's world position z from the item service
+    double readPositionZ = 0.0;  // the item's position z read through the access record
+    double readWorldZ = 0.0;  // the item's world position z from the item service
+    double watchedWorldZ = 0.0;  // the watched item's world position z from the item service
     std::vector<HostItem> used;  // useItems list: watched, none
 };
 

@@ -40,7 +40,7 @@ struct Behaviour {
     standin::Host* host = nullptr;
     InstanceId removeOnEvaluate = 0;  // removed by the first instance that evaluates
     std::vector<std::int32_t> frames;
-    std::vector<double> readZ;         // position z each evaluation read
+    std::vector<double> readZ;  // position z each evaluation read
 } behaviour;
 
 struct Rough {
@@ -198,7 +198,8 @@ TEST_F(StandinHandlerMisbehaviourTest, UsedItemsStopsAtTheBoundWithoutReadingPas
     ASSERT_NE(block.start(), nullptr);
     auto* list = static_cast<HostItem*>(block.start());
     const auto item = host.scene().createItem(ItemKind::Object, "A");
-    for (std::size_t i = 0; i < 4096; ++i) list[i] = standin::toHostItem(item);
+    for (std::size_t i = 0; i < 4096; ++i)
+        list[i] = standin::toHostItem(item);
     behaviour.usedList = list;
     std::string error;
     const InstanceId id = host.applyHandler(item, "Rough", error);
@@ -211,8 +212,8 @@ TEST_F(StandinHandlerMisbehaviourTest, TimesThatAreNotFiniteAreRefused) {
     std::string error;
     ASSERT_NE(host.applyHandler(item, "Rough", error), 0u) << error;
     host.evaluate(0.5);
-    for (const double t : {std::nan(""), std::numeric_limits<double>::infinity(),
-                           -std::numeric_limits<double>::infinity()}) {
+    for (const double t :
+         {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
         behaviour.frames.clear();
         host.evaluate(t);
         EXPECT_TRUE(behaviour.frames.empty()) << t;
@@ -233,8 +234,13 @@ TEST_F(StandinHandlerMisbehaviourTest, FrameIsTheNearestWithHalvesRoundedUp) {
     std::string error;
     ASSERT_NE(host.applyHandler(item, "Rough", error), 0u) << error;
     const std::vector<FrameCase> cases = {
-        {1.0, 30.0, 30},     {0.75, 2.0, 2},     {-0.75, 2.0, -1},   {1.25, 2.0, 3},
-        {-1.25, 2.0, -2},    {-0.2, 2.0, 0},     {-0.3, 2.0, -1},
+        {1.0, 30.0, 30},
+        {0.75, 2.0, 2},
+        {-0.75, 2.0, -1},
+        {1.25, 2.0, 3},
+        {-1.25, 2.0, -2},
+        {-0.2, 2.0, 0},
+        {-0.3, 2.0, -1},
         {1e300, 30.0, std::numeric_limits<std::int32_t>::max()},
         {-1e300, 30.0, std::numeric_limits<std::int32_t>::min()},
         {std::numeric_limits<double>::max(), 10000.0, std::numeric_limits<std::int32_t>::max()},

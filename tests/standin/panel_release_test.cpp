@@ -17,8 +17,8 @@ TEST(StandinPanelRelease, DestroyReleasesAPanelLeftOpen) {
         const char* what;
         std::int32_t openFlags;  // -1: never opened
     };
-    for (const Case c : {Case{"never opened", -1}, Case{"left open", 0},
-                         Case{"opened modally", HOST_PANEL_OPEN_BLOCKING}}) {
+    for (const Case c :
+         {Case{"never opened", -1}, Case{"left open", 0}, Case{"opened modally", HOST_PANEL_OPEN_BLOCKING}}) {
         const HostPanel panel = services->create("P", services);
         ASSERT_NE(panel, nullptr) << c.what;
         if (c.openFlags >= 0) services->open(panel, c.openFlags);

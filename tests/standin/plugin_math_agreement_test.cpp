@@ -19,8 +19,7 @@ TEST(StandinPluginMathAgreement, WorldMatricesOfRandomHierarchies) {
     for (int round = 0; round < 10; ++round) {
         standin::Host host;
         standin::Scene& scene = host.scene();
-        const auto* items =
-            static_cast<const HostItemInfo*>(standin::Host::lookupFunction()(HOST_ITEM_INFO_NAME, 0));
+        const auto* items = static_cast<const HostItemInfo*>(standin::Host::lookupFunction()(HOST_ITEM_INFO_NAME, 0));
         ASSERT_NE(items, nullptr);
         std::vector<standin::ItemId> ids;
         for (int i = 0; i < 30; ++i) {
@@ -36,8 +35,8 @@ TEST(StandinPluginMathAgreement, WorldMatricesOfRandomHierarchies) {
         }
         for (const standin::ItemId id : ids) {
             const standin::Matrix4 expected = host.worldMatrix(id, 0.0);
-            const qm::Mat4 got = qm::chainWorldMatrix(items, standin::toHostItem(id), nullptr, 0.0,
-                                                          qm::StartPivotRotation::excluded);
+            const qm::Mat4 got =
+                qm::chainWorldMatrix(items, standin::toHostItem(id), nullptr, 0.0, qm::StartPivotRotation::excluded);
             for (int r = 0; r < 4; ++r) {
                 for (int c = 0; c < 4; ++c) {
                     // Single precision through a chain of up to 30 products of moderate entries.

@@ -31,9 +31,8 @@ TEST_F(StandinStatesTest, WritesTypedValuesInOrder) {
     save.writeFloats(save.data, values, 2);
     save.writeFloats(save.data, nullptr, 0);
     EXPECT_EQ(envelopes->save(nullptr, &save), 1);
-    EXPECT_EQ(out, (DataStream{StreamValue::makeText("Hand"), StreamValue::makeText(""),
-                               StreamValue::makeFloat(0.25f), StreamValue::makeFloat(-1.5f),
-                               StreamValue::makeEnvelope({})}));
+    EXPECT_EQ(out, (DataStream{StreamValue::makeText("Hand"), StreamValue::makeText(""), StreamValue::makeFloat(0.25f),
+                               StreamValue::makeFloat(-1.5f), StreamValue::makeEnvelope({})}));
 }
 
 TEST_F(StandinStatesTest, TextReadsHonourTheLimitAndEndWithNul) {
@@ -64,8 +63,8 @@ TEST_F(StandinStatesTest, TextReadsHonourTheLimitAndEndWithNul) {
 }
 
 TEST_F(StandinStatesTest, FloatReadsStopAtOtherValuesAndTheEnd) {
-    const DataStream data = {StreamValue::makeFloat(1.0f), StreamValue::makeFloat(2.0f),
-                             StreamValue::makeText("t"), StreamValue::makeFloat(3.0f)};
+    const DataStream data = {StreamValue::makeFloat(1.0f), StreamValue::makeFloat(2.0f), StreamValue::makeText("t"),
+                             StreamValue::makeFloat(3.0f)};
     StreamReader reader{&data, 0};
     const HostLoadState load = standin::makeLoadState(reader);
     float values[4] = {9, 9, 9, 9};

@@ -54,7 +54,8 @@ public:
 private:
     static void index(const Scene& s, std::map<ItemId, std::size_t>& out) {
         std::size_t i = 0;
-        for (const ItemId id : s.items()) out[id] = i++;
+        for (const ItemId id : s.items())
+            out[id] = i++;
         out[kNone] = static_cast<std::size_t>(-1);
     }
 
@@ -67,8 +68,8 @@ private:
         for (int p = 0; p < kParamCount; ++p) {
             for (int c = 0; c < 3; ++c) {
                 const auto param = static_cast<Param>(p);
-                const std::string d = keysDifference(a_.keys(a_.paramEnvelope(x, param, c)),
-                                                     b_.keys(b_.paramEnvelope(y, param, c)));
+                const std::string d =
+                    keysDifference(a_.keys(a_.paramEnvelope(x, param, c)), b_.keys(b_.paramEnvelope(y, param, c)));
                 if (!d.empty()) return std::string(channelName(param, c)) + ": " + d;
                 const Driver* da = a_.driver(x, param, c);
                 const Driver* db = b_.driver(y, param, c);

@@ -21,7 +21,8 @@ std::string withItems(const std::string& items) { return kHead + R"("items": [)"
 
 std::string nested(int depth) {
     std::string groups = R"({"name": "g"})";
-    for (int i = 0; i < depth; ++i) groups = R"({"name": "g", "groups": [)" + groups + "]}";
+    for (int i = 0; i < depth; ++i)
+        groups = R"({"name": "g", "groups": [)" + groups + "]}";
     return kHead + R"("groups": [)" + groups + "]}";
 }
 
@@ -39,24 +40,32 @@ std::vector<BadFile> badFiles() {
         {"future version", R"({"format": "quellomark-scene", "version": 3})", "/version: out of range 1..2"},
         {"fps zero", kHead + R"("fps": 0})", "/fps: out of range"},
         {"frames backwards", kHead + R"("frames": {"first": 10, "last": 2}})", "/frames/last: comes before"},
-        {"fractional frame", kHead + R"("frames": {"first": 0.5, "last": 2}})", "/frames/first: expected a whole number"},
+        {"fractional frame", kHead + R"("frames": {"first": 0.5, "last": 2}})",
+         "/frames/first: expected a whole number"},
         {"unknown top field", kHead + R"("itemz": []})", "/itemz: unknown field"},
-        {"unknown item field", withItems(R"({"kind": "object", "name": "A", "colour": 3})"), "/items/0/colour: unknown field"},
-        {"duplicate field", withItems(R"({"kind": "object", "name": "A", "name": "B"})"), "/items/0/name: duplicate field"},
+        {"unknown item field", withItems(R"({"kind": "object", "name": "A", "colour": 3})"),
+         "/items/0/colour: unknown field"},
+        {"duplicate field", withItems(R"({"kind": "object", "name": "A", "name": "B"})"),
+         "/items/0/name: duplicate field"},
         {"unknown kind", withItems(R"({"kind": "mesh", "name": "A"})"), "/items/0/kind: unknown kind \"mesh\""},
-        {"name is a number", withItems(R"({"kind": "object", "name": 7})"), "/items/0/name: expected a text, found a number"},
-        {"name holds NUL", withItems(R"({"kind": "object", "name": "A\u0000B"})"), "/items/0/name: holds a NUL character"},
+        {"name is a number", withItems(R"({"kind": "object", "name": 7})"),
+         "/items/0/name: expected a text, found a number"},
+        {"name holds NUL", withItems(R"({"kind": "object", "name": "A\u0000B"})"),
+         "/items/0/name: holds a NUL character"},
         {"missing parent", withItems(kArm + R"(, {"kind": "object", "name": "Hand", "parent": "Forearm"})"),
          "/items/2/parent: no item named \"Forearm\""},
         {"ambiguous parent", withItems(R"({"kind": "object", "name": "A"}, {"kind": "object", "name": "A"},
              {"kind": "object", "name": "C", "parent": "A"})"),
          "/items/2/parent: 2 items are named \"A\"; refer to one by its index"},
-        {"parent index out of range", withItems(R"({"kind": "object", "name": "A", "parent": 5})"), "/items/0/parent: out of range 0..0"},
+        {"parent index out of range", withItems(R"({"kind": "object", "name": "A", "parent": 5})"),
+         "/items/0/parent: out of range 0..0"},
         {"parent loop", withItems(R"({"kind": "object", "name": "A", "parent": "C"},
              {"kind": "object", "name": "B", "parent": "A"}, {"kind": "object", "name": "C", "parent": "B"})"),
          "/items/1/parent: parent links loop back to \"A\""},
-        {"own parent", withItems(R"({"kind": "object", "name": "A", "parent": "A"})"), "/items/0/parent: parent links loop back"},
-        {"bone without owner", withItems(R"({"kind": "bone", "name": "B", "restLength": 1})"), "/items/0/owner: missing"},
+        {"own parent", withItems(R"({"kind": "object", "name": "A", "parent": "A"})"),
+         "/items/0/parent: parent links loop back"},
+        {"bone without owner", withItems(R"({"kind": "bone", "name": "B", "restLength": 1})"),
+         "/items/0/owner: missing"},
         {"bone owned by a light", withItems(R"({"kind": "light", "name": "L"},
              {"kind": "bone", "name": "B", "owner": "L", "restLength": 1})"),
          "/items/1/owner: the owner of a bone must be an object"},
@@ -73,11 +82,14 @@ std::vector<BadFile> badFiles() {
          "/items/0/restLength: only bones have a rest length"},
         {"unknown channel", withItems(R"({"kind": "object", "name": "A", "motion": {"Position.W": []}})"),
          "/items/0/motion/Position.W: no such parameter channel"},
-        {"key value is a word", withItems(R"({"kind": "object", "name": "A", "motion": {"Position.X": [{"time": 0, "value": "one"}]}})"),
+        {"key value is a word",
+         withItems(R"({"kind": "object", "name": "A", "motion": {"Position.X": [{"time": 0, "value": "one"}]}})"),
          "/items/0/motion/Position.X/0/value: expected a number or"},
-        {"key time not finite", withItems(R"({"kind": "object", "name": "A", "motion": {"Scale.Y": [{"time": "NaN", "value": 1}]}})"),
+        {"key time not finite",
+         withItems(R"({"kind": "object", "name": "A", "motion": {"Scale.Y": [{"time": "NaN", "value": 1}]}})"),
          "/items/0/motion/Scale.Y/0/time: expected a number, found a text"},
-        {"number too large", withItems(R"({"kind": "object", "name": "A", "motion": {"Scale.Y": [{"time": 1e400, "value": 1}]}})"),
+        {"number too large",
+         withItems(R"({"kind": "object", "name": "A", "motion": {"Scale.Y": [{"time": 1e400, "value": 1}]}})"),
          "/items/0/motion/Scale.Y/0/time"},
         {"keys out of order", withItems(R"({"kind": "object", "name": "A", "motion": {"Position.X": [
              {"time": 1, "value": 0}, {"time": 1, "value": 2}]}})"),
@@ -88,7 +100,8 @@ std::vector<BadFile> badFiles() {
         {"unknown shape", withItems(R"({"kind": "object", "name": "A", "motion": {"Position.X": [
              {"time": 1, "value": 0, "shape": "bezier"}]}})"),
          "/items/0/motion/Position.X/0/shape: unknown shape \"bezier\""},
-        {"driver without channel", withItems(R"({"kind": "object", "name": "A", "drivers": {"Rotation.P": {"item": "A"}}})"),
+        {"driver without channel",
+         withItems(R"({"kind": "object", "name": "A", "drivers": {"Rotation.P": {"item": "A"}}})"),
          "/items/0/drivers/Rotation.P/channel: missing"},
         {"driver with an empty channel", withItems(R"({"kind": "object", "name": "A", "drivers": {"Rotation.P":
              {"item": "A", "channel": ""}}})"),
@@ -111,7 +124,8 @@ std::vector<BadFile> badFiles() {
         {"groups deeper than a scene holds", nested(29),
          "/groups/0/groups/0/groups/0/groups/0/groups/0/groups/0/groups/0/groups/0/groups/0/groups/0/groups/0"
          "/groups/0/groups/0/groups/0/groups/0/groups/0/groups/0/groups/0/groups/0/groups/0/groups/0/groups/0"
-         "/groups/0/groups/0/groups/0/groups/0/groups/0/groups/0/groups/0/groups/0: groups nest at most 29 levels deep"},
+         "/groups/0/groups/0/groups/0/groups/0/groups/0/groups/0/groups/0/groups/0: groups nest at most 29 levels "
+         "deep"},
         {"selected twice", kHead + R"("items": [{"kind": "object", "name": "A"}], "selection": ["A", 0]})",
          "/selection/1: selected twice"},
         {"group without name", kHead + R"("groups": [{"envelopes": []}]})", "/groups/0/name: missing"},

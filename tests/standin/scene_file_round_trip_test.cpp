@@ -97,9 +97,14 @@ TEST(StandinSceneFileNumbers, KeyValuesAndFloatsTravelToTheBit) {
     standin::Scene scene;
     const standin::GroupId g = scene.createGroup(kNone, "Numbers");
     const standin::EnvelopeId e = scene.createEnvelope(g, "Bits");
-    std::vector<double> values = {0.0, -0.0, std::numeric_limits<double>::denorm_min(),
-                                  std::numeric_limits<double>::max(), -std::numeric_limits<double>::lowest(),
-                                  0.1, 1.0 / 3.0, 0.30000001192092896,
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  std::numeric_limits<double>::denorm_min(),
+                                  std::numeric_limits<double>::max(),
+                                  -std::numeric_limits<double>::lowest(),
+                                  0.1,
+                                  1.0 / 3.0,
+                                  0.30000001192092896,
                                   std::numeric_limits<double>::infinity(),
                                   -std::numeric_limits<double>::infinity()};
     while (values.size() < 2000) {
@@ -136,7 +141,8 @@ TEST(StandinSceneFileNumbers, KeyValuesAndFloatsTravelToTheBit) {
     EXPECT_NE(withNaN.find("\"NaN\""), std::string::npos);
     SceneDocument third;
     ASSERT_TRUE(standin::parseScene(withNaN, third, error)) << error;
-    EXPECT_TRUE(std::isnan(third.scene.envelopeValue(third.scene.findEnvelope(third.scene.findGroup(kNone, "Numbers"), "Bits"), -1.0)));
+    EXPECT_TRUE(std::isnan(
+        third.scene.envelopeValue(third.scene.findEnvelope(third.scene.findGroup(kNone, "Numbers"), "Bits"), -1.0)));
 }
 
 TEST(StandinSceneFileNumbers, FloatsAreWrittenShortest) {

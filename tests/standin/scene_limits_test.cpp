@@ -104,7 +104,8 @@ TEST(StandinSceneNames, DistinctBadNamesStayDistinctThroughAFile) {
 TEST(StandinSceneNames, LongNamesAreCutAtACharacterAndReload) {
     // 'a' then two-byte characters: the byte limit falls inside one.
     std::string longName = "a";
-    for (int i = 0; i < 40000; ++i) longName += "\xC3\xA9";
+    for (int i = 0; i < 40000; ++i)
+        longName += "\xC3\xA9";
     for (const std::string& given : {longName, std::string("a") + std::string(40000, '\xE9')}) {
         standin::Scene scene;
         const auto item = scene.createItem(ItemKind::Object, given);
@@ -139,10 +140,12 @@ TEST(StandinSceneGroups, NestOnlyAsDeepAsAFileHolds) {
 TEST(StandinSceneSelection, DropsRepeatsAndKeepsTheFirstOrder) {
     standin::Scene scene;
     std::vector<standin::ItemId> items;
-    for (int i = 0; i < 1000; ++i) items.push_back(scene.createItem(ItemKind::Object, "n" + std::to_string(i)));
+    for (int i = 0; i < 1000; ++i)
+        items.push_back(scene.createItem(ItemKind::Object, "n" + std::to_string(i)));
     std::vector<standin::ItemId> asked;
     for (int round = 0; round < 3; ++round) {
-        for (auto it = items.rbegin(); it != items.rend(); ++it) asked.push_back(*it);
+        for (auto it = items.rbegin(); it != items.rend(); ++it)
+            asked.push_back(*it);
     }
     asked.push_back(kNone);
     scene.setSelection(asked);

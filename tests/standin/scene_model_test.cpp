@@ -16,7 +16,8 @@ using standin::Scene;
 
 std::vector<ItemId> walkChildren(const Scene& s, ItemId parent) {
     std::vector<ItemId> out;
-    for (ItemId c = s.firstChild(parent); c != kNone; c = s.nextChild(parent, c)) out.push_back(c);
+    for (ItemId c = s.firstChild(parent); c != kNone; c = s.nextChild(parent, c))
+        out.push_back(c);
     return out;
 }
 
@@ -115,7 +116,8 @@ TEST(StandinSceneItems, ReparentingLeavesAndInnerItemsFollowsTheHierarchy) {
     }
     for (const ItemId id : s.items()) {
         std::size_t steps = 0;
-        for (ItemId up = s.parent(id); up != kNone && steps <= s.itemCount(); up = s.parent(up)) ++steps;
+        for (ItemId up = s.parent(id); up != kNone && steps <= s.itemCount(); up = s.parent(up))
+            ++steps;
         EXPECT_LE(steps, s.itemCount()) << "a cycle through item " << id;
     }
 }
@@ -172,7 +174,8 @@ TEST(StandinSceneItems, DeepHierarchyBuildsWalksAndRemovesWithoutRecursion) {
     constexpr int kDepth = 10000;
     ItemId parent = s.createItem(ItemKind::Object, "Root");
     const ItemId root = parent;
-    for (int i = 1; i < kDepth; ++i) parent = s.createItem(ItemKind::Object, "N", parent);
+    for (int i = 1; i < kDepth; ++i)
+        parent = s.createItem(ItemKind::Object, "N", parent);
     EXPECT_EQ(s.depth(parent), static_cast<std::size_t>(kDepth - 1));
     EXPECT_FALSE(s.setParent(root, parent));  // the cycle check walks the whole chain
     ASSERT_TRUE(s.removeItem(root));
@@ -182,10 +185,12 @@ TEST(StandinSceneItems, DeepHierarchyBuildsWalksAndRemovesWithoutRecursion) {
 TEST(StandinSceneItems, HundredThousandItems) {
     Scene s;
     const ItemId top = s.createItem(ItemKind::Object, "Top");
-    for (int i = 0; i < 100000; ++i) s.createItem(ItemKind::Object, "Item", top);
+    for (int i = 0; i < 100000; ++i)
+        s.createItem(ItemKind::Object, "Item", top);
     EXPECT_EQ(s.itemCount(), 100001u);
     std::size_t count = 0;
-    for (ItemId c = s.firstChild(top); c != kNone; c = s.nextChild(top, c)) ++count;
+    for (ItemId c = s.firstChild(top); c != kNone; c = s.nextChild(top, c))
+        ++count;
     EXPECT_EQ(count, 100000u);
 }
 
@@ -196,11 +201,11 @@ TEST(StandinSceneItems, ItemChannelsAreNamedLikeTheHost) {
     EXPECT_EQ(s.groupName(g), "Arm");
     EXPECT_EQ(s.groupItem(g), a);
     std::vector<std::string> names;
-    for (auto e = s.nextEnvelope(g, kNone); e != kNone; e = s.nextEnvelope(g, e)) names.push_back(s.envelopeName(e));
-    EXPECT_EQ(names, (std::vector<std::string>{
-                         "Position.X", "Position.Y", "Position.Z", "Rotation.H", "Rotation.P",
-                         "Rotation.B", "Scale.X", "Scale.Y", "Scale.Z", "Pivot.X", "Pivot.Y",
-                         "Pivot.Z", "PivotRotation.H", "PivotRotation.P", "PivotRotation.B"}));
+    for (auto e = s.nextEnvelope(g, kNone); e != kNone; e = s.nextEnvelope(g, e))
+        names.push_back(s.envelopeName(e));
+    EXPECT_EQ(names, (std::vector<std::string>{"Position.X", "Position.Y", "Position.Z", "Rotation.H", "Rotation.P",
+                                               "Rotation.B", "Scale.X", "Scale.Y", "Scale.Z", "Pivot.X", "Pivot.Y",
+                                               "Pivot.Z", "PivotRotation.H", "PivotRotation.P", "PivotRotation.B"}));
     EXPECT_EQ(s.keyedParam(a, standin::Param::Scale, 3.0), (standin::Vec3{1, 1, 1}));
     // Renaming the item renames its group; the parameter envelopes and own group stay.
     s.rename(a, "Leg");
@@ -217,7 +222,8 @@ TEST(StandinSceneChannels, GroupsNestAndTheTopLevelListsItemGroupsFirst) {
     const standin::GroupId inner = s.createGroup(sub, "Inner");
     const standin::EnvelopeId env = s.createEnvelope(inner, "E");
     std::vector<standin::GroupId> top;
-    for (auto g = s.nextGroup(kNone, kNone); g != kNone; g = s.nextGroup(kNone, g)) top.push_back(g);
+    for (auto g = s.nextGroup(kNone, kNone); g != kNone; g = s.nextGroup(kNone, g))
+        top.push_back(g);
     EXPECT_EQ(top, (std::vector<standin::GroupId>{s.itemGroup(a), loose}));
     EXPECT_EQ(s.nextGroup(s.itemGroup(a), kNone), sub);
     EXPECT_EQ(s.nextGroup(sub, kNone), inner);

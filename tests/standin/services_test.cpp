@@ -131,7 +131,8 @@ TEST_F(StandinServicesTest, ChannelInfoForNoneAndUnknownHandles) {
     EXPECT_EQ(channels->nextChannel(nullptr, nullptr), nullptr);
     const HostChannel first = channels->nextChannel(rootGroup, nullptr);
     EXPECT_STREQ(channels->channelName(first), "Position.X");
-    EXPECT_EQ(channels->nextChannel(rootGroup, standin::toHostChannel(standin::fromHostChannel(first) + 0x10000)), nullptr);
+    EXPECT_EQ(channels->nextChannel(rootGroup, standin::toHostChannel(standin::fromHostChannel(first) + 0x10000)),
+              nullptr);
     const auto wrongKind = reinterpret_cast<HostChannel>(channels->channelEnvelope(first));
     for (const HostChannel bad : {static_cast<HostChannel>(nullptr), wrongKind, standin::toHostChannel(999999)}) {
         EXPECT_EQ(channels->channelName(bad), nullptr);

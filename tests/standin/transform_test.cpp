@@ -57,8 +57,7 @@ TEST(StandinTransform, HandWorkedPoints) {
         {"pivot heading turns +Z to +X", with(Param::PivotRotation, {kPi / 2, 0, 0}), {0, 0, 1}, {1, 0, 0}},
         {"both headings turn +Z to -Z", bothHeadings, {0, 0, 1}, {0, 0, -1}},
         // Bank applies first: +X banks to +Y, then pitch turns +Y to +Z, then heading +Z to +X.
-        {"bank, then pitch, then heading", with(Param::Rotation, {kPi / 2, kPi / 2, kPi / 2}), {1, 0, 0},
-         {1, 0, 0}},
+        {"bank, then pitch, then heading", with(Param::Rotation, {kPi / 2, kPi / 2, kPi / 2}), {1, 0, 0}, {1, 0, 0}},
     };
     for (const PointCase& c : cases) {
         expectNear(standin::transformPoint(c.point, standin::localMatrix(c.motion)), c.expected, 1e-12, c.what);
@@ -189,7 +188,8 @@ TEST(LocalMatrix, GivesTheBitsOfTheGeneralProducts) {
                 const double a = fast.m[i][j];
                 const double b = general.m[i][j];
                 const bool same = std::isnan(a) ? std::isnan(b) : (a == b && std::signbit(a) == std::signbit(b));
-                if (!same && ++differing <= 5) ADD_FAILURE() << "motion " << n << " entry " << i << j << ": " << a << " against " << b;
+                if (!same && ++differing <= 5)
+                    ADD_FAILURE() << "motion " << n << " entry " << i << j << ": " << a << " against " << b;
             }
         }
     }

@@ -91,12 +91,8 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
         return nullptr;
     }
 }
-void* operator new(std::size_t size, std::align_val_t alignment) {
-    return qm_test::allocateAligned(size, alignment);
-}
-void* operator new[](std::size_t size, std::align_val_t alignment) {
-    return qm_test::allocateAligned(size, alignment);
-}
+void* operator new(std::size_t size, std::align_val_t alignment) { return qm_test::allocateAligned(size, alignment); }
+void* operator new[](std::size_t size, std::align_val_t alignment) { return qm_test::allocateAligned(size, alignment); }
 void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
     try {
         return qm_test::allocateAligned(size, alignment);

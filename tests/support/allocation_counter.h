@@ -16,9 +16,9 @@ inline constexpr bool kSeesPluginAllocations = true;
 #endif
 
 struct AllocationCounts {
-    std::uint64_t all = 0;     // every allocation while counting
+    std::uint64_t all = 0;  // every allocation while counting
     std::uint64_t plugin = 0;  // those made outside the host's marked code (host_marks.h)
-    std::int64_t live = 0;     // blocks allocated minus blocks released, since counting began
+    std::int64_t live = 0;  // blocks allocated minus blocks released, since counting began
 };
 
 // Starts counting from zero.

@@ -39,8 +39,10 @@ ArmRig buildArm(Scene& scene, const ArmLayout& layout) {
     for (std::size_t i = 0; i < layout.ancestors.size(); ++i) {
         parent = scene.createItem(ItemKind::Object, layout.ancestors[i], parent);
         if (i < layout.ancestorPoses.size()) keyPose(scene, parent, layout.ancestorPoses[i]);
-        if (i == 0) rig.top = parent;
-        else rig.links.push_back(parent);
+        if (i == 0)
+            rig.top = parent;
+        else
+            rig.links.push_back(parent);
     }
     rig.root = scene.createItem(ItemKind::Object, layout.root, parent);
     if (layout.rootPose) keyPose(scene, rig.root, *layout.rootPose);
@@ -60,7 +62,8 @@ ArmRig buildArm(Scene& scene, const ArmLayout& layout) {
 ArmLayout chainLayout(int depth, const std::string& tag) {
     ArmLayout layout;
     layout.ancestors = {tag + "Top"};
-    for (int level = 1; level < depth; ++level) layout.ancestors.push_back(tag + "Link" + std::to_string(level));
+    for (int level = 1; level < depth; ++level)
+        layout.ancestors.push_back(tag + "Link" + std::to_string(level));
     layout.root = tag + "Shoulder";
     layout.upper = tag + "UpperArm";
     layout.middle = tag + "Forearm";

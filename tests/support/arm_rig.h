@@ -27,7 +27,7 @@ struct FramePose {
 };
 
 enum class ControllerAt {
-    Top,       // under the rig's top item (at the top level when there is none)
+    Top,  // under the rig's top item (at the top level when there is none)
     TopLevel,  // at the top level of the scene
 };
 
@@ -57,7 +57,7 @@ struct ArmLayout {
 
 struct ArmRig {
     standin::ItemId top = standin::kNone;  // the first ancestor, or `under` without ancestors
-    std::vector<standin::ItemId> links;    // the other ancestors, down to the root's parent
+    std::vector<standin::ItemId> links;  // the other ancestors, down to the root's parent
     standin::ItemId root = standin::kNone;
     standin::ItemId upper = standin::kNone;
     standin::ItemId middle = standin::kNone;

@@ -61,8 +61,8 @@ void markHostServices(standin::Host& host) {
                 &HostItemInfo::param, &HostItemInfo::chanGroup>(host, HOST_ITEM_INFO_NAME);
     markService<HostBoneInfo, &HostBoneInfo::restLength>(host, HOST_BONE_INFO_NAME);
     markService<HostChannelInfo, &HostChannelInfo::nextGroup, &HostChannelInfo::nextChannel,
-                &HostChannelInfo::groupName, &HostChannelInfo::channelName,
-                &HostChannelInfo::channelEnvelope, &HostChannelInfo::envelopeValue>(host, HOST_CHANNEL_INFO_NAME);
+                &HostChannelInfo::groupName, &HostChannelInfo::channelName, &HostChannelInfo::channelEnvelope,
+                &HostChannelInfo::envelopeValue>(host, HOST_CHANNEL_INFO_NAME);
     markService<HostEnvelopeFuncs, &HostEnvelopeFuncs::create, &HostEnvelopeFuncs::destroy,
                 &HostEnvelopeFuncs::createGroup, &HostEnvelopeFuncs::destroyGroup, &HostEnvelopeFuncs::save,
                 &HostEnvelopeFuncs::load, &HostEnvelopeFuncs::findKey, &HostEnvelopeFuncs::nextKey,

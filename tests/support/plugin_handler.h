@@ -21,9 +21,7 @@ public:
         return open(builtPluginPath(), error, lookup);
     }
     const HostMotionHandler& handler() const { return handler_; }
-    void evaluate(HostInstance instance, const HostMotionAccess& access) const {
-        handler_.evaluate(instance, &access);
-    }
+    void evaluate(HostInstance instance, const HostMotionAccess& access) const { handler_.evaluate(instance, &access); }
 
 private:
     std::unique_ptr<standin::PluginFile> file_;

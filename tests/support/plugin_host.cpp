@@ -4,12 +4,9 @@ namespace qm_test {
 
 const char* builtPluginPath() { return QM_PLUGIN_PATH; }
 
-bool loadBuiltPlugin(standin::Host& host, std::string& error) {
-    return host.loadPlugin(builtPluginPath(), error);
-}
+bool loadBuiltPlugin(standin::Host& host, std::string& error) { return host.loadPlugin(builtPluginPath(), error); }
 
-standin::InstanceId applyHandler(standin::Host& host, standin::ItemId item, std::string& error,
-                                 const char* server) {
+standin::InstanceId applyHandler(standin::Host& host, standin::ItemId item, std::string& error, const char* server) {
     return host.applyHandler(item, server, error);
 }
 

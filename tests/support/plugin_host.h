@@ -19,11 +19,10 @@ inline constexpr const char* kServerName = qm::serverName;
 inline constexpr const char* kSolverGroup = qm::solverGroupName;
 
 // The channels of the solver group in the order the plug-in creates them.
-inline const std::vector<std::string> kSolverChannels(qm::solverChannelNames.begin(),
-                                                      qm::solverChannelNames.end());
+inline const std::vector<std::string> kSolverChannels(qm::solverChannelNames.begin(), qm::solverChannelNames.end());
 // The first four of them: the channels the evaluation keys.
-inline const std::vector<std::string> kOutputChannels(
-    qm::solverChannelNames.begin(), qm::solverChannelNames.begin() + qm::outputChannelCount);
+inline const std::vector<std::string> kOutputChannels(qm::solverChannelNames.begin(),
+                                                      qm::solverChannelNames.begin() + qm::outputChannelCount);
 
 // The plug-in file this build made (quellomark.so, or quellomark.p for Win32).
 const char* builtPluginPath();

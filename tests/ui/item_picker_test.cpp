@@ -113,16 +113,26 @@ TEST_F(Picker, BuildPlacesHidesAndConnectsInOrder) {
         std::int32_t code;
         std::intptr_t value;  // for sets and gets
     } expected[] = {
-        {Op::Set, 0, HOST_CTL_X, 30},  {Op::Set, 0, HOST_CTL_Y, 12},
-        {Op::Set, 1, HOST_CTL_X, 30},  {Op::Set, 1, HOST_CTL_Y, 12},  {Op::Draw, 1, HOST_DRAW_HIDE, 0},
-        {Op::Set, 2, HOST_CTL_X, 30},  {Op::Set, 2, HOST_CTL_Y, 12},  {Op::Draw, 2, HOST_DRAW_HIDE, 0},
+        {Op::Set, 0, HOST_CTL_X, 30},
+        {Op::Set, 0, HOST_CTL_Y, 12},
+        {Op::Set, 1, HOST_CTL_X, 30},
+        {Op::Set, 1, HOST_CTL_Y, 12},
+        {Op::Draw, 1, HOST_DRAW_HIDE, 0},
+        {Op::Set, 2, HOST_CTL_X, 30},
+        {Op::Set, 2, HOST_CTL_Y, 12},
+        {Op::Draw, 2, HOST_DRAW_HIDE, 0},
         {Op::Set, 3, HOST_CTL_VALUE, 0},
         {Op::Get, 0, HOST_CTL_W, width},
-        {Op::Set, 3, HOST_CTL_X, width + 30 - 20},  {Op::Set, 3, HOST_CTL_Y, 12},
-        {Op::Set, 0, HOST_CTL_USERDATA, data}, {Op::Set, 0, HOST_CTL_EVENT, onList},
-        {Op::Set, 1, HOST_CTL_USERDATA, data}, {Op::Set, 1, HOST_CTL_EVENT, onList},
-        {Op::Set, 2, HOST_CTL_USERDATA, data}, {Op::Set, 2, HOST_CTL_EVENT, onList},
-        {Op::Set, 3, HOST_CTL_USERDATA, data}, {Op::Set, 3, HOST_CTL_EVENT, onChoice},
+        {Op::Set, 3, HOST_CTL_X, width + 30 - 20},
+        {Op::Set, 3, HOST_CTL_Y, 12},
+        {Op::Set, 0, HOST_CTL_USERDATA, data},
+        {Op::Set, 0, HOST_CTL_EVENT, onList},
+        {Op::Set, 1, HOST_CTL_USERDATA, data},
+        {Op::Set, 1, HOST_CTL_EVENT, onList},
+        {Op::Set, 2, HOST_CTL_USERDATA, data},
+        {Op::Set, 2, HOST_CTL_EVENT, onList},
+        {Op::Set, 3, HOST_CTL_USERDATA, data},
+        {Op::Set, 3, HOST_CTL_EVENT, onChoice},
     };
     ASSERT_EQ(calls.size(), std::size(expected));
     for (std::size_t i = 0; i < calls.size(); ++i) {
@@ -144,7 +154,8 @@ TEST_F(Picker, SetPickedItemShowsItsListAndGivesEveryListTheItem) {
     picker.setPickedItem(other, 1);
     EXPECT_EQ(value(picker.choice), 1);
     EXPECT_EQ(hiddenLists(), (std::vector<bool>{true, false, true}));
-    for (HostControl* list : picker.lists) EXPECT_EQ(value(list), word(other));
+    for (HostControl* list : picker.lists)
+        EXPECT_EQ(value(list), word(other));
     EXPECT_EQ(picker.pickedItem(), other);
 }
 
@@ -154,7 +165,8 @@ TEST_F(Picker, SetPickedItemWithNoneChangesNoListsValue) {
     picker.setPickedItem(nullptr, 2);
     EXPECT_EQ(value(picker.choice), 2);
     EXPECT_EQ(hiddenLists(), (std::vector<bool>{true, true, false}));
-    for (HostControl* list : picker.lists) EXPECT_EQ(value(list), word(bone));
+    for (HostControl* list : picker.lists)
+        EXPECT_EQ(value(list), word(bone));
     const std::vector<PanelCall> calls = panels.calls(panel);
     for (std::size_t i = before; i < calls.size(); ++i) {
         if (calls[i].op == PanelCall::Op::Set) {
@@ -216,7 +228,8 @@ TEST_F(Picker, ListEventCopiesThePickLowerIndexFirst) {
             sets.push_back(calls[i].control);
         }
         EXPECT_EQ(sets, c.copiedTo);
-        for (HostControl* each : picker.lists) EXPECT_EQ(value(each), word(item));
+        for (HostControl* each : picker.lists)
+            EXPECT_EQ(value(each), word(item));
         EXPECT_EQ(value(picker.choice), c.choice);
         EXPECT_EQ(picker.pickedItem(), item);
     }

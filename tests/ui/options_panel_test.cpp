@@ -32,7 +32,8 @@ ControlAddress at(std::size_t index) { return ControlAddress::at(index); }
 
 std::vector<std::size_t> visibleIndices(const PanelSnapshot& panel) {
     std::vector<std::size_t> out;
-    for (const auto* control : panel.visibleControls()) out.push_back(control->index);
+    for (const auto* control : panel.visibleControls())
+        out.push_back(control->index);
     return out;
 }
 
@@ -173,7 +174,8 @@ TEST_F(ArmRig, PickCopiesToTheOtherListsLowerIndexFirst) {
         EXPECT_TRUE(session().refusals.empty());
         EXPECT_EQ(valueSetsAfterEvent(session().calls, list), c.copiedTo);
         const PanelSnapshot& panel = session().final;
-        for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(panel.controls[k].itemName, c.item);
+        for (std::size_t k = 0; k < 3; ++k)
+            EXPECT_EQ(panel.controls[k].itemName, c.item);
         EXPECT_EQ(panel.controls[kControllerChoice].choiceIndex, static_cast<std::intptr_t>(c.choice));
         EXPECT_EQ(visibleIndices(panel)[0], list);
     }
@@ -194,12 +196,12 @@ TEST_F(ArmRig, OkWithoutChangesKeepsAllFourFieldsUnrounded) {
 
 TEST_F(ArmRig, CancelAfterChangingEveryControlChangesNothing) {
     const qm::SolverInstance before = instance();
-    EXPECT_EQ(openOptionsWith({PanelAction::choose(at(kControllerChoice), 0),
-                               PanelAction::pick(at(kControllerAll), "Camera"),
-                               PanelAction::choose(at(kEndChoice), 1), PanelAction::pick(at(kEndItems), "ElbowCtrl"),
-                               PanelAction::type(at(kAutoStretch), "0.7"), PanelAction::type(at(kMaxStretch), "0.9"),
-                               PanelAction::cancel()}),
-              nullptr);
+    EXPECT_EQ(
+        openOptionsWith({PanelAction::choose(at(kControllerChoice), 0), PanelAction::pick(at(kControllerAll), "Camera"),
+                         PanelAction::choose(at(kEndChoice), 1), PanelAction::pick(at(kEndItems), "ElbowCtrl"),
+                         PanelAction::type(at(kAutoStretch), "0.7"), PanelAction::type(at(kMaxStretch), "0.9"),
+                         PanelAction::cancel()}),
+        nullptr);
     EXPECT_TRUE(session().refusals.empty());
     EXPECT_EQ(session().result, 0);
     EXPECT_EQ(instance().controllerItem, before.controllerItem);
@@ -209,11 +211,11 @@ TEST_F(ArmRig, CancelAfterChangingEveryControlChangesNothing) {
 }
 
 TEST_F(ArmRig, RootRefusedAsControllerWhileTheStretchValuesAreTaken) {
-    EXPECT_EQ(openOptionsWith({PanelAction::pick(at(kControllerItems), "Shoulder"),
-                               PanelAction::choose(at(kEndChoice), 2), PanelAction::pick(at(kEndBones), "Forearm"),
-                               PanelAction::type(at(kAutoStretch), "0.5"), PanelAction::type(at(kMaxStretch), "0.75"),
-                               PanelAction::ok()}),
-              nullptr);
+    EXPECT_EQ(
+        openOptionsWith({PanelAction::pick(at(kControllerItems), "Shoulder"), PanelAction::choose(at(kEndChoice), 2),
+                         PanelAction::pick(at(kEndBones), "Forearm"), PanelAction::type(at(kAutoStretch), "0.5"),
+                         PanelAction::type(at(kMaxStretch), "0.75"), PanelAction::ok()}),
+        nullptr);
     EXPECT_TRUE(session().refusals.empty());
     EXPECT_EQ(instance().controllerItem, hostItem(arm.handCtrl));
     EXPECT_EQ(instance().endItem, hostItem(arm.hand));
@@ -222,8 +224,8 @@ TEST_F(ArmRig, RootRefusedAsControllerWhileTheStretchValuesAreTaken) {
 }
 
 TEST_F(ArmRig, NothingPickedAsControllerStoresNoneAndTheEndPick) {
-    EXPECT_EQ(openOptionsWith({PanelAction::pickNone(at(kControllerItems)),
-                               PanelAction::pick(at(kEndBones), "Forearm"), PanelAction::ok()}),
+    EXPECT_EQ(openOptionsWith({PanelAction::pickNone(at(kControllerItems)), PanelAction::pick(at(kEndBones), "Forearm"),
+                               PanelAction::ok()}),
               nullptr);
     EXPECT_TRUE(session().refusals.empty());
     EXPECT_EQ(instance().controllerItem, nullptr);
@@ -350,8 +352,8 @@ protected:
 TEST_F(LooseRig, EndPickerOpensOnAllWithNothingPicked) {
     EXPECT_EQ(openOptionsWith({PanelAction::snapshot(), PanelAction::ok()}), nullptr);
     const PanelSnapshot& panel = session().snapshots.at(0);
-    EXPECT_EQ(visibleIndices(panel), (std::vector<std::size_t>{kControllerItems, kControllerChoice, kEndAll,
-                                                               kEndChoice, kAutoStretch, kMaxStretch}));
+    EXPECT_EQ(visibleIndices(panel), (std::vector<std::size_t>{kControllerItems, kControllerChoice, kEndAll, kEndChoice,
+                                                               kAutoStretch, kMaxStretch}));
     EXPECT_EQ(panel.controls[kEndChoice].valueText, "A");
     EXPECT_EQ(panel.controls[kEndAll].item, nullptr);
     EXPECT_EQ(panel.controls[kEndAll].valueText, "(none)");
@@ -359,8 +361,7 @@ TEST_F(LooseRig, EndPickerOpensOnAllWithNothingPicked) {
     // Without a controller, the build gives no list a value.
     for (const auto& call : session().calls) {
         if (call.op == standin::PanelCall::Op::Set && call.code == HOST_CTL_VALUE) {
-            EXPECT_TRUE(call.control == kControllerChoice || call.control == kEndChoice ||
-                        call.control >= kAutoStretch)
+            EXPECT_TRUE(call.control == kControllerChoice || call.control == kEndChoice || call.control >= kAutoStretch)
                 << "control " << call.control;
         }
     }

@@ -43,12 +43,12 @@ TEST(PanelActionText, ReadsEveryKindOfAction) {
 }
 
 TEST(PanelActionText, LabelsThatLookLikeIndicesSurviveTheRoundTrip) {
-    for (const PanelAction& action :
-         {PanelAction::pick(ControlAddress::labelled("12"), "x"), PanelAction::pick(ControlAddress::labelled("a#3"), "x"),
-          PanelAction::choose(ControlAddress::labelled("A", 4), 1),
-          // Digits too many for an index are still a label, and must read back as one.
-          PanelAction::pick(ControlAddress::labelled("99999999999999999999"), "X"),
-          PanelAction::pick(ControlAddress::labelled("b#99999999999999999999"), "X")}) {
+    for (const PanelAction& action : {PanelAction::pick(ControlAddress::labelled("12"), "x"),
+                                      PanelAction::pick(ControlAddress::labelled("a#3"), "x"),
+                                      PanelAction::choose(ControlAddress::labelled("A", 4), 1),
+                                      // Digits too many for an index are still a label, and must read back as one.
+                                      PanelAction::pick(ControlAddress::labelled("99999999999999999999"), "X"),
+                                      PanelAction::pick(ControlAddress::labelled("b#99999999999999999999"), "X")}) {
         PanelAction again;
         std::string error;
         ASSERT_TRUE(standin::parsePanelAction(action.toText(), again, error)) << action.toText() << ": " << error;
@@ -103,7 +103,8 @@ TEST(PanelScriptText, ReadsOneActionPerLineAndNamesTheBadLine) {
     EXPECT_EQ(actions.size(), 3u) << "a failed read leaves the earlier result";
 
     std::string tooLong;
-    for (std::size_t i = 0; i <= standin::kMaxScriptActions; ++i) tooLong += "ok\n";
+    for (std::size_t i = 0; i <= standin::kMaxScriptActions; ++i)
+        tooLong += "ok\n";
     EXPECT_FALSE(standin::parsePanelScript(tooLong, actions, error));
     EXPECT_NE(error.find("more than"), std::string::npos) << error;
 }
@@ -114,11 +115,10 @@ TEST(TypedNumber, ReadsWhatAFloatFieldTakes) {
         bool reads;
         double value;
     } cases[] = {
-        {"0.25", true, 0.25},  {" 1.5 ", true, 1.5}, {"+2", true, 2.0},   {"-0.2", true, -0.2},
-        {"1e-3", true, 0.001}, {"\t7\t", true, 7.0}, {"", false, 0},      {"  ", false, 0},
-        {"abc", false, 0},     {"1.5.2", false, 0},  {"1,5", false, 0},   {"+-1", false, 0},
-        {"++1", false, 0},     {"+ 1", false, 0},    {"nan", false, 0},   {"inf", false, 0},
-        {"-inf", false, 0},    {"1e999", false, 0},  {"0x10", false, 0},  {"1 2", false, 0},
+        {"0.25", true, 0.25}, {" 1.5 ", true, 1.5}, {"+2", true, 2.0},   {"-0.2", true, -0.2}, {"1e-3", true, 0.001},
+        {"\t7\t", true, 7.0}, {"", false, 0},       {"  ", false, 0},    {"abc", false, 0},    {"1.5.2", false, 0},
+        {"1,5", false, 0},    {"+-1", false, 0},    {"++1", false, 0},   {"+ 1", false, 0},    {"nan", false, 0},
+        {"inf", false, 0},    {"-inf", false, 0},   {"1e999", false, 0}, {"0x10", false, 0},   {"1 2", false, 0},
     };
     for (const auto& c : cases) {
         double value = -99.0;

@@ -232,7 +232,8 @@ TEST_F(PanelServices, UserActionsAreCheckedAsAUserWouldBeStopped) {
         {PanelAction::pickNone(ControlAddress::labelled("Value")), "is a FloatControl"},
     };
     std::vector<PanelAction> actions;
-    for (const auto& c : cases) actions.push_back(c.action);
+    for (const auto& c : cases)
+        actions.push_back(c.action);
     EXPECT_EQ(open(actions), 0) << "no ok: the end of the script cancels";
     const standin::PanelSession& session = *panels.lastSession();
     EXPECT_EQ(session.closedBy, standin::PanelClose::ScriptEnded);
@@ -262,7 +263,8 @@ TEST_F(PanelServices, FloatFieldsShowSixDigitsAndKeepTheDouble) {
     const struct {
         double value;
         const char* shown;
-    } cases[] = {{0.25, "0.25"}, {0.1234567890123, "0.123457"}, {-0.2, "-0.2"}, {1e-7, "1e-07"}, {1500000.0, "1.5e+06"}};
+    } cases[] = {
+        {0.25, "0.25"}, {0.1234567890123, "0.123457"}, {-0.2, "-0.2"}, {1e-7, "1e-07"}, {1500000.0, "1.5e+06"}};
     for (const auto& c : cases) {
         HostValue value{};
         value.flt = {HOST_VALUE_FLOAT, c.value};
@@ -350,7 +352,8 @@ TEST_F(PanelServices, XPanelsAreKeptAsDescribed) {
     standin::XPanelInfo info;
     ASSERT_TRUE(panels.xpanel(xpanel, info));
     EXPECT_EQ(info.kind, HOST_XPANEL_VIEW);
-    EXPECT_EQ(info.controls, (std::vector<standin::XPanelEntryCopy>{{1, "Strength", "float"}, {2, std::nullopt, "int"}}));
+    EXPECT_EQ(info.controls,
+              (std::vector<standin::XPanelEntryCopy>{{1, "Strength", "float"}, {2, std::nullopt, "int"}}));
     EXPECT_FALSE(info.described);
     auto get = [](void*, std::uint32_t) -> void* { return nullptr; };
     auto set = [](void*, std::uint32_t, void*) -> std::int32_t { return 1; };
