@@ -11,21 +11,12 @@
 #include <nlohmann/json.hpp>
 
 #include "cli_process.h"
+#include "tracked_vectors.h"
 
 namespace qm_cli_test {
 namespace {
 
 using Json = nlohmann::json;
-
-struct V3 {
-    double x = 0, y = 0, z = 0;
-};
-V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-double dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-double length(V3 a) { return std::sqrt(dot(a, a)); }
-V3 cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-double angleBetween(V3 a, V3 b) { return std::atan2(length(cross(a, b)), dot(a, b)); }
-V3 vec(const Json& j) { return {j.at(0).get<double>(), j.at(1).get<double>(), j.at(2).get<double>()}; }
 
 const Json* findNamed(const Json& list, const std::string& name) {
     for (const Json& entry : list)
