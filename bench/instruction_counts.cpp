@@ -14,7 +14,6 @@
 // callgrind reports by the operations this program prints.
 #include <valgrind/callgrind.h>
 
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -22,20 +21,16 @@
 #include <string>
 #include <vector>
 
-#include "host/channel_info.h"
-#include "host/envelope_service.h"
-#include "host/item_info.h"
-#include "record/solver_instance.h"
-#include "math/aim_frame.h"
-#include "math/euler_angles.h"
-#include "math/mat4.h"
 #include "math/vector_ops.h"
+#include "record/solver_instance.h"
 #include "solver/solve_limb.h"
+#include "standin/handles.h"
 #include "standin/host.h"
 #include "support/arm_rig.h"
 #include "support/plugin_handler.h"
 #include "support/plugin_host.h"
 #include "support/scene_access.h"
+#include "support/table_host.h"
 
 namespace {
 
@@ -60,144 +55,53 @@ std::vector<qm::Vec3d> makeTargets(double chain) {
     return targets;
 }
 
-// ---- Scene services answering from tables.
+constexpr qm_test::Triple kRootPosition = {0.25, 1.5, -0.5};
 
-struct Tables {
-    std::vector<qm::Vec3d> targets;
-    std::size_t current = 0;  // the target of this operation
-    HostItem root = nullptr;
-    HostItem controller = nullptr;
-    std::array<char, kMaxDepth + 1> ancestorSlots{};
-    int depth = 0;
-    HostEnvelope stretch = nullptr;
-    char keySlot = 0;
-};
-Tables g_tables;
-
-bool isAncestor(HostItem item, int& index) {
-    const char* p = static_cast<const char*>(static_cast<const void*>(item));
-    const char* first = g_tables.ancestorSlots.data();
-    if (p < first || p >= first + g_tables.depth) return false;
-    index = static_cast<int>(p - first);
-    return true;
-}
-
-HostItem ancestor(int index) {
-    return static_cast<HostItem>(static_cast<void*>(&g_tables.ancestorSlots[static_cast<std::size_t>(index)]));
-}
-
-HostItem HOST_CALL tableParent(HostItem item) {
-    int index = 0;
-    if (item == g_tables.root) return g_tables.depth > 0 ? ancestor(0) : nullptr;
-    if (isAncestor(item, index)) return index + 1 < g_tables.depth ? ancestor(index + 1) : nullptr;
-    return nullptr;
-}
-
-void HOST_CALL tableParam(HostItem item, std::int32_t code, double, double out[3]) {
-    if (code == HOST_PARAM_WORLD_POSITION) {
-        if (item == g_tables.controller) {
-            const qm::Vec3d& t = g_tables.targets[g_tables.current];
-            out[0] = 0.25 + t.x;
-            out[1] = 1.5 + t.y;
-            out[2] = -0.5 + t.z;
-        } else {
-            out[0] = 0.25;
-            out[1] = 1.5;
-            out[2] = -0.5;
-        }
-        return;
+// The tables for an evaluation of a rig bound by the stand-in host: its root with `depth`
+// ancestors above it, each turned and moved alike, and its controller, whose world position the
+// loop sets for each operation.
+void tableRig(HostItem root, HostItem controller, HostEnvelope stretch, int depth) {
+    qm_test::resetTableScene();
+    HostItem parent = nullptr;
+    for (int level = 0; level < depth; ++level) {
+        parent = qm_test::addItem(parent);
+        qm_test::setParam(parent, HOST_PARAM_ROTATION, {0.3, 0.1, 0.0});
+        qm_test::setParam(parent, HOST_PARAM_POSITION, {0.0, 1.0, 0.5});
+        qm_test::setParam(parent, HOST_PARAM_SCALING, {1.0, 1.0, 1.0});
     }
-    int index = 0;
-    if (!isAncestor(item, index)) return;  // the root's pivot rotation: zeros
-    switch (code) {
-        case HOST_PARAM_ROTATION:
-            out[0] = 0.3;
-            out[1] = 0.1;
-            break;
-        case HOST_PARAM_POSITION:
-            out[1] = 1.0;
-            out[2] = 0.5;
-            break;
-        case HOST_PARAM_SCALING:
-            out[0] = out[1] = out[2] = 1.0;
-            break;
-        default:
-            break;
-    }
+    qm_test::addForeignItem(root, parent);
+    qm_test::addForeignItem(controller);
+    qm_test::setParam(root, HOST_PARAM_WORLD_POSITION, kRootPosition);
+    qm_test::TableScene& tables = qm_test::tableScene();
+    tables.stretch = stretch;
+    tables.stretchValue = 1.0;  // "IKFKBlend" answers 0
+    tables.keyedRotation = {0.1, -0.05, 0.2};
 }
 
-double HOST_CALL tableEnvelopeValue(HostEnvelope envelope, double) {
-    // Stretch 1; "IKFKBlend" 0.
-    return envelope == g_tables.stretch ? 1.0 : 0.0;
+// Where the controller is for the target: the target seen from the root.
+void placeController(qm_test::TableItem& controller, const qm::Vec3d& target) {
+    controller.params[HOST_PARAM_WORLD_POSITION] = {kRootPosition[0] + target.x, kRootPosition[1] + target.y,
+                                                    kRootPosition[2] + target.z};
 }
-
-HostKey HOST_CALL tableFindKey(HostEnvelope, double) {
-    return static_cast<HostKey>(static_cast<void*>(&g_tables.keySlot));
-}
-
-std::int32_t HOST_CALL tableKeySet(HostEnvelope, HostKey, std::int32_t, void*) { return 1; }
-
-HostKey HOST_CALL tableCreateKey(HostEnvelope, double, double) {
-    return static_cast<HostKey>(static_cast<void*>(&g_tables.keySlot));
-}
-
-HostItemInfo makeItems() {
-    HostItemInfo items{};
-    items.parent = tableParent;
-    items.param = tableParam;
-    return items;
-}
-const HostItemInfo kItems = makeItems();
-
-HostChannelInfo makeChannels() {
-    HostChannelInfo channels{};
-    channels.envelopeValue = tableEnvelopeValue;
-    return channels;
-}
-const HostChannelInfo kChannels = makeChannels();
-
-HostEnvelopeFuncs makeEnvelopes() {
-    HostEnvelopeFuncs envelopes{};
-    envelopes.findKey = tableFindKey;
-    envelopes.createKey = tableCreateKey;
-    envelopes.keySet = tableKeySet;
-    return envelopes;
-}
-const HostEnvelopeFuncs kEnvelopes = makeEnvelopes();
-
-void* HOST_CALL tableLookup(const char* name, std::int32_t) {
-    const std::string wanted = name;
-    if (wanted == HOST_ITEM_INFO_NAME) return const_cast<HostItemInfo*>(&kItems);
-    if (wanted == HOST_CHANNEL_INFO_NAME) return const_cast<HostChannelInfo*>(&kChannels);
-    if (wanted == HOST_ENVELOPE_SERVICE_NAME) return const_cast<HostEnvelopeFuncs*>(&kEnvelopes);
-    return nullptr;
-}
-
-void HOST_CALL fixedRead(void*, std::int32_t, double, double out[3]) {
-    out[0] = 0.1;
-    out[1] = -0.05;
-    out[2] = 0.2;
-}
-
-double g_written = 0.0;
-void HOST_CALL keepWrite(void*, std::int32_t, const double value[3]) { g_written += value[0]; }
 
 int countSolve() {
-    char envelopeSlots[4] = {};
-    auto envelope = [&envelopeSlots](int i) {
-        return static_cast<HostEnvelope>(static_cast<void*>(&envelopeSlots[i]));
-    };
+    qm_test::resetTableScene();
+    qm_test::TableScene& tables = qm_test::tableScene();
+    tables.stretch = qm_test::tableEnvelope(4);
+    tables.stretchValue = 1.0;
     qm::SolverInstance instance;
     instance.boneLengths = {3.0, 2.5};
-    instance.angleEnvelopes = {envelope(0), envelope(1), nullptr};
-    instance.offsetEnvelopes = {nullptr, envelope(2), envelope(3)};
-    instance.stretchEnvelope = g_tables.stretch;
-    g_tables.targets = makeTargets(5.5);
+    instance.angleEnvelopes = {qm_test::tableEnvelope(0), qm_test::tableEnvelope(1), nullptr};
+    instance.offsetEnvelopes = {nullptr, qm_test::tableEnvelope(2), qm_test::tableEnvelope(3)};
+    instance.stretchEnvelope = tables.stretch;
+    const std::vector<qm::Vec3d> targets = makeTargets(5.5);
+    const HostChannelInfo* channels = qm_test::tableChannels(qm_test::TableMode::plain);
+    const HostEnvelopeFuncs* envelopes = qm_test::tableEnvelopes(qm_test::TableMode::plain);
 
     CALLGRIND_TOGGLE_COLLECT;
     for (int round = 0; round < kRounds; ++round) {
         for (std::size_t i = 0; i < kTargets; ++i) {
-            qm::solveLimb(&kChannels, &kEnvelopes, instance, 1.0, g_tables.targets[i]);
+            qm::solveLimb(channels, envelopes, instance, 1.0, targets[i]);
         }
     }
     CALLGRIND_TOGGLE_COLLECT;
@@ -214,29 +118,29 @@ int countEvaluate(int depth) {
         std::fprintf(stderr, "qm_instruction_counts: %s\n", error.c_str());
         return 0;
     }
-    const standin::InstanceId id = qm_test::applyHandler(host, rig.root, error);
-    qm::SolverInstance* record = qm_test::solverRecord(host, id);
-    if (record == nullptr || record->angleEnvelopes.empty() || record->boneLengths.size() != 2) {
+    const HostInstance instance = qm_test::pluginInstance(host, qm_test::applyHandler(host, rig.root, error));
+    const standin::EnvelopeId stretch = qm_test::solverEnvelope(host.scene(), rig.root, "Stretch");
+    if (instance == nullptr || stretch == standin::kNone) {
         std::fprintf(stderr, "qm_instruction_counts: the rig was not bound %s\n", error.c_str());
         return 0;
     }
     qm_test::PluginHandler handler;
-    if (!handler.openBuilt(error, tableLookup)) {
+    if (!handler.openBuilt(error, qm_test::tableLookup(qm_test::TableMode::plain))) {
         std::fprintf(stderr, "qm_instruction_counts: %s\n", error.c_str());
         return 0;
     }
-    g_tables.root = record->rootItem;
-    g_tables.controller = record->controllerItem;
-    g_tables.stretch = record->stretchEnvelope;
-    g_tables.depth = depth;
-    g_tables.targets = makeTargets(record->boneLengths[0] + record->boneLengths[1]);
-    const HostInstance instance = qm_test::pluginInstance(host, id);
-    HostMotionAccess access{nullptr, record->rootItem, 0, 1.0, fixedRead, keepWrite};
+    const HostItem root = standin::toHostItem(rig.root);
+    const HostItem controller = standin::toHostItem(rig.controller);
+    tableRig(root, controller, standin::toHostEnvelope(stretch), depth);
+    qm_test::TableItem& controllerEntry = *qm_test::tableItem(controller);
+    const std::vector<qm::Vec3d> targets =
+        makeTargets(host.scene().restLength(rig.upper) + host.scene().restLength(rig.middle));
+    const HostMotionAccess access = qm_test::tableAccess(root, 1.0);
 
     CALLGRIND_TOGGLE_COLLECT;
     for (int round = 0; round < kRounds; ++round) {
         for (std::size_t i = 0; i < kTargets; ++i) {
-            g_tables.current = i;
+            placeController(controllerEntry, targets[i]);
             handler.evaluate(instance, access);
         }
     }

@@ -4,24 +4,19 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
-#include <optional>
 #include <random>
 #include <sstream>
 
-#include "host/channel_info.h"
-#include "host/envelope_service.h"
-#include "host/item_info.h"
-#include "record/solver_instance.h"
-#include "math/item_transforms.h"
 #include "math/aim_frame.h"
 #include "math/euler_angles.h"
+#include "math/item_transforms.h"
 #include "math/mat4.h"
 #include "math/vector_ops.h"
+#include "record/solver_instance.h"
+#include "services/host_services.h"
+#include "solver/evaluate_motion.h"
 #include "solver/solve_limb.h"
-#include "standin/host.h"
-#include "support/arm_rig.h"
-#include "support/plugin_handler.h"
-#include "support/plugin_host.h"
+#include "support/table_host.h"
 
 namespace qm_bits {
 namespace {
@@ -30,138 +25,18 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kPi = std::numbers::pi;
 
-// ---- The scene the table services answer for: one case at a time.
+using qm_test::Triple;
 
-using Triple = std::array<double, 3>;
+constexpr qm_test::TableMode kMode = qm_test::TableMode::recorded;
 
-struct TableItem {
-    HostItem handle = nullptr;
-    HostItem parent = nullptr;
-    std::array<std::optional<Triple>, 16> params;  // by parameter code
-};
-
-struct KeyWrite {
-    int envelope = -1;
-    double time = 0.0;
-    double value = 0.0;
-};
-
-struct TableScene {
-    std::vector<TableItem> items;
-    std::array<HostEnvelope, 4> outputs{};  // AngleArm1, AngleArm2, ZPosArm2, ZPosArm3
-    HostEnvelope blend = nullptr;
-    HostEnvelope stretch = nullptr;
-    double blendValue = 0.0;
-    double stretchValue = 0.0;
-    bool keyExists = false;
-    std::vector<KeyWrite> keys;
-    Triple keyedRotation{};
-    bool rotationWritten = false;
-    Triple rotation{};
-};
-TableScene g_scene;
-
-// Handles of items and envelopes that only the tables know.
-char g_itemSlots[8];
-char g_envelopeSlots[5];
-char g_keySlot;
-
-TableItem* findItem(HostItem item) {
-    for (TableItem& entry : g_scene.items) {
-        if (entry.handle == item) return &entry;
-    }
-    return nullptr;
+qm::HostServices tableServices() {
+    qm::HostServices services;
+    services.lookup = qm_test::tableLookup(kMode);
+    services.items = qm_test::tableItems(kMode);
+    services.channels = qm_test::tableChannels(kMode);
+    services.envelopes = qm_test::tableEnvelopes(kMode);
+    return services;
 }
-
-HostItem HOST_CALL tableParent(HostItem item) {
-    const TableItem* entry = findItem(item);
-    return entry ? entry->parent : nullptr;
-}
-
-void HOST_CALL tableParam(HostItem item, std::int32_t code, double, double out[3]) {
-    const TableItem* entry = findItem(item);
-    if (entry == nullptr || code < 0 || code >= 16 || !entry->params[static_cast<std::size_t>(code)]) return;
-    const Triple& value = *entry->params[static_cast<std::size_t>(code)];
-    out[0] = value[0];
-    out[1] = value[1];
-    out[2] = value[2];
-}
-
-double HOST_CALL tableEnvelopeValue(HostEnvelope envelope, double) {
-    if (envelope != nullptr && envelope == g_scene.blend) return g_scene.blendValue;
-    if (envelope != nullptr && envelope == g_scene.stretch) return g_scene.stretchValue;
-    return 0.0;
-}
-
-int outputIndex(HostEnvelope envelope) {
-    for (std::size_t i = 0; i < g_scene.outputs.size(); ++i) {
-        if (g_scene.outputs[i] == envelope) return static_cast<int>(i);
-    }
-    return 9;
-}
-
-HostKey HOST_CALL tableFindKey(HostEnvelope, double) {
-    return g_scene.keyExists ? static_cast<HostKey>(static_cast<void*>(&g_keySlot)) : nullptr;
-}
-
-HostKey HOST_CALL tableCreateKey(HostEnvelope envelope, double time, double value) {
-    g_scene.keys.push_back({outputIndex(envelope), time, value});
-    return static_cast<HostKey>(static_cast<void*>(&g_keySlot));
-}
-
-std::int32_t HOST_CALL tableKeySet(HostEnvelope envelope, HostKey, std::int32_t code, void* value) {
-    // The time of the key is the time it was found at.
-    if (code == HOST_KEY_VALUE) g_scene.keys.push_back({outputIndex(envelope), -1.0, *static_cast<double*>(value)});
-    return 1;
-}
-
-HostItemInfo makeItems() {
-    HostItemInfo items{};
-    items.parent = tableParent;
-    items.param = tableParam;
-    return items;
-}
-const HostItemInfo kItems = makeItems();
-
-HostChannelInfo makeChannels() {
-    HostChannelInfo channels{};
-    channels.envelopeValue = tableEnvelopeValue;
-    return channels;
-}
-const HostChannelInfo kChannels = makeChannels();
-
-HostEnvelopeFuncs makeEnvelopes() {
-    HostEnvelopeFuncs envelopes{};
-    envelopes.findKey = tableFindKey;
-    envelopes.createKey = tableCreateKey;
-    envelopes.keySet = tableKeySet;
-    return envelopes;
-}
-const HostEnvelopeFuncs kEnvelopes = makeEnvelopes();
-
-void* HOST_CALL tableLookup(const char* name, std::int32_t) {
-    const std::string wanted = name;
-    if (wanted == HOST_ITEM_INFO_NAME) return const_cast<HostItemInfo*>(&kItems);
-    if (wanted == HOST_CHANNEL_INFO_NAME) return const_cast<HostChannelInfo*>(&kChannels);
-    if (wanted == HOST_ENVELOPE_SERVICE_NAME) return const_cast<HostEnvelopeFuncs*>(&kEnvelopes);
-    return nullptr;
-}
-
-void HOST_CALL tableRead(void*, std::int32_t param, double, double out[3]) {
-    if (param != HOST_PARAM_ROTATION) return;
-    out[0] = g_scene.keyedRotation[0];
-    out[1] = g_scene.keyedRotation[1];
-    out[2] = g_scene.keyedRotation[2];
-}
-
-void HOST_CALL tableWrite(void*, std::int32_t param, const double value[3]) {
-    if (param != HOST_PARAM_ROTATION) return;
-    g_scene.rotationWritten = true;
-    g_scene.rotation = {value[0], value[1], value[2]};
-}
-
-HostItem itemSlot(int i) { return static_cast<HostItem>(static_cast<void*>(&g_itemSlots[i])); }
-HostEnvelope envelopeSlot(int i) { return static_cast<HostEnvelope>(static_cast<void*>(&g_envelopeSlots[i])); }
 
 // ---- Reading and writing the words of a case.
 
@@ -172,6 +47,20 @@ qm::Mat4 readMatrix(WordReader& in) {
             entry = in.f();
     }
     return m;
+}
+
+// The solver's channels of a bound record, as envelopes only the tables know.
+constexpr int kStretchSlot = 4;
+constexpr int kBlendSlot = 5;
+
+void bindTableEnvelopes(qm::SolverInstance& instance) {
+    qm_test::TableScene& scene = qm_test::tableScene();
+    scene.outputs = {qm_test::tableEnvelope(0), qm_test::tableEnvelope(1), qm_test::tableEnvelope(2),
+                     qm_test::tableEnvelope(3)};
+    instance.angleEnvelopes = {scene.outputs[0], scene.outputs[1], nullptr};
+    instance.offsetEnvelopes = {nullptr, scene.outputs[2], scene.outputs[3]};
+    instance.stretchEnvelope = qm_test::tableEnvelope(kStretchSlot);
+    scene.stretch = instance.stretchEnvelope;
 }
 
 void putMatrix(std::vector<Word>& out, const qm::Mat4& m) {
@@ -206,71 +95,32 @@ Triple readTriple(WordReader& in) {
 constexpr std::array<std::int32_t, 5> kLocalCodes = {HOST_PARAM_ROTATION, HOST_PARAM_POSITION, HOST_PARAM_SCALING,
                                                      HOST_PARAM_PIVOT, HOST_PARAM_PIVOT_ROTATION};
 
-TableItem readTableItem(WordReader& in, HostItem handle, HostItem parent) {
-    TableItem item;
-    item.handle = handle;
-    item.parent = parent;
+HostItem readTableItem(WordReader& in, HostItem parent) {
+    const HostItem item = qm_test::addItem(parent);
     for (const std::int32_t code : kLocalCodes)
-        item.params[static_cast<std::size_t>(code)] = readTriple(in);
+        qm_test::setParam(item, code, readTriple(in));
     return item;
 }
 
 void putKeys(std::vector<Word>& out) {
-    out.push_back(doubleWord(static_cast<double>(g_scene.keys.size())));
-    for (const KeyWrite& key : g_scene.keys) {
+    const std::vector<qm_test::TableKeyWrite>& keys = qm_test::tableScene().keys;
+    out.push_back(doubleWord(static_cast<double>(keys.size())));
+    for (const qm_test::TableKeyWrite& key : keys) {
         out.push_back(doubleWord(key.envelope));
         out.push_back(doubleWord(key.time));
         out.push_back(doubleWord(key.value));
     }
 }
 
-void resetScene() { g_scene = TableScene{}; }
-
 }  // namespace
 
-// ---- Evaluations through the plug-in file.
-
-struct CaseRunner::Evaluation {
-    standin::Host host;
-    qm_test::PluginHandler handler;
-    HostInstance instance = nullptr;
-    qm::SolverInstance* record = nullptr;
-    HostEnvelope blendEnvelope = nullptr;
-    std::array<HostEnvelope, 4> outputs{};
-};
-
-CaseRunner::CaseRunner() = default;
-CaseRunner::~CaseRunner() = default;
-
-bool CaseRunner::open(std::string& error) {
-    auto evaluation = std::make_unique<Evaluation>();
-    const qm_test::ArmRig rig = qm_test::buildArm(evaluation->host.scene());
-    if (!qm_test::loadBuiltPlugin(evaluation->host, error)) return false;
-    const standin::InstanceId id = qm_test::applyHandler(evaluation->host, rig.root, error);
-    if (id == 0) return false;
-    evaluation->instance = qm_test::pluginInstance(evaluation->host, id);
-    evaluation->record = qm_test::solverRecord(evaluation->host, id);
-    qm::SolverInstance* record = evaluation->record;
-    if (record == nullptr || record->controllerItem == nullptr || record->boneLengths.size() != 2 ||
-        record->angleEnvelopes.size() != 3 || record->offsetEnvelopes.size() != 3 || record->blendEnvelope == nullptr ||
-        record->stretchEnvelope == nullptr) {
-        error = "the handler did not bind the arm rig";
-        return false;
-    }
-    evaluation->blendEnvelope = record->blendEnvelope;
-    evaluation->outputs = {record->angleEnvelopes[0], record->angleEnvelopes[1], record->offsetEnvelopes[1],
-                           record->offsetEnvelopes[2]};
-    // From here on the plug-in asks the tables: a bound rig makes no other call.
-    if (!evaluation->handler.openBuilt(error, tableLookup)) return false;
-    evaluation_ = std::move(evaluation);
-    return true;
-}
-
-bool CaseRunner::run(const BitCase& bitCase, std::vector<Word>& out, std::string& error) {
+bool runCase(const BitCase& bitCase, std::vector<Word>& out, std::string& error) {
     out.clear();
     WordReader in(bitCase.inputs);
     const std::string& kind = bitCase.kind;
-    resetScene();
+    qm_test::resetTableScene();
+    qm_test::TableScene& scene = qm_test::tableScene();
+    const qm::HostServices services = tableServices();
     if (kind == "multiply") {
         const qm::Mat4 a = readMatrix(in);
         const qm::Mat4 b = readMatrix(in);
@@ -303,8 +153,8 @@ bool CaseRunner::run(const BitCase& bitCase, std::vector<Word>& out, std::string
         putMatrix(out, qm::aimFrame(aim, up, newUp));
         putVector(out, newUp);
     } else if (kind == "local") {
-        g_scene.items.push_back(readTableItem(in, itemSlot(0), nullptr));
-        putMatrix(out, qm::itemLocalMatrix(&kItems, itemSlot(0), 0.5));
+        const HostItem item = readTableItem(in, nullptr);
+        putMatrix(out, qm::itemLocalMatrix(services.items, item, 0.5));
     } else if (kind == "chain") {
         const int n = in.count();
         if (n < 1 || n > 6) {
@@ -312,92 +162,84 @@ bool CaseRunner::run(const BitCase& bitCase, std::vector<Word>& out, std::string
             return false;
         }
         // Read top-down: the first item is the lowest, each next one its parent.
-        for (int i = 0; i < n; ++i) {
-            g_scene.items.push_back(readTableItem(in, itemSlot(i), i + 1 < n ? itemSlot(i + 1) : nullptr));
-        }
+        std::array<HostItem, 6> chain{};
+        for (int i = 0; i < n; ++i)
+            chain[static_cast<std::size_t>(i)] = readTableItem(in, nullptr);
+        for (int i = 0; i + 1 < n; ++i)
+            qm_test::tableItem(chain[static_cast<std::size_t>(i)])->parent = chain[static_cast<std::size_t>(i + 1)];
         const bool flag = in.d() != 0.0;
         putMatrix(out,
-                  qm::chainWorldMatrix(&kItems, itemSlot(0), nullptr, 0.5,
+                  qm::chainWorldMatrix(services.items, chain[0], nullptr, 0.5,
                                        flag ? qm::StartPivotRotation::included : qm::StartPivotRotation::excluded));
     } else if (kind == "solve") {
         const double time = in.d();
-        g_scene.stretchValue = in.d();
+        scene.stretchValue = in.d();
         const qm::Vec3d reach = readVector(in);
         qm::SolverInstance instance;
         const double len0 = in.d();
         const double len1 = in.d();
         instance.autoStretch = in.d();
         instance.maxStretch = in.d();
-        g_scene.keyExists = in.d() != 0.0;
+        scene.keyExists = in.d() != 0.0;
         if (!in.ok()) {
             error = "inputs do not fit the layout of " + kind;
             return false;
         }
         instance.boneLengths = {len0, len1};
-        instance.angleEnvelopes = {envelopeSlot(0), envelopeSlot(1), nullptr};
-        instance.offsetEnvelopes = {nullptr, envelopeSlot(2), envelopeSlot(3)};
-        instance.stretchEnvelope = envelopeSlot(4);
-        g_scene.stretch = envelopeSlot(4);
-        g_scene.outputs = {envelopeSlot(0), envelopeSlot(1), envelopeSlot(2), envelopeSlot(3)};
-        qm::solveLimb(&kChannels, &kEnvelopes, instance, time, reach);
+        bindTableEnvelopes(instance);
+        qm::solveLimb(services.channels, services.envelopes, instance, time, reach);
         putKeys(out);
     } else if (kind == "evaluate") {
-        if (!evaluation_) {
-            error = "the evaluation rig is not open";
-            return false;
-        }
-        qm::SolverInstance& record = *evaluation_->record;
+        qm::SolverInstance instance;
         const double time = in.d();
-        const qm::Vec3d upHint = readVector(in);
+        instance.upHint = readVector(in);
         const double len0 = in.d();
         const double len1 = in.d();
-        const double autoStretch = in.d();
-        const double maxStretch = in.d();
+        instance.autoStretch = in.d();
+        instance.maxStretch = in.d();
         const bool blendBound = in.d() != 0.0;
-        g_scene.blendValue = in.d();
-        g_scene.stretchValue = in.d();
-        g_scene.keyExists = in.d() != 0.0;
-        g_scene.keyedRotation = readTriple(in);
-        TableItem root;
-        root.handle = record.rootItem;
-        TableItem controller;
-        controller.handle = record.controllerItem;
-        root.params[HOST_PARAM_WORLD_POSITION] = readTriple(in);
-        controller.params[HOST_PARAM_WORLD_POSITION] = readTriple(in);
-        root.params[HOST_PARAM_PIVOT_ROTATION] = readTriple(in);
+        scene.blendValue = in.d();
+        scene.stretchValue = in.d();
+        scene.keyExists = in.d() != 0.0;
+        scene.keyedRotation = readTriple(in);
+        const Triple rootPosition = readTriple(in);
+        const Triple controllerPosition = readTriple(in);
+        const Triple rootPivotRotation = readTriple(in);
         const int depth = in.count();
         if (depth > 6) {
             error = "at most 6 ancestors";
             return false;
         }
-        root.parent = depth > 0 ? itemSlot(0) : nullptr;
-        g_scene.items.push_back(root);
-        g_scene.items.push_back(controller);
-        for (int i = 0; i < depth; ++i) {
-            g_scene.items.push_back(readTableItem(in, itemSlot(i), i + 1 < depth ? itemSlot(i + 1) : nullptr));
-        }
+        // The ancestors are read from the root's parent up.
+        std::array<HostItem, 6> ancestors{};
+        for (int i = 0; i < depth; ++i)
+            ancestors[static_cast<std::size_t>(i)] = readTableItem(in, nullptr);
+        for (int i = 0; i + 1 < depth; ++i)
+            qm_test::tableItem(ancestors[static_cast<std::size_t>(i)])->parent =
+                ancestors[static_cast<std::size_t>(i + 1)];
         if (!in.ok()) {
             error = "inputs do not fit the layout of " + kind;
             return false;
         }
-        // The bound record takes the case's settings; its lists keep their sizes.
-        record.upHint = upHint;
-        record.boneLengths[0] = len0;
-        record.boneLengths[1] = len1;
-        record.autoStretch = autoStretch;
-        record.maxStretch = maxStretch;
-        record.blendEnvelope = blendBound ? evaluation_->blendEnvelope : nullptr;
-        g_scene.blend = evaluation_->blendEnvelope;
-        g_scene.stretch = record.stretchEnvelope;
-        g_scene.outputs = evaluation_->outputs;
+        // A bound rig: its end item, controller, rest lengths and channels set, so that the
+        // evaluation makes no other call than the tables answer.
+        instance.rootItem = qm_test::addItem(ancestors[0]);
+        instance.controllerItem = qm_test::addItem();
+        instance.endItem = qm_test::addItem();
+        qm_test::setParam(instance.rootItem, HOST_PARAM_WORLD_POSITION, rootPosition);
+        qm_test::setParam(instance.rootItem, HOST_PARAM_PIVOT_ROTATION, rootPivotRotation);
+        qm_test::setParam(instance.controllerItem, HOST_PARAM_WORLD_POSITION, controllerPosition);
+        instance.boneLengths = {len0, len1};
+        bindTableEnvelopes(instance);
+        scene.blend = qm_test::tableEnvelope(kBlendSlot);
+        instance.blendEnvelope = blendBound ? scene.blend : nullptr;
 
-        HostMotionAccess access{nullptr, record.rootItem, 0, time, tableRead, tableWrite};
-        evaluation_->handler.evaluate(evaluation_->instance, access);
-        record.blendEnvelope = evaluation_->blendEnvelope;
+        const HostMotionAccess access = qm_test::tableAccess(instance.rootItem, time);
+        qm::evaluateInstance(services, &instance, &access);
 
-        out.push_back(doubleWord(g_scene.rotationWritten ? 1.0 : 0.0));
-        putVector(out, qm::Vec3d{g_scene.rotation[0], g_scene.rotation[1], g_scene.rotation[2]});
-        putVector(out, record.upHint);
+        out.push_back(doubleWord(scene.rotationWritten ? 1.0 : 0.0));
+        putVector(out, qm::Vec3d{scene.rotation[0], scene.rotation[1], scene.rotation[2]});
+        putVector(out, instance.upHint);
         putKeys(out);
     } else {
         error = "unknown kind " + kind;

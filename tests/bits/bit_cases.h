@@ -1,6 +1,6 @@
 // The cases of the golden bits file: the matrix and vector operations, the item transforms, the
-// limb solve and whole evaluations through the plug-in file's evaluate entry, each with the bits
-// of its inputs and of every output. One line per case:
+// limb solve and whole evaluations of a bound instance, each with the bits of its inputs and of
+// every output. One line per case:
 //
 //   <kind> <input words> = <output words>
 //
@@ -27,7 +27,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,24 +43,10 @@ struct BitCase {
 // exactly +-pi/2, singular and sparse matrices, points out of reach) among them.
 std::vector<BitCase> makeCases(std::uint64_t seed);
 
-// Runs cases. Evaluations go through the plug-in file of this build, loaded into a stand-in host
-// with an arm rig bound by it and then answered from tables.
-class CaseRunner {
-public:
-    CaseRunner();
-    ~CaseRunner();
-    CaseRunner(const CaseRunner&) = delete;
-    CaseRunner& operator=(const CaseRunner&) = delete;
-
-    // Loads the plug-in file and binds the rig; false with the reason.
-    bool open(std::string& error);
-    // False with the reason when the kind is unknown or the inputs do not fit its layout.
-    bool run(const BitCase& bitCase, std::vector<Word>& outputs, std::string& error);
-
-private:
-    struct Evaluation;
-    std::unique_ptr<Evaluation> evaluation_;
-};
+// Runs a case against the plug-in's code, linked in, with scene services that answer from
+// tables (support/table_host.h); an evaluation runs on a bound instance record that the case
+// fills. False with the reason when the kind is unknown or the inputs do not fit its layout.
+bool runCase(const BitCase& bitCase, std::vector<Word>& outputs, std::string& error);
 
 // One line of the file, and back.
 std::string formatLine(const BitCase& bitCase, const std::vector<Word>& outputs);

@@ -1,6 +1,6 @@
 // Every case of the golden bits file gives, bit for bit, the outputs the file holds: the matrix and
-// vector operations, the item transforms and the limb solve of the plug-in's code as this build
-// compiles it, and whole evaluations through the plug-in file itself. The file was made with
+// vector operations, the item transforms, the limb solve and whole evaluations of the plug-in's
+// code as this build compiles it. The file was made with
 // qm_golden_bits_writer (see golden_bits.txt), so a change that moves any result by one bit, in
 // any build that runs this test, shows here.
 //
@@ -48,9 +48,7 @@ std::string describe(const std::vector<qm_bits::Word>& words) {
 TEST(GoldenBits, EveryCaseGivesTheBitsOfTheFile) {
     std::ifstream file(kGoldenFile);
     ASSERT_TRUE(file) << "cannot read " << kGoldenFile;
-    qm_bits::CaseRunner runner;
     std::string error;
-    ASSERT_TRUE(runner.open(error)) << error;
 
     std::map<std::string, std::string> ownOutputs = win32Outputs();
     std::map<std::string, int> casesOfKind;
@@ -68,7 +66,7 @@ TEST(GoldenBits, EveryCaseGivesTheBitsOfTheFile) {
         std::vector<qm_bits::Word> expected;
         ASSERT_TRUE(qm_bits::parseLine(line, bitCase, expected)) << "line " << lineNumber << " does not parse";
         std::vector<qm_bits::Word> actual;
-        ASSERT_TRUE(runner.run(bitCase, actual, error)) << "line " << lineNumber << ": " << error;
+        ASSERT_TRUE(qm_bits::runCase(bitCase, actual, error)) << "line " << lineNumber << ": " << error;
         ++casesOfKind[bitCase.kind];
         bool same = actual.size() == expected.size();
         for (std::size_t i = 0; same && i < actual.size(); ++i)
@@ -95,9 +93,7 @@ TEST(GoldenBits, EveryCaseGivesTheBitsOfTheFile) {
 // inputs, rotations at pitch exactly +-pi/2, singular matrices left alone, both key paths.
 TEST(GoldenBits, TheCasesReachTheEdges) {
     const std::vector<qm_bits::BitCase> cases = qm_bits::makeCases(1);
-    qm_bits::CaseRunner runner;
     std::string error;
-    ASSERT_TRUE(runner.open(error)) << error;
     int nan = 0, infinity = 0, negativeZero = 0, gimbal = 0, singular = 0, keyed = 0, unkeyed = 0;
     for (const qm_bits::BitCase& bitCase : cases) {
         for (const qm_bits::Word& word : bitCase.inputs) {
@@ -107,7 +103,7 @@ TEST(GoldenBits, TheCasesReachTheEdges) {
             negativeZero += (value == 0.0 && std::signbit(value)) ? 1 : 0;
         }
         std::vector<qm_bits::Word> out;
-        ASSERT_TRUE(runner.run(bitCase, out, error)) << error;
+        ASSERT_TRUE(qm_bits::runCase(bitCase, out, error)) << error;
         if (bitCase.kind == "toEuler") {
             const float m21 = qm_bits::asFloat(bitCase.inputs[9]);
             gimbal += (m21 == 1.0f || m21 == -1.0f) ? 1 : 0;

@@ -29,9 +29,7 @@ bool sameOutputs(const std::vector<qm_bits::Word>& a, const std::vector<qm_bits:
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    qm_bits::CaseRunner runner;
     std::string error;
-    if (!runner.open(error)) return fail(error);
 
     if (args.size() == 2 && args[0] == "--differences") {
         std::ifstream file(args[1]);
@@ -45,7 +43,7 @@ int main(int argc, char** argv) {
             std::vector<qm_bits::Word> expected;
             std::vector<qm_bits::Word> actual;
             if (!qm_bits::parseLine(line, bitCase, expected)) return fail("a line does not parse");
-            if (!runner.run(bitCase, actual, error)) return fail(error);
+            if (!qm_bits::runCase(bitCase, actual, error)) return fail(error);
             if (!sameOutputs(actual, expected)) std::cout << qm_bits::formatLine(bitCase, actual) << '\n';
         }
         return std::cout.good() ? 0 : 1;
@@ -57,7 +55,7 @@ int main(int argc, char** argv) {
                  "# qm_golden_bits_writer from seed 1; checked by qm_golden_bits_tests.\n";
     for (const qm_bits::BitCase& bitCase : qm_bits::makeCases(1)) {
         std::vector<qm_bits::Word> outputs;
-        if (!runner.run(bitCase, outputs, error)) return fail(error);
+        if (!qm_bits::runCase(bitCase, outputs, error)) return fail(error);
         std::cout << qm_bits::formatLine(bitCase, outputs) << '\n';
     }
     return std::cout.good() ? 0 : 1;
