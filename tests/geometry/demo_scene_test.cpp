@@ -32,21 +32,20 @@ protected:
         const auto instances = host.instancesOn(shoulder);
         ASSERT_EQ(instances.size(), 1u);
         solver = instances.front();
-        ASSERT_NE(qm_test::solverRecord(host, solver), nullptr);
+        ASSERT_TRUE(qm_test::savedStretch(host, solver, stretchSettings));
     }
 
     standin::Scene& scene() { return host.scene(); }
 
-    // Rest lengths as the host's bones carry them, the stretch settings as the instance holds them.
+    // Rest lengths as the host's bones carry them, the stretch settings as the instance saves them.
     LimbSettings limbAt(double time) {
-        const qm::SolverInstance* record = qm_test::solverRecord(host, solver);
         const ItemId forearm = scene().parent(hand);
         LimbSettings limb;
         limb.upperLength = scene().restLength(scene().parent(forearm));
         limb.lowerLength = scene().restLength(forearm);
         limb.stretch = scene().envelopeValue(qm_test::solverEnvelope(scene(), shoulder, "Stretch"), time);
-        limb.autoStretch = record->autoStretch;
-        limb.maxStretch = record->maxStretch;
+        limb.autoStretch = stretchSettings.autoStretch;
+        limb.maxStretch = stretchSettings.maxStretch;
         return limb;
     }
 
@@ -55,6 +54,7 @@ protected:
     ItemId hand = kNone;
     ItemId controller = kNone;
     standin::InstanceId solver = 0;
+    qm_test::StretchSettings stretchSettings;
 };
 
 TEST_F(DemoArm, KeysEachOutputEnvelopeOncePerFrame) {

@@ -15,14 +15,14 @@ namespace {
 
 using standin::kNone;
 
-std::string itemName(standin::Host& host, HostItem item) {
-    const standin::ItemId id = standin::fromHostItem(item);
-    return host.scene().contains(id) ? host.scene().name(id) : std::string("(none)");
-}
-
-qm::SolverInstance* onlySolverOn(standin::Host& host, standin::ItemId item) {
+// The names of the items the instance on the item uses: its controller and end item.
+std::vector<std::string> usedItemNames(standin::Host& host, standin::ItemId item) {
+    std::vector<std::string> names;
     const auto instances = host.instancesOn(item);
-    return instances.size() == 1 ? qm_test::solverRecord(host, instances.front()) : nullptr;
+    if (instances.size() != 1) return names;
+    for (const standin::ItemId used : host.usedItems(instances.front()))
+        names.push_back(host.scene().name(used));
+    return names;
 }
 
 TEST(ScenePersistence, ReloadedDemoArmSolvesEveryFrameToTheBit) {
@@ -52,17 +52,10 @@ TEST(ScenePersistence, ReloadedDemoArmSolvesEveryFrameToTheBit) {
 
     EXPECT_TRUE(sameFrames(before, after));
 
-    qm::SolverInstance* original = onlySolverOn(first, shoulder);
-    qm::SolverInstance* reloaded = onlySolverOn(second, reloadedShoulder);
-    ASSERT_NE(original, nullptr);
-    ASSERT_NE(reloaded, nullptr);
-    EXPECT_EQ(itemName(second, reloaded->controllerItem), itemName(first, original->controllerItem));
-    EXPECT_EQ(itemName(second, reloaded->endItem), itemName(first, original->endItem));
-    EXPECT_EQ(itemName(second, reloaded->controllerItem), "HandCtrl");
-    EXPECT_EQ(itemName(second, reloaded->endItem), "Hand");
-    // The stored names were taken up by the first evaluation, not merely left waiting.
-    EXPECT_FALSE(reloaded->pendingControllerName.has_value());
-    EXPECT_FALSE(reloaded->pendingEndName.has_value());
+    // The stored names were taken up by the first evaluation, not merely left waiting: the
+    // instance uses the items they name.
+    EXPECT_EQ(usedItemNames(second, reloadedShoulder), usedItemNames(first, shoulder));
+    EXPECT_EQ(usedItemNames(second, reloadedShoulder), (std::vector<std::string>{"HandCtrl", "Hand"}));
 }
 
 }  // namespace

@@ -95,17 +95,17 @@ TEST(RandomRigs, HandLandsWhereTheLimbAllows) {
         const ArmRig rig = buildArm(host.scene(), layout);
         const standin::InstanceId solver = qm_test::applyUnselected(host, rig.root, error);
         ASSERT_NE(solver, 0u) << error;
-        qm::SolverInstance* record = qm_test::solverRecord(host, solver);
-        ASSERT_NE(record, nullptr);
 
         LimbSettings limb;
         limb.upperLength = layout.upperLength;
         limb.lowerLength = layout.lowerLength;
         limb.stretch = draw.uniform(0.5, 2.0);
-        limb.autoStretch = draw.uniform(0.0, 0.05);
-        limb.maxStretch = draw.uniform(0.0, 1.0);
-        record->autoStretch = limb.autoStretch;
-        record->maxStretch = limb.maxStretch;
+        // The instance keeps the settings its block gives it, in single precision.
+        const auto autoStretch = static_cast<float>(draw.uniform(0.0, 0.05));
+        const auto maxStretch = static_cast<float>(draw.uniform(0.0, 1.0));
+        ASSERT_TRUE(qm_test::loadStretch(host, solver, autoStretch, maxStretch, error)) << error;
+        limb.autoStretch = autoStretch;
+        limb.maxStretch = maxStretch;
         const standin::EnvelopeId stretch = qm_test::solverEnvelope(host.scene(), rig.root, "Stretch");
         ASSERT_NE(stretch, standin::kNone) << "rig " << r << ": the solver's channels are not bound";
         host.scene().setKeys(stretch, {standin::KeyData{0.0, limb.stretch}});

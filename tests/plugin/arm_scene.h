@@ -6,10 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstddef>
 #include <string>
 #include <vector>
 
-#include "record/solver_instance.h"
 #include "standin/handles.h"
 #include "standin/host.h"
 #include "standin/scene.h"
@@ -44,11 +45,35 @@ protected:
         return id;
     }
 
-    // The plug-in's own record of an instance, for what the host cannot show.
-    qm::SolverInstance& record(standin::InstanceId id) {
-        qm::SolverInstance* const found = qm_test::solverRecord(host, id);
-        EXPECT_NE(found, nullptr);
-        return *found;
+    // What the instance's save entry writes.
+    standin::DataStream saved(standin::InstanceId id) { return qm_test::savedBlock(host, id); }
+
+    // The keys of a channel of the root's solver group; none without the group or the channel.
+    std::vector<standin::KeyData> solverKeys(standin::ItemId root, const std::string& channel) {
+        const standin::EnvelopeId envelope = qm_test::solverEnvelope(scene(), root, channel);
+        return envelope == standin::kNone ? std::vector<standin::KeyData>{} : scene().keys(envelope);
+    }
+    // The number of output channels of the root's solver group with a key at the time: the
+    // evaluation of a bound rig keys all four.
+    std::size_t outputsKeyedAt(standin::ItemId root, double time) {
+        std::size_t keyed = 0;
+        for (const std::string& channel : qm_test::kOutputChannels) {
+            for (const standin::KeyData& key : solverKeys(root, channel))
+                keyed += key.time == time ? 1 : 0;
+        }
+        return keyed;
+    }
+
+    // How far the hand lands from the controller placed at `at` (in its parent's space), with the
+    // bones following the solver's channels, after an evaluation at time 0: about 0 for a limb
+    // bound with the rest lengths of the upper and the middle bone.
+    double handMiss(const Arm& arm, standin::ItemId hand, standin::ItemId controller, const standin::Vec3& at) {
+        qm_test::followSolverChannels(scene(), arm);
+        scene().setParam(controller, standin::Param::Position, at);
+        host.evaluate(0.0);
+        const standin::Vec3 a = host.worldPosition(hand, 0.0);
+        const standin::Vec3 b = host.worldPosition(controller, 0.0);
+        return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z);
     }
 
     // Direct subgroups of the item's own channel group named "Quellomark".

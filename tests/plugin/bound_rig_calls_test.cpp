@@ -30,7 +30,8 @@ protected:
         std::string error;
         const standin::InstanceId id = qm_test::applyHandler(host, shoulder, error, linkedServer);
         EXPECT_NE(id, 0u) << error;
-        qm::SolverInstance* const record = qm_test::solverRecord(host, id);
+        // The instance is the linked code's own record.
+        auto* const record = static_cast<qm::SolverInstance*>(qm_test::pluginInstance(host, id));
         EXPECT_NE(record, nullptr);
         return *record;
     }

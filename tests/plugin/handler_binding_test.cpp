@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "arm_scene.h"
+#include "record/product_names.h"
 
 namespace {
 
@@ -16,38 +17,45 @@ using standin::KeyData;
 
 using LoadedRigBinding = PluginHost;
 
+// The keys a newly made solver group starts with.
+std::vector<KeyData> initialKeys(const std::string& channel) {
+    if (channel == "IKFKBlend") return {KeyData{0.0, 0.0}};
+    if (channel == "Stretch") return {KeyData{0.0, 1.0}};
+    return {};
+}
+
+// A block naming the controller and the end item, with the usual settings and no keys.
+standin::DataStream storedNames(const std::string& controller, const std::string& end) {
+    return {standin::StreamValue::makeText(controller), standin::StreamValue::makeText(end),
+            standin::StreamValue::makeFloat(0.001f),    standin::StreamValue::makeFloat(0.4f),
+            standin::StreamValue::makeEnvelope({}),     standin::StreamValue::makeEnvelope({}),
+            standin::StreamValue::makeEnvelope({})};
+}
+
 TEST_F(LoadedRigBinding, AHandlerOnTheShoulderBindsRightAfterCreation) {
     ASSERT_TRUE(host.hasServer(HOST_MOTION_HANDLER_CLASS, "Quellomark"));
     const Arm arm = buildArm();
     const standin::InstanceId id = apply(arm.root);
 
     EXPECT_EQ(host.usedItems(id), (std::vector<ItemId>{arm.controller, arm.end}));
-    const qm::SolverInstance& solver = record(id);
-    EXPECT_EQ(standin::fromHostItem(solver.endItem), arm.end);
-    EXPECT_EQ(standin::fromHostItem(solver.controllerItem), arm.controller);
-    EXPECT_EQ(solver.boneLengths, (std::vector<double>{3.0, 2.5}));
-
     const std::vector<standin::GroupId> groups = solverGroups(arm.root);
     ASSERT_EQ(groups.size(), 1u);
     EXPECT_EQ(envelopeNames(groups[0]), qm_test::kSolverChannels);
-    for (const std::string& name : qm_test::kSolverChannels) {
-        const standin::EnvelopeId envelope = scene().findEnvelope(groups[0], name);
-        std::vector<KeyData> expected;
-        if (name == "IKFKBlend") expected = {KeyData{0.0, 0.0}};
-        if (name == "Stretch") expected = {KeyData{0.0, 1.0}};
-        const std::vector<KeyData> keys = scene().keys(envelope);
-        ASSERT_EQ(keys.size(), expected.size()) << name;
-        for (std::size_t k = 0; k < keys.size(); ++k) {
-            EXPECT_EQ(keys[k].time, expected[k].time) << name;
-            EXPECT_EQ(keys[k].value, expected[k].value) << name;
-        }
-    }
-    EXPECT_EQ(standin::fromHostEnvelope(solver.stretchEnvelope), scene().findEnvelope(groups[0], "Stretch"));
-    EXPECT_EQ(standin::fromHostEnvelope(solver.angleEnvelopes.at(0)), scene().findEnvelope(groups[0], "AngleArm1"));
-    EXPECT_EQ(solver.angleEnvelopes.at(2), nullptr);
-    EXPECT_EQ(solver.offsetEnvelopes.at(0), nullptr);
-    EXPECT_EQ(standin::fromHostEnvelope(solver.offsetEnvelopes.at(2)), scene().findEnvelope(groups[0], "ZPosArm3"));
+    for (const std::string& name : qm_test::kSolverChannels)
+        EXPECT_EQ(solverKeys(arm.root, name), initialKeys(name)) << name;
     EXPECT_EQ(host.describe(id), "");
+
+    // Bound with the two rest lengths: with the bones following the solver's channels, the hand
+    // lands on a controller well inside reach (2.97 of 5.5). Only the four output channels take
+    // keys.
+    EXPECT_LT(handMiss(arm, arm.end, arm.controller, {0.5, 1.0, 2.75}), 1e-3);
+    EXPECT_EQ(outputsKeyedAt(arm.root, 0.0), qm_test::kOutputChannels.size());
+    for (const char* name : {"IKFKBlend", "CtrlRotConst", "Stretch"})
+        EXPECT_EQ(solverKeys(arm.root, name), initialKeys(name)) << name;
+
+    // Bound with the group's "Stretch": at 1.5 the limb reaches 9 units (7.7 at most unstretched).
+    scene().setKeys(qm_test::solverEnvelope(scene(), arm.root, "Stretch"), {KeyData{0.0, 1.5}});
+    EXPECT_LT(handMiss(arm, arm.end, arm.controller, {0.0, 0.0, 9.0}), 0.05);
 }
 
 struct ControllerCase {
@@ -94,7 +102,7 @@ TEST_F(LoadedRigBinding, AnEndItemOutsideTheChainLeavesTheRigUnbound) {
     const Arm arm = buildArm("Hand", "ArmCtrl");  // no default controller: unbound at creation
     const ItemId tip = scene().createBone(arm.root, "Tip", arm.end, 0.5);
     const standin::InstanceId id = apply(arm.root);
-    ASSERT_TRUE(record(id).boneLengths.empty());
+    ASSERT_TRUE(solverGroups(arm.root).empty());
 
     std::string error;
     const standin::DataStream stored = {
@@ -105,9 +113,11 @@ TEST_F(LoadedRigBinding, AnEndItemOutsideTheChainLeavesTheRigUnbound) {
     ASSERT_TRUE(host.loadInstanceData(id, stored, error)) << error;
     host.evaluate(0.0);
     EXPECT_EQ(host.usedItems(id), (std::vector<ItemId>{arm.controller, tip}));
-    EXPECT_TRUE(record(id).boneLengths.empty());
+    // Loading made the group; an unbound chain keys none of its outputs.
+    ASSERT_EQ(solverGroups(arm.root).size(), 1u);
+    EXPECT_EQ(outputsKeyedAt(arm.root, 0.0), 0u);
     host.evaluate(1.0);
-    EXPECT_TRUE(record(id).boneLengths.empty());
+    EXPECT_EQ(outputsKeyedAt(arm.root, 1.0), 0u);
 }
 
 TEST_F(LoadedRigBinding, AControllerTenThousandLevelsDownIsFound) {
@@ -135,8 +145,9 @@ TEST_P(LoadedRestLengthBound, IsOneQuadrillionthOfAUnit) {
     scene().setRestLength(arm.upper, GetParam().upper);
     scene().setRestLength(arm.middle, GetParam().middle);
     const standin::InstanceId id = apply(arm.root);
-    EXPECT_EQ(record(id).boneLengths.empty(), !GetParam().binds);
     EXPECT_EQ(solverGroups(arm.root).size(), GetParam().binds ? 1u : 0u);
+    host.evaluate(0.0);
+    EXPECT_EQ(outputsKeyedAt(arm.root, 0.0), GetParam().binds ? qm_test::kOutputChannels.size() : 0u);
     // The controller is found whether or not the chain binds.
     EXPECT_EQ(host.usedItems(id), (std::vector<ItemId>{arm.controller, arm.end}));
 }
@@ -156,12 +167,17 @@ TEST_F(LoadedRigBinding, AGroupThatExistsIsFoundNestedAndItsMissingChannelsStayN
     scene().createKey(blend, 2.0, 0.5);
 
     const standin::InstanceId id = apply(arm.root);
-    const qm::SolverInstance& solver = record(id);
     EXPECT_TRUE(solverGroups(arm.root).empty());  // none created beside it
-    EXPECT_EQ(standin::fromHostEnvelope(solver.blendEnvelope), blend);
-    EXPECT_EQ(solver.stretchEnvelope, nullptr);
     EXPECT_EQ(scene().keyCount(blend), 1u);  // no initial key written into it
     EXPECT_EQ(envelopeNames(existing).size(), 6u);
+    // The missing "Stretch" is stored as none: an empty envelope.
+    const standin::DataStream block = saved(id);
+    ASSERT_EQ(block.size(), qm::instanceBlockLayout.size());
+    EXPECT_TRUE(block[qm_test::kBlockStretch].keys.empty());
+    // Bound to the nested group: without its "IKFKBlend" the instance would key nothing.
+    host.evaluate(0.0);
+    for (const std::string& name : qm_test::kOutputChannels)
+        EXPECT_EQ(scene().keyCount(scene().findEnvelope(existing, name)), 1u) << name;
 }
 
 TEST_F(LoadedRigBinding, TwoHandlersOnOneRootShareOneGroup) {
@@ -169,11 +185,12 @@ TEST_F(LoadedRigBinding, TwoHandlersOnOneRootShareOneGroup) {
     const standin::InstanceId first = apply(arm.root);
     const standin::InstanceId second = apply(arm.root);
     ASSERT_EQ(solverGroups(arm.root).size(), 1u);
-    EXPECT_EQ(record(first).angleEnvelopes, record(second).angleEnvelopes);
-    EXPECT_EQ(record(first).offsetEnvelopes, record(second).offsetEnvelopes);
-    EXPECT_EQ(record(first).blendEnvelope, record(second).blendEnvelope);
-    EXPECT_EQ(record(first).stretchEnvelope, record(second).stretchEnvelope);
     EXPECT_EQ(scene().keyCount(scene().findEnvelope(solverGroups(arm.root)[0], "Stretch")), 1u);
+    // The second, alone, keys the outputs of that group: it is bound to all of its channels.
+    ASSERT_TRUE(host.removeInstance(first));
+    host.evaluate(1.0);
+    EXPECT_EQ(outputsKeyedAt(arm.root, 1.0), qm_test::kOutputChannels.size());
+    EXPECT_EQ(saved(second).at(qm_test::kBlockStretch).keys, (std::vector<KeyData>{KeyData{0.0, 1.0}}));
 }
 
 TEST_F(LoadedRigBinding, RemovedItemsLeaveTheInstanceAndDestroyingLeavesTheScene) {
@@ -181,8 +198,14 @@ TEST_F(LoadedRigBinding, RemovedItemsLeaveTheInstanceAndDestroyingLeavesTheScene
     const standin::InstanceId id = apply(arm.root);
     ASSERT_TRUE(scene().removeItem(arm.controller));
     EXPECT_EQ(host.usedItems(id), std::vector<ItemId>{});
-    EXPECT_EQ(standin::fromHostItem(record(id).endItem), arm.end);
-    EXPECT_EQ(standin::fromHostItem(record(id).rootItem), arm.root);
+    EXPECT_EQ(saved(id).at(qm_test::kBlockEnd).text, "Hand");
+    // The instance still knows its root: a stored controller name is resolved, and the end item
+    // is found below the root.
+    const ItemId newController = scene().createItem(standin::ItemKind::Object, "NewCtrl");
+    std::string error;
+    ASSERT_TRUE(host.loadInstanceData(id, storedNames("NewCtrl", "Hand"), error)) << error;
+    host.evaluate(0.0);
+    EXPECT_EQ(host.usedItems(id), (std::vector<ItemId>{newController, arm.end}));
 
     const standin::GroupId group = solverGroups(arm.root).at(0);
     EXPECT_TRUE(host.removeInstance(id));
@@ -198,8 +221,11 @@ TEST_F(LoadedRigBinding, ACopyKeepsItsOwnRootAndForgetsTheItems) {
     const standin::InstanceId copy = host.copyInstance(source, other, error);
     ASSERT_NE(copy, 0u) << error;
     EXPECT_EQ(host.usedItems(copy), std::vector<ItemId>{});
-    EXPECT_EQ(standin::fromHostItem(record(copy).rootItem), other);
     EXPECT_EQ(host.usedItems(source), (std::vector<ItemId>{arm.controller, arm.end}));
+    // Its root is Other: a stored end name is looked for below Other, where there is no Hand.
+    ASSERT_TRUE(host.loadInstanceData(copy, storedNames("HandCtrl", "Hand"), error)) << error;
+    host.evaluate(0.0);
+    EXPECT_EQ(host.usedItems(copy), std::vector<ItemId>{arm.controller});
 }
 
 }  // namespace

@@ -26,7 +26,6 @@ const std::vector<std::string> sceneServices = {HOST_ITEM_INFO_NAME, HOST_BONE_I
 struct WithdrawnCase {
     const char* service;
     bool findsRig;  // end item and controller
-    bool readsLengths;  // the two rest lengths
     bool bindsChannels;  // the solver's group, found or created
 };
 
@@ -41,8 +40,6 @@ TEST_P(HostWithdrawnService, LeavesWhatItWouldAnswerUnfoundAndNothingFails) {
 
     EXPECT_EQ(host.usedItems(id),
               (GetParam().findsRig ? std::vector<ItemId>{arm.controller, arm.end} : std::vector<ItemId>{}));
-    EXPECT_EQ(record(id).boneLengths.empty(), !GetParam().readsLengths);
-    EXPECT_EQ(record(id).angleEnvelopes.empty(), !GetParam().bindsChannels);
     EXPECT_EQ(solverGroups(arm.root).size(), GetParam().bindsChannels ? 1u : 0u);
     EXPECT_EQ(host.describe(id), "");
 
@@ -60,11 +57,11 @@ TEST_P(HostWithdrawnService, LeavesWhatItWouldAnswerUnfoundAndNothingFails) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachService, HostWithdrawnService,
-                         testing::Values(WithdrawnCase{HOST_ITEM_INFO_NAME, false, false, false},
-                                         WithdrawnCase{HOST_BONE_INFO_NAME, true, false, false},
-                                         WithdrawnCase{HOST_CHANNEL_INFO_NAME, true, true, false},
-                                         WithdrawnCase{HOST_ENVELOPE_SERVICE_NAME, true, true, false},
-                                         WithdrawnCase{HOST_INTERFACE_INFO_NAME, true, true, true}));
+                         testing::Values(WithdrawnCase{HOST_ITEM_INFO_NAME, false, false},
+                                         WithdrawnCase{HOST_BONE_INFO_NAME, true, false},
+                                         WithdrawnCase{HOST_CHANNEL_INFO_NAME, true, false},
+                                         WithdrawnCase{HOST_ENVELOPE_SERVICE_NAME, true, false},
+                                         WithdrawnCase{HOST_INTERFACE_INFO_NAME, true, true}));
 
 using HostWithoutSceneServices = plugin_test::PluginHost;
 

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "arm_scene.h"
+#include "host/interface_record.h"
+#include "standin/panels/panel_system.h"
 
 namespace {
 
@@ -70,13 +72,16 @@ TEST_F(LoadedScenePersistence, StretchValuesComeBackInSinglePrecisionAndNamesAsS
     const ItemId other = scene().createItem(standin::ItemKind::Object, "Other");
     const standin::InstanceId loaded = apply(other);
     load(loaded, block);
-    const qm::SolverInstance& solver = record(loaded);
-    EXPECT_EQ(solver.maxStretch, 0.4000000059604645);
-    EXPECT_EQ(solver.autoStretch, 0.0010000000474974513);
-    EXPECT_EQ(solver.pendingControllerName, "HandCtrl");
-    EXPECT_EQ(solver.pendingEndName, "Hand");
-    EXPECT_EQ(solver.controllerItem, nullptr);
-    EXPECT_EQ(solver.endItem, nullptr);
+    qm_test::StretchSettings settings;
+    ASSERT_TRUE(qm_test::savedStretch(host, loaded, settings));
+    EXPECT_EQ(settings.maxStretch, 0.4000000059604645);
+    EXPECT_EQ(settings.autoStretch, 0.0010000000474974513);
+    // Until an evaluation resolves them, the names are stored names: the instance uses no item
+    // and saves them as it loaded them.
+    EXPECT_EQ(host.usedItems(loaded), std::vector<ItemId>{});
+    const DataStream again = save(loaded);
+    EXPECT_EQ(again.at(qm_test::kBlockController).text, "HandCtrl");
+    EXPECT_EQ(again.at(qm_test::kBlockEnd).text, "Hand");
 }
 
 TEST_F(LoadedScenePersistence, LoadingIntoAnExistingGroupCreatesNoSecondGroup) {
@@ -100,8 +105,10 @@ TEST_F(LoadedScenePersistence, LoadingBindsTheChannelsOfARigThatCannotBindYet) {
     load(id, storedBlock("", "", 0.5f, 0.5f, {KeyData{1.0, 0.5}}));
     ASSERT_EQ(solverGroups(arm.root).size(), 1u);
     EXPECT_EQ(scene().keys(scene().findEnvelope(solverGroups(arm.root)[0], "Stretch")).size(), 1u);
-    EXPECT_TRUE(record(id).boneLengths.empty());
-    EXPECT_FALSE(record(id).pendingControllerName || record(id).pendingEndName);
+    // The empty names stored nothing: the instance keeps the end item it found and saves its name.
+    EXPECT_EQ(save(id).at(qm_test::kBlockEnd).text, "Hand");
+    host.evaluate(0.0);
+    EXPECT_EQ(outputsKeyedAt(arm.root, 0.0), 0u);
 }
 
 TEST_F(LoadedScenePersistence, AReloadedSceneResolvesTheStoredNamesAtTheFirstEvaluation) {
@@ -113,11 +120,13 @@ TEST_F(LoadedScenePersistence, AReloadedSceneResolvesTheStoredNamesAtTheFirstEva
     const ItemId shoulder = scene().findItem("Shoulder");
     ASSERT_EQ(host.instancesOn(shoulder).size(), 1u);
     const standin::InstanceId id = host.instancesOn(shoulder)[0];
-    EXPECT_EQ(record(id).pendingControllerName, "HandCtrl");
+    EXPECT_EQ(save(id).at(qm_test::kBlockController).text, "HandCtrl");
     host.evaluate(0.0);
     EXPECT_EQ(host.usedItems(id), (std::vector<ItemId>{scene().findItem("HandCtrl"), scene().findItem("Hand")}));
-    EXPECT_FALSE(record(id).pendingControllerName);
     EXPECT_EQ(solverGroups(shoulder).size(), 1u);
+    // Resolved, not left waiting: the instance now saves the name its controller has.
+    scene().rename(scene().findItem("HandCtrl"), "RenamedCtrl");
+    EXPECT_EQ(save(id).at(qm_test::kBlockController).text, "RenamedCtrl");
 }
 
 TEST_F(LoadedScenePersistence, SavingBeforeTheFirstEvaluationKeepsTheStoredNames) {
@@ -157,7 +166,10 @@ TEST_F(LoadedStoredEndItem, IsFoundInTheRootsHierarchyWhenItIsNotBelowTheControl
     load(id, storedBlock("ArmCtrl", "Hand (2)"));
     host.evaluate(0.0);
     EXPECT_EQ(host.usedItems(id), (std::vector<ItemId>{armCtrl, pickedHand}));
-    EXPECT_EQ(record(id).boneLengths, (std::vector<double>{3.0, 2.5}));
+    // Bound with the rest lengths of UpperArm and Forearm: the forearm's tip reaches the controller
+    // (at Stretch 1; the stored block emptied the envelope).
+    scene().setKeys(qm_test::solverEnvelope(scene(), arm.root, "Stretch"), {KeyData{0.0, 1.0}});
+    EXPECT_LT(handMiss(arm, arm.end, armCtrl, {0.5, 1.0, 2.75}), 1e-3);
 }
 
 TEST_F(LoadedStoredEndItem, BelowTheControllerWinsByItsBaseName) {
@@ -177,7 +189,7 @@ TEST_F(LoadedStoredEndItem, AStoredControllerThatIsGoneLeavesNoController) {
     load(id, storedBlock("GoneCtrl", "Hand (2)"));
     host.evaluate(0.0);
     EXPECT_EQ(host.usedItems(id), std::vector<ItemId>{});
-    EXPECT_EQ(standin::fromHostItem(record(id).endItem), pickedHand);
+    EXPECT_EQ(save(id).at(qm_test::kBlockEnd).text, "Hand (2)");
 }
 
 // Saving a scene and loading it back must leave the animator's input channels as they were:
@@ -237,6 +249,22 @@ protected:
         }
     }
 
+    // Picks the controller in the instance's options panel, as the animator does.
+    void pickController(standin::InstanceId id, const std::string& name) {
+        standin::PanelSystem panels;
+        panels.install(host);
+        std::string error;
+        HostInterface* const options = host.interfaceFor(id, error);
+        ASSERT_NE(options, nullptr) << error;
+        panels.queueScript(
+            {{standin::PanelAction::pick(standin::ControlAddress::at(1), name), standin::PanelAction::ok()},
+             standin::OnRefusal::Stop});
+        host.makeCurrent();
+        ASSERT_EQ(options->options(options->inst), nullptr);
+        ASSERT_NE(panels.lastSession(), nullptr);
+        ASSERT_TRUE(panels.lastSession()->refusals.empty());
+    }
+
     standin::EnvelopeId inputChannel(const std::string& name) {
         const std::vector<standin::GroupId> groups = solverGroups(scene().findItem("Shoulder"));
         return groups.empty() ? standin::kNone : scene().findEnvelope(groups[0], name);
@@ -266,9 +294,9 @@ TEST_F(InputKeysAcrossReload, AnInstanceSavedBeforeItsControllerIsPickedKeepsIts
     expectReloadKeepsInputs();
     // The controller picked after the reload, as the options panel sets it, and keys set by the user.
     const standin::InstanceId id = host.instancesOn(scene().findItem("Shoulder"))[0];
-    record(id).controllerItem = standin::toHostItem(scene().findItem("HandCtrl"));
+    pickController(id, "HandCtrl");
     host.evaluate(0.0);
-    ASSERT_EQ(record(id).boneLengths.size(), 2u);
+    ASSERT_EQ(outputsKeyedAt(scene().findItem("Shoulder"), 0.0), qm_test::kOutputChannels.size());
     scene().setKeys(inputChannel("Stretch"), userStretch);
     expectReloadKeepsInputs();
     EXPECT_EQ(scene().keys(inputChannel("Stretch")), userStretch);
@@ -283,7 +311,7 @@ TEST_F(InputKeysAcrossReload, AGroupTheRiggerMadeBeforeApplyingKeepsItsKeys) {
     scene().setKeys(scene().findEnvelope(group, "Stretch"), userStretch);
     scene().setKeys(scene().findEnvelope(group, "IKFKBlend"), userBlend);
     const standin::InstanceId id = apply(arm.root);
-    ASSERT_TRUE(record(id).angleEnvelopes.empty());
+    ASSERT_EQ(host.usedItems(id), std::vector<ItemId>{});  // no controller: unbound
     expectReloadKeepsInputs();
     EXPECT_EQ(scene().keys(inputChannel("Stretch")), userStretch);
     EXPECT_EQ(scene().keys(inputChannel("IKFKBlend")), userBlend);
@@ -294,10 +322,10 @@ TEST_F(InputKeysAcrossReload, ASecondHandlerOnABoundRootLeavesTheSharedKeys) {
     const standin::InstanceId first = apply(arm.root);
     load(first, storedBlock("HandCtrl", "Hand", 0.001f, 0.4f, userStretch));
     host.evaluate(0.0);
-    ASSERT_EQ(record(first).boneLengths.size(), 2u);
+    ASSERT_EQ(outputsKeyedAt(arm.root, 0.0), qm_test::kOutputChannels.size());
     scene().setKeys(inputChannel("IKFKBlend"), userBlend);
     const standin::InstanceId second = apply(arm.root);
-    ASSERT_TRUE(record(second).angleEnvelopes.empty());
+    ASSERT_EQ(host.usedItems(second), std::vector<ItemId>{});  // no controller: unbound
     expectReloadKeepsInputs();
     EXPECT_EQ(scene().keys(inputChannel("Stretch")), userStretch);
     EXPECT_EQ(scene().keys(inputChannel("IKFKBlend")), userBlend);

@@ -21,8 +21,34 @@ HostInstance pluginInstance(const standin::Host& host, standin::InstanceId insta
     return info.instance;
 }
 
-qm::SolverInstance* solverRecord(const standin::Host& host, standin::InstanceId instance) {
-    return static_cast<qm::SolverInstance*>(pluginInstance(host, instance));
+standin::DataStream savedBlock(standin::Host& host, standin::InstanceId instance) {
+    standin::DataStream block;
+    std::string error;
+    if (!host.saveInstanceData(instance, block, error)) block.clear();
+    return block;
+}
+
+bool savedStretch(standin::Host& host, standin::InstanceId instance, StretchSettings& out) {
+    const standin::DataStream block = savedBlock(host, instance);
+    if (block.size() != qm::instanceBlockLayout.size()) return false;
+    out.autoStretch = block[kBlockAutoStretch].number;
+    out.maxStretch = block[kBlockMaxStretch].number;
+    return true;
+}
+
+bool loadStretch(standin::Host& host, standin::InstanceId instance, float autoStretch, float maxStretch,
+                 std::string& error) {
+    standin::DataStream block = savedBlock(host, instance);
+    if (block.size() != qm::instanceBlockLayout.size()) {
+        error = "the instance's block could not be saved";
+        return false;
+    }
+    // Empty names keep what the instance refers to.
+    block[kBlockController] = standin::StreamValue::makeText("");
+    block[kBlockEnd] = standin::StreamValue::makeText("");
+    block[kBlockAutoStretch] = standin::StreamValue::makeFloat(autoStretch);
+    block[kBlockMaxStretch] = standin::StreamValue::makeFloat(maxStretch);
+    return host.loadInstanceData(instance, block, error);
 }
 
 standin::GroupId solverGroup(const standin::Scene& scene, standin::ItemId root) {

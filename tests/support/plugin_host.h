@@ -1,14 +1,15 @@
 // The stand-in host with the plug-in file of this build: loading it, applying its handler, and
-// finding what the plug-in made, its own instance record and the solver's channel group.
+// what the plug-in shows of an instance from outside: its saved block and the solver's channel
+// group.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "host/host_types.h"
 #include "record/product_names.h"
-#include "record/solver_instance.h"
 #include "standin/host.h"
 #include "standin/scene.h"
 
@@ -38,9 +39,28 @@ standin::InstanceId applyUnselected(standin::Host& host, standin::ItemId item, s
 
 // The plug-in's instance of a live handler instance, or none.
 HostInstance pluginInstance(const standin::Host& host, standin::InstanceId instance);
-// The same as the plug-in's own record (the plug-in file of the same build and layout, or its
-// code linked in).
-qm::SolverInstance* solverRecord(const standin::Host& host, standin::InstanceId instance);
+
+// The places of the instance's block: the stored controller and end names, the two stretch
+// settings, the three input envelopes.
+inline constexpr std::size_t kBlockController = 0;
+inline constexpr std::size_t kBlockEnd = 1;
+inline constexpr std::size_t kBlockAutoStretch = 2;
+inline constexpr std::size_t kBlockMaxStretch = 3;
+inline constexpr std::size_t kBlockBlend = 4;
+inline constexpr std::size_t kBlockStretch = 6;
+
+// What the instance's save entry writes; empty when the host could not save it.
+standin::DataStream savedBlock(standin::Host& host, standin::InstanceId instance);
+// The two stretch settings of the saved block, as the instance holds them: in single precision.
+struct StretchSettings {
+    double autoStretch = 0.0;
+    double maxStretch = 0.0;
+};
+bool savedStretch(standin::Host& host, standin::InstanceId instance, StretchSettings& out);
+// Gives the instance the two settings through its load entry, the names it refers to and its
+// input envelopes' keys kept as they are.
+bool loadStretch(standin::Host& host, standin::InstanceId instance, float autoStretch, float maxStretch,
+                 std::string& error);
 
 // The first solver group directly under the item's own channel group, or none; all of them.
 standin::GroupId solverGroup(const standin::Scene& scene, standin::ItemId root);

@@ -1,5 +1,7 @@
 #include "arm_rig.h"
 
+#include "host/motion_handler.h"
+#include "module/module_entries.h"
 #include "support/arm_rig.h"
 #include "support/plugin_host.h"
 
@@ -24,11 +26,28 @@ ArmItems buildArm(standin::Scene& scene, bool withBones) {
 }
 
 void ArmRig::SetUp() {
+    attachPlugin();
+    if (HasFatalFailure()) return;
+    applyToArm(true);
+}
+
+void ArmRig::attachPlugin() {
+    server = "QuellomarkLinked";
+    ASSERT_TRUE(host.registerServer(HOST_MOTION_HANDLER_CLASS, server, qm::activateHandler));
+    ASSERT_TRUE(host.registerServer(HOST_MOTION_INTERFACE_CLASS, server, qm::activateInterface));
+}
+
+void LoadedArmRig::attachPlugin() {
+    server = qm_test::kServerName;
     std::string error;
     ASSERT_TRUE(qm_test::loadBuiltPlugin(host, error)) << error;
+}
+
+void ArmRig::applyToArm(bool withBones) {
+    std::string error;
     panels.install(host);
-    arm = buildArm(host.scene());
-    handler = qm_test::applyHandler(host, arm.shoulder, error);
+    arm = buildArm(host.scene(), withBones);
+    handler = qm_test::applyHandler(host, arm.shoulder, error, server.c_str());
     ASSERT_NE(handler, 0u) << error;
     interface = host.interfaceFor(handler, error);
     ASSERT_NE(interface, nullptr) << error;
@@ -48,7 +67,7 @@ const standin::PanelSession& ArmRig::session() const {
 }
 
 qm::SolverInstance& ArmRig::instance() const {
-    qm::SolverInstance* const record = qm_test::solverRecord(host, handler);
+    auto* const record = static_cast<qm::SolverInstance*>(qm_test::pluginInstance(host, handler));
     EXPECT_NE(record, nullptr);
     return *record;
 }

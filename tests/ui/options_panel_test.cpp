@@ -37,10 +37,25 @@ std::vector<std::size_t> visibleIndices(const PanelSnapshot& panel) {
     return out;
 }
 
-TEST_F(ArmRig, HostLoadsThePluginFileWithBothServers) {
+TEST_F(LoadedArmRig, HostLoadsThePluginFileWithBothServers) {
     EXPECT_TRUE(host.hasServer("ItemMotionHandler", "Quellomark"));
     EXPECT_TRUE(host.hasServer("ItemMotionInterface", "Quellomark"));
-    EXPECT_EQ(instance().rootItem, hostItem(arm.shoulder));
+    EXPECT_EQ(qm_test::solverGroups(host.scene(), arm.shoulder).size(), 1u);  // bound under its root
+}
+
+// The panel of the plug-in file changes what the instance saves.
+TEST_F(LoadedArmRig, ScriptPicksAnotherControllerAndTypesMaxStretch) {
+    EXPECT_EQ(openOptionsWith({PanelAction::pick(at(kControllerItems), "ElbowCtrl"),
+                               PanelAction::type(at(kMaxStretch), "0.25"), PanelAction::ok()}),
+              nullptr);
+    EXPECT_TRUE(session().refusals.empty());
+    const standin::DataStream block = qm_test::savedBlock(host, handler);
+    ASSERT_EQ(block.size(), 7u);
+    EXPECT_EQ(block[qm_test::kBlockController].text, "ElbowCtrl");
+    EXPECT_EQ(block[qm_test::kBlockEnd].text, "Hand");
+    EXPECT_EQ(block[qm_test::kBlockAutoStretch].number, 0.001f);
+    EXPECT_EQ(block[qm_test::kBlockMaxStretch].number, 0.25f);
+    EXPECT_EQ(host.usedItems(handler), (std::vector<standin::ItemId>{arm.elbowCtrl, arm.hand}));
 }
 
 TEST_F(ArmRig, ScriptPicksAnotherControllerAndTypesMaxStretch) {
@@ -338,14 +353,9 @@ TEST_F(ArmRig, InterfacePanelIsAnEmptyFormXPanel) {
 class LooseRig : public ArmRig {
 protected:
     void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(qm_test::loadBuiltPlugin(host, error)) << error;
-        panels.install(host);
-        arm = buildArm(host.scene(), false);
-        handler = qm_test::applyHandler(host, arm.shoulder, error);
-        ASSERT_NE(handler, 0u) << error;
-        interface = host.interfaceFor(handler, error);
-        ASSERT_NE(interface, nullptr) << error;
+        attachPlugin();
+        if (HasFatalFailure()) return;
+        applyToArm(false);
     }
 };
 

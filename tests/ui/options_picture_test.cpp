@@ -15,7 +15,7 @@ namespace {
 using standin::ControlAddress;
 using standin::PanelAction;
 
-class OptionsPicture : public ArmRig {
+class OptionsPicture : public LoadedArmRig {
 protected:
     void SetUp() override {
 #ifndef QM_HAVE_CAIRO
