@@ -29,15 +29,6 @@ Mat4 scaling(const Vec3d& factors) noexcept {
 // every value is finite: one test, without a branch per value.
 double finiteProbe(const Vec3d& v) noexcept { return (v.x - v.x) + (v.y - v.y) + (v.z - v.z); }
 
-bool isFinite(const Mat4& m) noexcept {
-    double probe = 0.0;
-    for (const auto& row : m.m) {
-        for (const float e : row)
-            probe += static_cast<double>(e) - static_cast<double>(e);
-    }
-    return probe == 0.0;
-}
-
 // P * S * R * Rp * T from the factors' entries that are not fixed at 0 or 1, with the sums and
 // roundings of the five general products, for finite parameters. Every term left out is 0 times
 // a finite number: a zero, which changes no bit of a sum begun at +0. False when the result is
@@ -101,14 +92,9 @@ bool sparseLocalMatrix(const Vec3d& rotation, const Vec3d& position, const Vec3d
     return isFinite(local);
 }
 
-}  // namespace
-
-Vec3d itemParameter(const HostItemInfo* items, HostItem item, std::int32_t code, double time) noexcept {
-    const std::array<double, 3> values = queryParam(items, item, code, time);
-    return Vec3d{values[0], values[1], values[2]};
-}
-
-Mat4 itemLocalMatrix(const HostItemInfo* items, HostItem item, double time) noexcept {
+// itemLocalMatrix; sparse tells whether it came from the factors' entries, and so is finite with
+// no zero of negative sign outside row 3 (where a sum too small for a float may round to -0).
+Mat4 localMatrix(const HostItemInfo* items, HostItem item, double time, bool& sparse) noexcept {
     const Vec3d rotation = itemParameter(items, item, HOST_PARAM_ROTATION, time);
     const Vec3d position = itemParameter(items, item, HOST_PARAM_POSITION, time);
     const Vec3d scale = itemParameter(items, item, HOST_PARAM_SCALING, time);
@@ -118,9 +104,8 @@ Mat4 itemLocalMatrix(const HostItemInfo* items, HostItem item, double time) noex
     Mat4 local;
     const double probe = finiteProbe(rotation) + finiteProbe(position) + finiteProbe(scale) + finiteProbe(pivot) +
                          finiteProbe(pivotRotation);
-    if (probe == 0.0 && sparseLocalMatrix(rotation, position, scale, pivot, pivotRotation, local)) {
-        return local;
-    }
+    sparse = probe == 0.0 && sparseLocalMatrix(rotation, position, scale, pivot, pivotRotation, local);
+    if (sparse) return local;
     const Mat4 factors[5] = {
         translation(position),
         fromEuler(pivotRotation.x, pivotRotation.y, pivotRotation.z),
@@ -136,6 +121,18 @@ Mat4 itemLocalMatrix(const HostItemInfo* items, HostItem item, double time) noex
     return local;
 }
 
+}  // namespace
+
+Vec3d itemParameter(const HostItemInfo* items, HostItem item, std::int32_t code, double time) noexcept {
+    const std::array<double, 3> values = queryParam(items, item, code, time);
+    return Vec3d{values[0], values[1], values[2]};
+}
+
+Mat4 itemLocalMatrix(const HostItemInfo* items, HostItem item, double time) noexcept {
+    bool sparse = false;
+    return localMatrix(items, item, time, sparse);
+}
+
 Mat4 pivotRotationMatrix(const HostItemInfo* items, HostItem item, double time) noexcept {
     const Vec3d angles = itemParameter(items, item, HOST_PARAM_PIVOT_ROTATION, time);
     return fromEuler(angles.x, angles.y, angles.z);
@@ -144,8 +141,19 @@ Mat4 pivotRotationMatrix(const HostItemInfo* items, HostItem item, double time) 
 Mat4 chainWorldMatrix(const HostItemInfo* items, HostItem start, HostItem stop, double time,
                       StartPivotRotation pivotRotation) noexcept {
     Mat4 world = identity();
+    bool first = true;
     for (HostItem p = start; p != stop && p != nullptr; p = queryParent(items, p)) {
-        world = multiply(world, itemLocalMatrix(items, p, time));
+        bool sparse = false;
+        const Mat4 local = localMatrix(items, p, time, sparse);
+        if (first && sparse) {
+            // The identity times a finite matrix is that matrix with +0 for -0.
+            world = local;
+            for (float& e : world.m[3])
+                e += 0.0f;
+        } else {
+            world = multiply(world, local);
+        }
+        first = false;
     }
     if (pivotRotation == StartPivotRotation::included) {
         world = multiply(pivotRotationMatrix(items, start, time), world);

@@ -9,14 +9,6 @@ namespace qm {
 // Narrowing a double beyond the float range is only defined to give an infinity on IEEE floats.
 static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<double>::is_iec559);
 
-Mat4 identity() noexcept {
-    Mat4 result{};
-    for (int i = 0; i < 4; ++i) {
-        result.m[i][i] = 1.0f;
-    }
-    return result;
-}
-
 Mat4 matrixFromRows(const float values[16]) noexcept {
     Mat4 result{};
     for (int r = 0; r < 4; ++r) {
@@ -46,16 +38,6 @@ bool isIdentity(const Mat4& matrix) noexcept {
 }
 
 namespace {
-
-// x - x is 0 for a finite x and NaN otherwise: one test for all sixteen.
-bool isFinite(const Mat4& m) noexcept {
-    float probe = 0.0f;
-    for (const auto& row : m.m) {
-        for (const float e : row)
-            probe += e - e;
-    }
-    return probe == 0.0f;
-}
 
 // The product with an identity: each sum is 0.0 + the other factor's entry, the other three
 // terms being 0 times a finite number, which changes no bit of a sum begun at +0 (a -0 entry
@@ -95,6 +77,41 @@ Mat4 multiply(const Mat4& a, const Mat4& b) noexcept {
             }
             result.m[i][j] = static_cast<float>(sum);
         }
+    }
+    return result;
+}
+
+Mat4 multiplyRotationBlock(const Mat4& a, const Mat4& b) noexcept {
+    Mat4 result = identity();
+    for (int i = 0; i < 3; ++i) {
+        const double a0 = a.m[i][0];
+        const double a1 = a.m[i][1];
+        const double a2 = a.m[i][2];
+        const double a3 = a.m[i][3];
+        for (int j = 0; j < 3; ++j) {
+            double sum = 0.0;
+            sum += a0 * static_cast<double>(b.m[0][j]);
+            sum += a1 * static_cast<double>(b.m[1][j]);
+            sum += a2 * static_cast<double>(b.m[2][j]);
+            sum += a3 * static_cast<double>(b.m[3][j]);
+            result.m[i][j] = static_cast<float>(sum);
+        }
+    }
+    return result;
+}
+
+Mat4 rotationBlock(const Mat4& a) noexcept {
+    // Rows 0 to 2 finite: every sum is 0.0 + the entry, as in the product with an identity above.
+    float probe = 0.0f;
+    for (int i = 0; i < 3; ++i) {
+        for (const float e : a.m[i])
+            probe += e - e;
+    }
+    if (probe != 0.0f) return multiplyRotationBlock(a, identity());
+    Mat4 result = identity();
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j)
+            result.m[i][j] = a.m[i][j] + 0.0f;
     }
     return result;
 }

@@ -36,6 +36,35 @@ void removeParentScale(Mat4& local) noexcept {
     }
 }
 
+bool turns(const Vec3d& angles) noexcept { return angles.x != 0.0 || angles.y != 0.0 || angles.z != 0.0; }
+
+// The aim frame in the frame the root item's rotation acts in: times the inverse of the root's
+// pivot rotation, then of its parent's world. Only the rotation block, which is all toEuler and
+// removeParentScale read. The host is asked in the pipeline's order: parent, the parent's chain,
+// the pivot rotation.
+Mat4 aimedInRootFrame(const HostItemInfo* items, HostItem root, const Mat4& aimed, double time) noexcept {
+    const HostItem parent = queryParent(items, root);
+    Mat4 frame = identity();
+    bool plain = true;  // frame is the identity
+    if (parent != nullptr) {
+        frame = chainWorldMatrix(items, parent, nullptr, time, StartPivotRotation::excluded);
+        plain = false;
+    }
+    // A pivot rotation of three zero angles is an identity but for the signs of its zeros; times
+    // a finite frame it gives that frame, whose zeros' signs no product with it or with its
+    // inverse can see. Otherwise the general product, where an infinity meets those zeros.
+    const Vec3d pivotAngles = itemParameter(items, root, HOST_PARAM_PIVOT_ROTATION, time);
+    if (turns(pivotAngles) || (!plain && !isFinite(frame))) {
+        const Mat4 pivotRotation = fromEuler(pivotAngles.x, pivotAngles.y, pivotAngles.z);
+        frame = plain ? pivotRotation : multiply(pivotRotation, frame);
+        plain = false;
+    }
+    if (plain) return rotationBlock(aimed);
+    // The inverse of an identity is an identity, whose zeros' signs no product with it can see.
+    if (!isIdentity(frame) && !invertAffine(frame)) invert(frame);
+    return multiplyRotationBlock(aimed, frame);
+}
+
 }  // namespace
 
 Vec3d chooseUpReference(const Vec3d& upHint) noexcept {
@@ -55,20 +84,7 @@ bool aimRootRotation(const HostItemInfo* items, SolverInstance& instance, const 
         return false;
     }
 
-    // The frame the root item's rotation acts in: its pivot rotation, then its parent's world.
-    // The host is asked in the pipeline's order: parent, the parent's chain, the pivot rotation.
-    const HostItem parent = queryParent(items, instance.rootItem);
-    Mat4 frame;
-    if (parent != nullptr) {
-        const Mat4 parentWorld = chainWorldMatrix(items, parent, nullptr, time, StartPivotRotation::excluded);
-        frame = multiply(pivotRotationMatrix(items, instance.rootItem, time), parentWorld);
-    } else {
-        frame = pivotRotationMatrix(items, instance.rootItem, time);
-    }
-    // The inverse of an identity (a root without a parent and without a pivot rotation) is an
-    // identity, whose zeros' signs no product with it can see.
-    if (!isIdentity(frame)) invert(frame);
-    Mat4 local = multiply(aimed, frame);
+    Mat4 local = aimedInRootFrame(items, instance.rootItem, aimed, time);
     removeParentScale(local);
     const EulerAngles angles = toEuler(local);
     // A host answering no numbers for the parent chain leaves no rotation to hand back.
