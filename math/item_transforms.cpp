@@ -32,7 +32,7 @@ double finiteProbe(const Vec3d& v) noexcept { return (v.x - v.x) + (v.y - v.y) +
 // P * S * R * Rp * T from the factors' entries that are not fixed at 0 or 1, with the sums and
 // roundings of the five general products, for finite parameters. Every term left out is 0 times
 // a finite number: a zero, which changes no bit of a sum begun at +0. False when the result is
-// not finite: on the way a 0 may have met an infinity, which the general products make NaN.
+// not finite.
 bool sparseLocalMatrix(const Vec3d& rotation, const Vec3d& position, const Vec3d& scale, const Vec3d& pivot,
                        const Vec3d& pivotRotation, Mat4& local) noexcept {
     // T, then Rp * T: the pivot rotation's block over the translation row (0 entries +0).
@@ -70,26 +70,36 @@ bool sparseLocalMatrix(const Vec3d& rotation, const Vec3d& position, const Vec3d
             }
         }
     }
-    // S * (R * Rp * T); its row 3 is still the translation.
-    const double s[3] = {static_cast<float>(scale.x), static_cast<float>(scale.y), static_cast<float>(scale.z)};
+    // S * (R * Rp * T); its row 3 is still the translation. Then P's rows 0 to 2 take each entry
+    // times 1: the same, but for a -0 (a product too small for a float) becoming +0. A scale of 1
+    // times an entry is the entry.
+    const float s[3] = {static_cast<float>(scale.x), static_cast<float>(scale.y), static_cast<float>(scale.z)};
+    const bool unitScale = s[0] == 1.0f && s[1] == 1.0f && s[2] == 1.0f;
+    float probe = 0.0f;
     for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j)
-            local.m[i][j] = static_cast<float>(0.0 + s[i] * rrpt[i][j]);
+        for (int j = 0; j < 3; ++j) {
+            const float e = unitScale ? rrpt[i][j] : static_cast<float>(0.0 + static_cast<double>(s[i]) * rrpt[i][j]);
+            local.m[i][j] = e + 0.0f;
+            probe += e - e;
+        }
         local.m[i][3] = 0.0f;
     }
-    // P * (S * R * Rp * T): rows 0 to 2 stay, but for a -0 (a product too small for a float)
-    // becoming +0; row 3 takes the negated pivot through them.
-    const double q[3] = {static_cast<float>(-pivot.x), static_cast<float>(-pivot.y), static_cast<float>(-pivot.z)};
+    // On the way a 0 may have met an infinity, which the general products make NaN.
+    if (probe != 0.0f) return false;
+    // P's row 3 takes the negated pivot through the rows above; without a pivot those are three
+    // zero terms.
+    const float q[3] = {static_cast<float>(-pivot.x), static_cast<float>(-pivot.y), static_cast<float>(-pivot.z)};
+    const bool atPivot = q[0] == 0.0f && q[1] == 0.0f && q[2] == 0.0f;
     for (int j = 0; j < 3; ++j) {
-        local.m[3][j] = static_cast<float>(0.0 + q[0] * local.m[0][j] + q[1] * local.m[1][j] + q[2] * local.m[2][j] +
-                                           static_cast<float>(t[j]));
-    }
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j)
-            local.m[i][j] = static_cast<float>(0.0 + static_cast<double>(local.m[i][j]));
+        local.m[3][j] = atPivot
+                            ? static_cast<float>(t[j])
+                            : static_cast<float>(0.0 + static_cast<double>(q[0]) * local.m[0][j] +
+                                                 static_cast<double>(q[1]) * local.m[1][j] +
+                                                 static_cast<double>(q[2]) * local.m[2][j] + static_cast<float>(t[j]));
+        probe += local.m[3][j] - local.m[3][j];
     }
     local.m[3][3] = 1.0f;
-    return isFinite(local);
+    return probe == 0.0f;
 }
 
 // itemLocalMatrix; sparse tells whether it came from the factors' entries, and so is finite with

@@ -52,6 +52,20 @@ Mat4 withZerosPositive(const Mat4& m) noexcept {
     return result;
 }
 
+// Rows and columns 0 to 2 of multiply's sums, all four terms of each.
+Mat4 generalRotationBlock(const Mat4& a, const Mat4& b) noexcept {
+    Mat4 result = identity();
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            double sum = 0.0;
+            for (int k = 0; k < 4; ++k)
+                sum += static_cast<double>(a.m[i][k]) * static_cast<double>(b.m[k][j]);
+            result.m[i][j] = static_cast<float>(sum);
+        }
+    }
+    return result;
+}
+
 }  // namespace
 
 Mat4 multiply(const Mat4& a, const Mat4& b) noexcept {
@@ -82,20 +96,23 @@ Mat4 multiply(const Mat4& a, const Mat4& b) noexcept {
 }
 
 Mat4 multiplyRotationBlock(const Mat4& a, const Mat4& b) noexcept {
+    // With a's column 3 zero and b's row 3 finite, each sum's last term is 0 times a finite
+    // number, which changes no bit of a sum begun at +0.
+    const bool lastTermZero = a.m[0][3] == 0.0f && a.m[1][3] == 0.0f && a.m[2][3] == 0.0f &&
+                              (b.m[3][0] - b.m[3][0]) + (b.m[3][1] - b.m[3][1]) + (b.m[3][2] - b.m[3][2]) == 0.0f;
+    if (!lastTermZero) return generalRotationBlock(a, b);
+    double wb[3][3];
+    for (int k = 0; k < 3; ++k) {
+        for (int j = 0; j < 3; ++j)
+            wb[k][j] = b.m[k][j];
+    }
     Mat4 result = identity();
     for (int i = 0; i < 3; ++i) {
         const double a0 = a.m[i][0];
         const double a1 = a.m[i][1];
         const double a2 = a.m[i][2];
-        const double a3 = a.m[i][3];
-        for (int j = 0; j < 3; ++j) {
-            double sum = 0.0;
-            sum += a0 * static_cast<double>(b.m[0][j]);
-            sum += a1 * static_cast<double>(b.m[1][j]);
-            sum += a2 * static_cast<double>(b.m[2][j]);
-            sum += a3 * static_cast<double>(b.m[3][j]);
-            result.m[i][j] = static_cast<float>(sum);
-        }
+        for (int j = 0; j < 3; ++j)
+            result.m[i][j] = static_cast<float>(0.0 + a0 * wb[0][j] + a1 * wb[1][j] + a2 * wb[2][j]);
     }
     return result;
 }
@@ -107,7 +124,7 @@ Mat4 rotationBlock(const Mat4& a) noexcept {
         for (const float e : a.m[i])
             probe += e - e;
     }
-    if (probe != 0.0f) return multiplyRotationBlock(a, identity());
+    if (probe != 0.0f) return generalRotationBlock(a, identity());
     Mat4 result = identity();
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j)

@@ -45,23 +45,19 @@ bool turns(const Vec3d& angles) noexcept { return angles.x != 0.0 || angles.y !=
 Mat4 aimedInRootFrame(const HostItemInfo* items, HostItem root, const Mat4& aimed, double time) noexcept {
     const HostItem parent = queryParent(items, root);
     Mat4 frame = identity();
-    bool plain = true;  // frame is the identity
-    if (parent != nullptr) {
-        frame = chainWorldMatrix(items, parent, nullptr, time, StartPivotRotation::excluded);
-        plain = false;
-    }
-    // A pivot rotation of three zero angles is an identity but for the signs of its zeros; times
-    // a finite frame it gives that frame, whose zeros' signs no product with it or with its
-    // inverse can see. Otherwise the general product, where an infinity meets those zeros.
+    if (parent != nullptr) frame = chainWorldMatrix(items, parent, nullptr, time, StartPivotRotation::excluded);
     const Vec3d pivotAngles = itemParameter(items, root, HOST_PARAM_PIVOT_ROTATION, time);
-    if (turns(pivotAngles) || (!plain && !isFinite(frame))) {
-        const Mat4 pivotRotation = fromEuler(pivotAngles.x, pivotAngles.y, pivotAngles.z);
-        frame = plain ? pivotRotation : multiply(pivotRotation, frame);
-        plain = false;
+    // A pivot rotation of three zero angles is an identity but for the signs of its zeros; times
+    // a finite frame it gives that frame, and the signs of zeros in a frame or its inverse change
+    // no product with them. A frame that is not finite takes the general product below, where
+    // an infinity meets those zeros.
+    if (!turns(pivotAngles)) {
+        if (parent == nullptr) return rotationBlock(aimed);
+        if (invertAffine(frame)) return multiplyRotationBlock(aimed, frame);
     }
-    if (plain) return rotationBlock(aimed);
-    // The inverse of an identity is an identity, whose zeros' signs no product with it can see.
-    if (!isIdentity(frame) && !invertAffine(frame)) invert(frame);
+    const Mat4 pivotRotation = fromEuler(pivotAngles.x, pivotAngles.y, pivotAngles.z);
+    frame = parent == nullptr ? pivotRotation : multiply(pivotRotation, frame);
+    if (!invertAffine(frame)) invert(frame);
     return multiplyRotationBlock(aimed, frame);
 }
 
