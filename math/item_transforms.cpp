@@ -1,8 +1,6 @@
 // Item matrices composed from the parameters the host's item service reports.
 #include "math/item_transforms.h"
 
-#include <array>
-
 #include "math/euler_angles.h"
 #include "services/service_calls.h"
 
@@ -132,11 +130,6 @@ Mat4 localMatrix(const HostItemInfo* items, HostItem item, double time, bool& sp
 }
 
 }  // namespace
-
-Vec3d itemParameter(const HostItemInfo* items, HostItem item, std::int32_t code, double time) noexcept {
-    const std::array<double, 3> values = queryParam(items, item, code, time);
-    return Vec3d{values[0], values[1], values[2]};
-}
 
 Mat4 itemLocalMatrix(const HostItemInfo* items, HostItem item, double time) noexcept {
     bool sparse = false;

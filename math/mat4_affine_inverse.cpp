@@ -11,16 +11,45 @@ namespace {
 // products, finite in single precision, so that the terms left out below are exact zeros.
 constexpr float largestEntry = 0x1p60f;
 
-bool hasAffineForm(const Mat4& matrix) noexcept {
+// Column 3 is (0, 0, 0, 1) and every other entry at most largest in magnitude (so not NaN).
+bool hasAffineForm(const Mat4& matrix, float largest) noexcept {
     const auto& m = matrix.m;
     if (m[0][3] != 0.0f || m[1][3] != 0.0f || m[2][3] != 0.0f || m[3][3] != 1.0f) return false;
     for (const auto& row : m) {
-        // Also false for NaN.
-        if (!(std::fabs(row[0]) <= largestEntry && std::fabs(row[1]) <= largestEntry &&
-              std::fabs(row[2]) <= largestEntry))
+        if (!(std::fabs(row[0]) <= largest && std::fabs(row[1]) <= largest && std::fabs(row[2]) <= largest))
             return false;
     }
     return true;
+}
+
+// determinant: minorTop(0, 1) * m22 - minorTop(0, 2) * m21 + minorTop(1, 2) * m20, the other three
+// terms being zeros.
+double affineDeterminant(const Mat4& matrix) noexcept {
+    const auto& m = matrix.m;
+    auto top = [&m](int j, int k) {
+        return static_cast<double>(m[0][j]) * m[1][k] - static_cast<double>(m[0][k]) * m[1][j];
+    };
+    return top(0, 1) * static_cast<double>(m[2][2]) - top(0, 2) * static_cast<double>(m[2][1]) +
+           top(1, 2) * static_cast<double>(m[2][0]);
+}
+
+// invert's cofactors [r][c] for r, c < 3, with their signs: those of the 3x3 block alone, since
+// the minors with column 3 are single entries (m[i][j] * 1 - 0 * m[3][k]) and the terms with
+// m[i][3] are zeros.
+void blockAdjugate(const Mat4& matrix, float adjugate[3][3]) noexcept {
+    const auto& m = matrix.m;
+    // Column 0: without row 0, top row 1 over rows (2, 3).
+    adjugate[0][0] = m[1][1] * m[2][2] - m[1][2] * m[2][1];
+    adjugate[1][0] = -(m[1][0] * m[2][2] - m[1][2] * m[2][0]);
+    adjugate[2][0] = m[1][0] * m[2][1] - m[1][1] * m[2][0];
+    // Column 1: without row 1, top row 0 over rows (2, 3).
+    adjugate[0][1] = -(m[0][1] * m[2][2] - m[0][2] * m[2][1]);
+    adjugate[1][1] = m[0][0] * m[2][2] - m[0][2] * m[2][0];
+    adjugate[2][1] = -(m[0][0] * m[2][1] - m[0][1] * m[2][0]);
+    // Column 2: without row 2, top row 0 over rows (1, 3).
+    adjugate[0][2] = m[0][1] * m[1][2] - m[0][2] * m[1][1];
+    adjugate[1][2] = -(m[0][0] * m[1][2] - m[0][2] * m[1][0]);
+    adjugate[2][2] = m[0][0] * m[1][1] - m[0][1] * m[1][0];
 }
 
 // a[j] b[k] - a[k] b[j], each product rounded to single, as invert forms its 2x2 minors.
@@ -33,53 +62,32 @@ float cofactor3(float ej, float p, float ek, float q, float el, float r) noexcep
 }  // namespace
 
 bool invertAffine(Mat4& matrix) noexcept {
-    if (!hasAffineForm(matrix)) return false;
-    const auto& m = matrix.m;
-    const float* const t = m[3];
-    // The minors of invert that involve column 3 are, with m[i][3] = 0 and m[3][3] = 1, a single
-    // entry (m[i][j] * 1 - 0 * m[3][k]) or zero; the cofactors lose their terms with m[i][3].
-    // Minors of rows (1, 2), which are also the cofactors of row 3's 3x3 determinant:
-    const float s12 = minor2(m[1], m[2], 1, 2);
-    const float s02 = minor2(m[1], m[2], 0, 2);
-    const float s01 = minor2(m[1], m[2], 0, 1);
-    // determinant: minorTop(0, 1) * m22 - minorTop(0, 2) * m21 + minorTop(1, 2) * m20, the other
-    // three terms being zeros.
-    auto top = [&m](int j, int k) {
-        return static_cast<double>(m[0][j]) * m[1][k] - static_cast<double>(m[0][k]) * m[1][j];
-    };
-    const double d = top(0, 1) * static_cast<double>(m[2][2]) - top(0, 2) * static_cast<double>(m[2][1]) +
-                     top(1, 2) * static_cast<double>(m[2][0]);
+    if (!hasAffineForm(matrix, largestEntry)) return false;
+    const double d = affineDeterminant(matrix);
     if (d == 0.0) return true;
     const double q = 1.0 / d;
-
-    // Minors of rows (2, 3) and (1, 3) over the columns 0 to 2.
+    const auto& m = matrix.m;
+    const float* const t = m[3];
+    // Row 3's cofactors: the 3x3 determinants with row 3, over the minors of rows (2, 3) and
+    // (1, 3) on columns 0 to 2; the corner's over those of rows (1, 2).
     const float p01 = minor2(m[2], t, 0, 1);
     const float p02 = minor2(m[2], t, 0, 2);
     const float p12 = minor2(m[2], t, 1, 2);
     const float r01 = minor2(m[1], t, 0, 1);
     const float r02 = minor2(m[1], t, 0, 2);
     const float r12 = minor2(m[1], t, 1, 2);
-
-    // Cofactor [r][c], its sign by (r + c), then times 1/d, as invert stores it.
+    const float s01 = minor2(m[1], m[2], 0, 1);
+    const float s02 = minor2(m[1], m[2], 0, 2);
+    const float s12 = minor2(m[1], m[2], 1, 2);
     float adjugate[4][3];
-    // Column 0: without row 0, top row 1 over rows (2, 3).
-    adjugate[0][0] = m[1][1] * m[2][2] - m[1][2] * m[2][1];
-    adjugate[1][0] = -(m[1][0] * m[2][2] - m[1][2] * m[2][0]);
-    adjugate[2][0] = m[1][0] * m[2][1] - m[1][1] * m[2][0];
+    blockAdjugate(matrix, adjugate);
     adjugate[3][0] = -cofactor3(m[1][0], p12, m[1][1], p02, m[1][2], p01);
-    // Column 1: without row 1, top row 0 over rows (2, 3).
-    adjugate[0][1] = -(m[0][1] * m[2][2] - m[0][2] * m[2][1]);
-    adjugate[1][1] = m[0][0] * m[2][2] - m[0][2] * m[2][0];
-    adjugate[2][1] = -(m[0][0] * m[2][1] - m[0][1] * m[2][0]);
     adjugate[3][1] = cofactor3(m[0][0], p12, m[0][1], p02, m[0][2], p01);
-    // Column 2: without row 2, top row 0 over rows (1, 3).
-    adjugate[0][2] = m[0][1] * m[1][2] - m[0][2] * m[1][1];
-    adjugate[1][2] = -(m[0][0] * m[1][2] - m[0][2] * m[1][0]);
-    adjugate[2][2] = m[0][0] * m[1][1] - m[0][1] * m[1][0];
     adjugate[3][2] = -cofactor3(m[0][0], r12, m[0][1], r02, m[0][2], r01);
-    // Column 3: without row 3, top row 0 over rows (1, 2); zero but for row 3.
+    // Column 3 is zero but for the corner.
     const float corner = cofactor3(m[0][0], s12, m[0][1], s02, m[0][2], s01);
 
+    // Each cofactor times 1/d, as invert stores it.
     Mat4 inverse;
     for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 3; ++c)
@@ -88,6 +96,31 @@ bool invertAffine(Mat4& matrix) noexcept {
     }
     inverse.m[3][3] = static_cast<float>(static_cast<double>(corner) * q);
     matrix = inverse;
+    return true;
+}
+
+bool multiplyAffineInverseBlock(const Mat4& a, const Mat4& frame, Mat4& block) noexcept {
+    // Entries of at most 2^24 make row 3's cofactors at most 6 * 2^72; with 1/d at most 2^48 the
+    // inverse's row 3 is finite, and a's zeros in column 3 make its terms of the product zeros.
+    if (a.m[0][3] != 0.0f || a.m[1][3] != 0.0f || a.m[2][3] != 0.0f || !hasAffineForm(frame, 0x1p24f)) return false;
+    const double d = affineDeterminant(frame);
+    if (!(std::fabs(d) >= 0x1p-48)) return false;
+    const double q = 1.0 / d;
+    float adjugate[3][3];
+    blockAdjugate(frame, adjugate);
+    double inverse[3][3];
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c)
+            inverse[r][c] = static_cast<float>(static_cast<double>(adjugate[r][c]) * q);
+    }
+    block = identity();
+    for (int i = 0; i < 3; ++i) {
+        const double a0 = a.m[i][0];
+        const double a1 = a.m[i][1];
+        const double a2 = a.m[i][2];
+        for (int j = 0; j < 3; ++j)
+            block.m[i][j] = static_cast<float>(0.0 + a0 * inverse[0][j] + a1 * inverse[1][j] + a2 * inverse[2][j]);
+    }
     return true;
 }
 

@@ -53,6 +53,8 @@ Mat4 aimedInRootFrame(const HostItemInfo* items, HostItem root, const Mat4& aime
     // an infinity meets those zeros.
     if (!turns(pivotAngles)) {
         if (parent == nullptr) return rotationBlock(aimed);
+        Mat4 block;
+        if (multiplyAffineInverseBlock(aimed, frame, block)) return block;
         if (invertAffine(frame)) return multiplyRotationBlock(aimed, frame);
     }
     const Mat4 pivotRotation = fromEuler(pivotAngles.x, pivotAngles.y, pivotAngles.z);

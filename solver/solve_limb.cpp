@@ -10,10 +10,16 @@
 namespace qm {
 namespace {
 
-void writeKey(const KeyWrites& keys, const std::vector<HostEnvelope>& list, std::size_t i, double time,
-              float value) noexcept {
-    if (i < list.size()) keys.setOrCreate(list[i], time, value);
-}
+// An envelope list read once: the key writes call into the host, after which the compiler would
+// read a list's bounds again.
+struct EnvelopeList {
+    const HostEnvelope* entries;
+    std::size_t count;
+    explicit EnvelopeList(const std::vector<HostEnvelope>& list) noexcept : entries(list.data()), count(list.size()) {}
+    void write(const KeyWrites& keys, std::size_t i, double time, float value) const noexcept {
+        if (i < count) keys.setOrCreate(entries[i], time, value);
+    }
+};
 
 }  // namespace
 
@@ -42,9 +48,11 @@ void solveLimb(const HostChannelInfo* channels, const HostEnvelopeFuncs* envelop
         }
     }
     const KeyWrites keys(envelopes);
+    const EnvelopeList angleTargets(instance.angleEnvelopes);
+    const EnvelopeList offsetTargets(instance.offsetEnvelopes);
     for (std::size_t i = 0; i < 3; ++i) {
-        writeKey(keys, instance.angleEnvelopes, i, time, angles[i]);
-        writeKey(keys, instance.offsetEnvelopes, i, time, offsets[i]);
+        angleTargets.write(keys, i, time, angles[i]);
+        offsetTargets.write(keys, i, time, offsets[i]);
     }
 }
 

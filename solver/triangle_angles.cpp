@@ -25,22 +25,18 @@ double clampedCosine(double numerator, double twiceProduct) noexcept {
 }  // namespace
 
 TriangleAngles lawOfCosinesAngles(double a, double b, double c) noexcept {
+    // Both cosines first: only they are kept across the library's calls.
+    const double u = clampedCosine(c * c - a * a - b * b, 2.0 * a * b);
+    const double v = clampedCosine(a * a - b * b - c * c, 2.0 * b * c);
     TriangleAngles angles;
-    angles.a0 = std::acos(clampedCosine(c * c - a * a - b * b, 2.0 * a * b)) - std::numbers::pi;
-    angles.a1 = std::acos(clampedCosine(a * a - b * b - c * c, 2.0 * b * c));
+    angles.a0 = std::acos(u) - std::numbers::pi;
+    angles.a1 = std::acos(v);
     return angles;
 }
 
 double softStretchFalloff(double a, double b, double c) noexcept {
     const double e = a - (b + c);
     return std::exp(-softFalloffRate * std::fabs(e)) - softFalloffFloor;
-}
-
-double chainLength(double upperLength, double middleLength, double k) noexcept {
-    double total = 0.0;
-    total += k * upperLength;
-    total += k * middleLength;
-    return total;
 }
 
 }  // namespace qm

@@ -14,6 +14,11 @@ TriangleAngles lawOfCosinesAngles(double a, double b, double c) noexcept;
 // exp(-pi * |a - (b + c)|) - 0.2: 0.8 with the limb just straight, towards -0.2 away from it.
 double softStretchFalloff(double a, double b, double c) noexcept;
 // k times the upper length, plus k times the middle length.
-double chainLength(double upperLength, double middleLength, double k) noexcept;
+inline double chainLength(double upperLength, double middleLength, double k) noexcept {
+    double total = 0.0;
+    total += k * upperLength;
+    total += k * middleLength;
+    return total;
+}
 
 }  // namespace qm
