@@ -100,6 +100,33 @@ bool sparseLocalMatrix(const Vec3d& rotation, const Vec3d& position, const Vec3d
     return probe == 0.0f;
 }
 
+// The sparse matrix of an item that neither scales (a scale of 1 once in single precision) nor
+// has a pivot (0 once in single precision) or a pivot rotation (three zero angles): its rotation
+// over its position, each entry + 0 as the general products leave it. False for any other item
+// or a result that is not finite.
+bool rotationOverPosition(const Vec3d& rotation, const Vec3d& position, const Vec3d& scale, const Vec3d& pivot,
+                          const Vec3d& pivotRotation, Mat4& local) noexcept {
+    if (pivotRotation.x != 0.0 || pivotRotation.y != 0.0 || pivotRotation.z != 0.0) return false;
+    if (static_cast<float>(scale.x) != 1.0f || static_cast<float>(scale.y) != 1.0f ||
+        static_cast<float>(scale.z) != 1.0f)
+        return false;
+    if (static_cast<float>(pivot.x) != 0.0f || static_cast<float>(pivot.y) != 0.0f ||
+        static_cast<float>(pivot.z) != 0.0f)
+        return false;
+    if (finiteProbe(rotation) != 0.0) return false;
+    local = rotation.x != 0.0 || rotation.y != 0.0 || rotation.z != 0.0 ? fromEuler(rotation.x, rotation.y, rotation.z)
+                                                                        : identity();
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j)
+            local.m[i][j] += 0.0f;
+    }
+    local.m[3][0] = static_cast<float>(position.x) + 0.0f;
+    local.m[3][1] = static_cast<float>(position.y) + 0.0f;
+    local.m[3][2] = static_cast<float>(position.z) + 0.0f;
+    // A position beyond the float range, or none, is left to the general products.
+    return (local.m[3][0] - local.m[3][0]) + (local.m[3][1] - local.m[3][1]) + (local.m[3][2] - local.m[3][2]) == 0.0f;
+}
+
 // itemLocalMatrix; sparse tells whether it came from the factors' entries, and so is finite with
 // no zero of negative sign outside row 3 (where a sum too small for a float may round to -0).
 Mat4 localMatrix(const HostItemInfo* items, HostItem item, double time, bool& sparse) noexcept {
@@ -110,6 +137,8 @@ Mat4 localMatrix(const HostItemInfo* items, HostItem item, double time, bool& sp
     const Vec3d pivotRotation = itemParameter(items, item, HOST_PARAM_PIVOT_ROTATION, time);
 
     Mat4 local;
+    sparse = rotationOverPosition(rotation, position, scale, pivot, pivotRotation, local);
+    if (sparse) return local;
     const double probe = finiteProbe(rotation) + finiteProbe(position) + finiteProbe(scale) + finiteProbe(pivot) +
                          finiteProbe(pivotRotation);
     sparse = probe == 0.0 && sparseLocalMatrix(rotation, position, scale, pivot, pivotRotation, local);

@@ -117,22 +117,6 @@ Mat4 multiplyRotationBlock(const Mat4& a, const Mat4& b) noexcept {
     return result;
 }
 
-Mat4 rotationBlock(const Mat4& a) noexcept {
-    // Rows 0 to 2 finite: every sum is 0.0 + the entry, as in the product with an identity above.
-    float probe = 0.0f;
-    for (int i = 0; i < 3; ++i) {
-        for (const float e : a.m[i])
-            probe += e - e;
-    }
-    if (probe != 0.0f) return generalRotationBlock(a, identity());
-    Mat4 result = identity();
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j)
-            result.m[i][j] = a.m[i][j] + 0.0f;
-    }
-    return result;
-}
-
 double determinant(const Mat4& matrix) noexcept {
     const auto& m = matrix.m;
     // Complementary 2x2 minors of rows 0-1 (a) and rows 2-3 (b).

@@ -45,7 +45,5 @@ Mat4 multiplyRotationBlock(const Mat4& a, const Mat4& b) noexcept;
 // determinant of at least 2^-48 in magnitude: the same bits, without forming the inverse's row 3,
 // which is then finite and meets only a's zeros. False, and block unchanged, for any other pair.
 bool multiplyAffineInverseBlock(const Mat4& a, const Mat4& frame, Mat4& block) noexcept;
-// multiplyRotationBlock(a, identity()).
-Mat4 rotationBlock(const Mat4& a) noexcept;
 
 }  // namespace qm

@@ -52,7 +52,16 @@ Mat4 aimedInRootFrame(const HostItemInfo* items, HostItem root, const Mat4& aime
     // no product with them. A frame that is not finite takes the general product below, where
     // an infinity meets those zeros.
     if (!turns(pivotAngles)) {
-        if (parent == nullptr) return rotationBlock(aimed);
+        // The aim frame's rows are finite here (its up row is a unit vector), so its product with
+        // the identity is the frame with +0 for -0.
+        if (parent == nullptr) {
+            Mat4 block = aimed;
+            for (int i = 0; i < 3; ++i) {
+                for (int j = 0; j < 3; ++j)
+                    block.m[i][j] += 0.0f;
+            }
+            return block;
+        }
         Mat4 block;
         if (multiplyAffineInverseBlock(aimed, frame, block)) return block;
         if (invertAffine(frame)) return multiplyRotationBlock(aimed, frame);

@@ -23,20 +23,34 @@ public:
 
     float entry() {
         switch (pick(15)) {
-            case 0: return 0.0f;
-            case 1: return -0.0f;
-            case 2: return 1.0f;
-            case 3: return -1.0f;
-            case 4: return sign() * std::numeric_limits<float>::denorm_min() * static_cast<float>(1 + pick(1000));
-            case 5: return sign() * inf;
-            case 6: return std::numeric_limits<float>::quiet_NaN();
-            case 7: return sign() * std::numeric_limits<float>::max();
-            case 8: return uniform(0x1p23f);  // near the guards' bounds
-            case 9: return uniform(0x1p25f);
-            case 10: return uniform(0x1p61f);
-            case 11: return uniform(1e-20f);
-            case 12: return uniform(0x1p70f);  // products beyond the float range
-            default: return uniform(4.0f);
+            case 0:
+                return 0.0f;
+            case 1:
+                return -0.0f;
+            case 2:
+                return 1.0f;
+            case 3:
+                return -1.0f;
+            case 4:
+                return sign() * std::numeric_limits<float>::denorm_min() * static_cast<float>(1 + pick(1000));
+            case 5:
+                return sign() * inf;
+            case 6:
+                return std::numeric_limits<float>::quiet_NaN();
+            case 7:
+                return sign() * std::numeric_limits<float>::max();
+            case 8:
+                return uniform(0x1p23f);  // near the guards' bounds
+            case 9:
+                return uniform(0x1p25f);
+            case 10:
+                return uniform(0x1p61f);
+            case 11:
+                return uniform(1e-20f);
+            case 12:
+                return uniform(0x1p70f);  // products beyond the float range
+            default:
+                return uniform(4.0f);
         }
     }
 
@@ -50,7 +64,9 @@ public:
             m.m[r][3] = r == 3 ? 1.0f : (pick(2) == 0 ? 0.0f : -0.0f);
         }
         switch (pick(8)) {
-            case 0: m.m[pick(4)][3] = entry(); break;
+            case 0:
+                m.m[pick(4)][3] = entry();
+                break;
             case 1:
                 for (int c = 0; c < 3; ++c)
                     m.m[1][c] = m.m[0][c];  // singular
@@ -61,8 +77,11 @@ public:
                         m.m[r][c] *= 0x1p-20f;  // determinant near the guard's bound
                 }
                 break;
-            case 3: m.m[pick(3)][pick(3)] = 0.0f; break;
-            default: break;
+            case 3:
+                m.m[pick(3)][pick(3)] = 0.0f;
+                break;
+            default:
+                break;
         }
         return m;
     }
@@ -140,7 +159,8 @@ TEST(AffineShortcuts, InvertAffineGivesInvertsValuesOrDeclines) {
         EXPECT_TRUE(hasAffineColumn(m) && isFinite(m)) << "case " << i;
         for (int r = 0; r < 4; ++r) {
             for (int c = 0; c < 4; ++c)
-                ASSERT_TRUE(sameValue(shortcut.m[r][c], general.m[r][c])) << "case " << i << " [" << r << "][" << c << "]";
+                ASSERT_TRUE(sameValue(shortcut.m[r][c], general.m[r][c]))
+                    << "case " << i << " [" << r << "][" << c << "]";
         }
     }
     EXPECT_GT(taken, kCases / 2);
@@ -154,9 +174,6 @@ TEST(AffineShortcuts, RotationBlockProductsGiveMultiplysBits) {
         const Mat4 block = multiplyRotationBlock(a, b);
         ASSERT_TRUE(sameBlock(block, multiply(a, b))) << "case " << i;
         ASSERT_TRUE(restIsIdentity(block)) << "case " << i;
-        const Mat4 alone = rotationBlock(a);
-        ASSERT_TRUE(sameBlock(alone, multiply(a, identity()))) << "case " << i;
-        ASSERT_TRUE(restIsIdentity(alone)) << "case " << i;
     }
 }
 
