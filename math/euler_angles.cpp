@@ -45,7 +45,12 @@ Mat4 fromEuler(double heading, double pitch, double bank) noexcept {
     return r;
 }
 
-EulerAngles toEuler(const Mat4& matrix) noexcept {
+namespace {
+
+// toEuler; without the bank, the bank's library call is left out unless the rule beyond the
+// gimbal needs its value, and the bank is 0, or NaN where toEuler's would be: the arctangent of
+// two arguments is NaN exactly when one of them is.
+EulerAngles eulerAngles(const Mat4& matrix, bool withBank) noexcept {
     const auto& m = matrix.m;
     const double m21 = m[2][1];
     double sinPitch = -m21;
@@ -71,7 +76,13 @@ EulerAngles toEuler(const Mat4& matrix) noexcept {
 
     double k = 1.0 / c;
     angles.heading = std::atan2(m[2][0] * k, m[2][2] * k);
-    angles.bank = std::atan2(m[0][1] * k, m[1][1] * k);
+    const double bankY = m[0][1] * k;
+    const double bankX = m[1][1] * k;
+    if (!withBank && !(std::fabs(angles.heading) > eulerFlipBound)) {
+        angles.bank = std::isnan(bankY) || std::isnan(bankX) ? bankY + bankX : 0.0;
+        return angles;
+    }
+    angles.bank = std::atan2(bankY, bankX);
     if (takesOtherEulerSolution(angles.heading, angles.bank)) {
         angles.pitch = std::numbers::pi - angles.pitch;
         k = 1.0 / std::cos(angles.pitch);
@@ -80,5 +91,11 @@ EulerAngles toEuler(const Mat4& matrix) noexcept {
     }
     return angles;
 }
+
+}  // namespace
+
+EulerAngles toEuler(const Mat4& matrix) noexcept { return eulerAngles(matrix, true); }
+
+EulerAngles toEulerWithoutBank(const Mat4& matrix) noexcept { return eulerAngles(matrix, false); }
 
 }  // namespace qm

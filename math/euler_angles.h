@@ -18,6 +18,10 @@ Mat4 fromEuler(double heading, double pitch, double bank) noexcept;
 // Angles that rebuild rows 0 to 2 with fromEuler; pitch in [-pi/2, pi/2] unless heading and bank
 // both lie within 0.2 of +-pi, where the solution beyond the gimbal is taken.
 EulerAngles toEuler(const Mat4& matrix) noexcept;
+// toEuler's heading and pitch, for a caller that takes the bank from elsewhere: the bank is 0,
+// or NaN where toEuler's is NaN, unless the solution beyond the gimbal is in question, where it
+// is toEuler's.
+EulerAngles toEulerWithoutBank(const Mat4& matrix) noexcept;
 
 // When toEuler trades its first solution for the one with pitch beyond +-pi/2:
 // pi - 0.2: heading and bank both within 0.2 radians of +-pi call for the other solution.

@@ -80,7 +80,7 @@ Vec3d chooseUpReference(const Vec3d& upHint) noexcept {
     return q < 1e-15 ? Vec3d{0.0, 1.0, 0.0} : upHint;
 }
 
-bool aimRootRotation(const HostItemInfo* items, SolverInstance& instance, const Vec3d& aim, double time,
+bool aimRootRotation(const HostItemInfo* items, SolverInstance& instance, const Vec3d& aim, double time, AimedBank bank,
                      EulerAngles& rotation) noexcept {
     if (!isFinite(aim)) {
         return false;
@@ -93,7 +93,7 @@ bool aimRootRotation(const HostItemInfo* items, SolverInstance& instance, const 
 
     Mat4 local = aimedInRootFrame(items, instance.rootItem, aimed, time);
     removeParentScale(local);
-    const EulerAngles angles = toEuler(local);
+    const EulerAngles angles = bank == AimedBank::kept ? toEuler(local) : toEulerWithoutBank(local);
     // A host answering no numbers for the parent chain leaves no rotation to hand back.
     if (!isFinite(angles)) {
         return false;

@@ -17,7 +17,10 @@ Vec3d chooseUpReference(const Vec3d& upHint) noexcept;
 // rotation and the carried up vector alone, when the aim gives no frame: zero length, along the
 // up reference, or not finite, or a parent chain without numbers; then there is no direction to
 // aim at, and a zero up vector kept for the next evaluation would leave every later frame zero.
-bool aimRootRotation(const HostItemInfo* items, SolverInstance& instance, const Vec3d& aim, double time,
+// With the bank replaced, the caller takes the bank from elsewhere, and it is worked out only as
+// far as the answer needs it (toEulerWithoutBank).
+enum class AimedBank { kept, replaced };
+bool aimRootRotation(const HostItemInfo* items, SolverInstance& instance, const Vec3d& aim, double time, AimedBank bank,
                      EulerAngles& rotation) noexcept;
 
 }  // namespace qm

@@ -53,7 +53,9 @@ void evaluateInstance(const HostServices& services, HostInstance handle, const H
     // Without a usable aim (controller at the root, straight along the up vector, or no numbers)
     // the item keeps its own keyed rotation for this evaluation and the carried up vector stays.
     EulerAngles rotation{keyed[0], keyed[1], keyed[2]};
-    const bool aimed = aimRootRotation(services.items, *instance, aim, t, rotation);
+    // With the blend envelope bound the bank is the keyed one.
+    const AimedBank bank = instance->blendEnvelope != nullptr ? AimedBank::replaced : AimedBank::kept;
+    const bool aimed = aimRootRotation(services.items, *instance, aim, t, bank, rotation);
 
     if (instance->blendEnvelope != nullptr) {
         if (aimed) {

@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <iterator>
+#include <limits>
+#include <random>
 
 #include "eigen_reference.h"
 #include "math/euler_angles.h"
@@ -150,6 +154,55 @@ TEST(ToEulerFlip, MatricesJustInsideTheBoundKeepTheFirstSolution) {
     expectAngles(toEuler(fromEuler(inside, 0.0, inside)), inside, 0.0, inside, 1e-6);
     expectAngles(toEuler(fromEuler(outside, 0.0, inside)), outside, 0.0, inside, 1e-6);
     expectAngles(toEuler(fromEuler(outside, 0.0, outside)), outside - pi, pi, outside - pi, 1e-6);
+}
+
+}  // namespace
+}  // namespace qm::test
+
+namespace qm::test {
+namespace {
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Without the bank the heading and pitch are toEuler's to the bit, the bank is NaN exactly where
+// toEuler's is, and beyond the gimbal bound (where the bank decides) it is toEuler's. Matrices
+// of random angles, near both gimbal pitches and near the flip bound, with special entries.
+TEST(ToEulerWithoutBank, HeadingAndPitchAreToEulersAndTheBankIsNaNWhereItsIs) {
+    std::mt19937_64 random(14);
+    std::uniform_real_distribution<double> angle(-pi, pi);
+    std::uniform_int_distribution<int> pick(0, 19);
+    const float specials[] = {0.0f,   -0.0f,         1.0f,   -1.0f,     std::numeric_limits<float>::infinity(),
+                              -1e30f, std::nanf(""), 1e-40f, 1.0000001f};
+    int flips = 0;
+    for (int n = 0; n < 20000; ++n) {
+        const int kind = pick(random);
+        double heading = angle(random);
+        double bank = angle(random);
+        double pitch = angle(random) / 2.0;
+        if (kind < 4) {  // near the flip bound
+            heading =
+                (heading < 0 ? -1.0 : 1.0) * (eulerFlipBound + (pi - eulerFlipBound) * (kind % 2 == 0 ? 0.5 : -0.1));
+            bank = (bank < 0 ? -1.0 : 1.0) * (eulerFlipBound + 0.1);
+        } else if (kind < 6) {  // at the gimbal
+            pitch = (kind == 4 ? 1.0 : -1.0) * (pi / 2 - (n % 3) * 1e-7);
+        }
+        Mat4 m = fromEuler(heading, pitch, bank);
+        if (kind >= 16)
+            m.m[pick(random) % 3][pick(random) % 3] = specials[static_cast<std::size_t>(n) % std::size(specials)];
+        const EulerAngles full = toEuler(m);
+        const EulerAngles part = toEulerWithoutBank(m);
+        ASSERT_TRUE(sameBits(part.heading, full.heading) || (std::isnan(part.heading) && std::isnan(full.heading)))
+            << "case " << n;
+        ASSERT_TRUE(sameBits(part.pitch, full.pitch) || (std::isnan(part.pitch) && std::isnan(full.pitch)))
+            << "case " << n;
+        ASSERT_EQ(std::isnan(part.bank), std::isnan(full.bank)) << "case " << n;
+        if (std::fabs(full.heading) > eulerFlipBound || std::fabs(std::cos(full.pitch)) < 1e-6) {
+            ASSERT_TRUE(sameBits(part.bank, full.bank) || (std::isnan(part.bank) && std::isnan(full.bank)))
+                << "case " << n;
+        }
+        if (std::fabs(full.pitch) > pi / 2) ++flips;
+    }
+    EXPECT_GT(flips, 100);
 }
 
 }  // namespace
