@@ -38,23 +38,28 @@ void removeParentScale(Mat4& local) noexcept {
 
 bool turns(const Vec3d& angles) noexcept { return angles.x != 0.0 || angles.y != 0.0 || angles.z != 0.0; }
 
+// The aim frame times the inverse of frame, rotation block only.
+Mat4 aimedInFrame(const Mat4& aimed, Mat4& frame) noexcept {
+    if (!invertAffine(frame)) invert(frame);
+    return multiplyRotationBlock(aimed, frame);
+}
+
 // The aim frame in the frame the root item's rotation acts in: times the inverse of the root's
 // pivot rotation, then of its parent's world. Only the rotation block, which is all toEuler and
 // removeParentScale read. The host is asked in the pipeline's order: parent, the parent's chain,
 // the pivot rotation.
+//
+// A pivot rotation of three zero angles is an identity but for the signs of its zeros; times a
+// finite frame it gives that frame, and the signs of zeros in a frame or its inverse change no
+// product with them. A frame that is not finite takes the general product, where an infinity
+// meets those zeros.
 Mat4 aimedInRootFrame(const HostItemInfo* items, HostItem root, const Mat4& aimed, double time) noexcept {
     const HostItem parent = queryParent(items, root);
-    Mat4 frame = identity();
-    if (parent != nullptr) frame = chainWorldMatrix(items, parent, nullptr, time, StartPivotRotation::excluded);
-    const Vec3d pivotAngles = itemParameter(items, root, HOST_PARAM_PIVOT_ROTATION, time);
-    // A pivot rotation of three zero angles is an identity but for the signs of its zeros; times
-    // a finite frame it gives that frame, and the signs of zeros in a frame or its inverse change
-    // no product with them. A frame that is not finite takes the general product below, where
-    // an infinity meets those zeros.
-    if (!turns(pivotAngles)) {
-        // The aim frame's rows are finite here (its up row is a unit vector), so its product with
-        // the identity is the frame with +0 for -0.
-        if (parent == nullptr) {
+    if (parent == nullptr) {
+        const Vec3d pivotAngles = itemParameter(items, root, HOST_PARAM_PIVOT_ROTATION, time);
+        if (!turns(pivotAngles)) {
+            // The aim frame's rows are finite here (its up row is a unit vector), so its product
+            // with the identity is the frame with +0 for -0.
             Mat4 block = aimed;
             for (int i = 0; i < 3; ++i) {
                 for (int j = 0; j < 3; ++j)
@@ -62,14 +67,18 @@ Mat4 aimedInRootFrame(const HostItemInfo* items, HostItem root, const Mat4& aime
             }
             return block;
         }
+        Mat4 frame = fromEuler(pivotAngles.x, pivotAngles.y, pivotAngles.z);
+        return aimedInFrame(aimed, frame);
+    }
+    Mat4 frame = chainWorldMatrix(items, parent, nullptr, time, StartPivotRotation::excluded);
+    const Vec3d pivotAngles = itemParameter(items, root, HOST_PARAM_PIVOT_ROTATION, time);
+    if (!turns(pivotAngles)) {
         Mat4 block;
         if (multiplyAffineInverseBlock(aimed, frame, block)) return block;
         if (invertAffine(frame)) return multiplyRotationBlock(aimed, frame);
     }
-    const Mat4 pivotRotation = fromEuler(pivotAngles.x, pivotAngles.y, pivotAngles.z);
-    frame = parent == nullptr ? pivotRotation : multiply(pivotRotation, frame);
-    if (!invertAffine(frame)) invert(frame);
-    return multiplyRotationBlock(aimed, frame);
+    frame = multiply(fromEuler(pivotAngles.x, pivotAngles.y, pivotAngles.z), frame);
+    return aimedInFrame(aimed, frame);
 }
 
 }  // namespace
