@@ -39,46 +39,49 @@ void removeParentScale(Mat4& local) noexcept {
 bool turns(const Vec3d& angles) noexcept { return angles.x != 0.0 || angles.y != 0.0 || angles.z != 0.0; }
 
 // The aim frame times the inverse of frame, rotation block only.
-Mat4 aimedInFrame(const Mat4& aimed, Mat4& frame) noexcept {
+void toFrame(Mat4& aimed, Mat4& frame) noexcept {
     if (!invertAffine(frame)) invert(frame);
-    return multiplyRotationBlock(aimed, frame);
+    aimed = multiplyRotationBlock(aimed, frame);
 }
 
-// The aim frame in the frame the root item's rotation acts in: times the inverse of the root's
-// pivot rotation, then of its parent's world. Only the rotation block, which is all toEuler and
-// removeParentScale read. The host is asked in the pipeline's order: parent, the parent's chain,
-// the pivot rotation.
+// The aim frame, in place, into the frame the root item's rotation acts in: times the inverse of
+// the root's pivot rotation, then of its parent's world. Only the rotation block, which is all
+// toEuler and removeParentScale read. The host is asked in the pipeline's order: parent, the
+// parent's chain, the pivot rotation.
 //
 // A pivot rotation of three zero angles is an identity but for the signs of its zeros; times a
 // finite frame it gives that frame, and the signs of zeros in a frame or its inverse change no
 // product with them. A frame that is not finite takes the general product, where an infinity
 // meets those zeros.
-Mat4 aimedInRootFrame(const HostItemInfo* items, HostItem root, const Mat4& aimed, double time) noexcept {
+void toRootFrame(const HostItemInfo* items, HostItem root, double time, Mat4& aimed) noexcept {
     const HostItem parent = queryParent(items, root);
     if (parent == nullptr) {
         const Vec3d pivotAngles = itemParameter(items, root, HOST_PARAM_PIVOT_ROTATION, time);
         if (!turns(pivotAngles)) {
             // The aim frame's rows are finite here (its up row is a unit vector), so its product
             // with the identity is the frame with +0 for -0.
-            Mat4 block = aimed;
             for (int i = 0; i < 3; ++i) {
                 for (int j = 0; j < 3; ++j)
-                    block.m[i][j] += 0.0f;
+                    aimed.m[i][j] += 0.0f;
             }
-            return block;
+            return;
         }
         Mat4 frame = fromEuler(pivotAngles.x, pivotAngles.y, pivotAngles.z);
-        return aimedInFrame(aimed, frame);
+        toFrame(aimed, frame);
+        return;
     }
     Mat4 frame = chainWorldMatrix(items, parent, nullptr, time, StartPivotRotation::excluded);
     const Vec3d pivotAngles = itemParameter(items, root, HOST_PARAM_PIVOT_ROTATION, time);
     if (!turns(pivotAngles)) {
         Mat4 block;
-        if (multiplyAffineInverseBlock(aimed, frame, block)) return block;
-        if (invertAffine(frame)) return multiplyRotationBlock(aimed, frame);
+        if (multiplyAffineInverseBlock(aimed, frame, block)) {
+            aimed = block;
+            return;
+        }
     }
-    frame = multiply(fromEuler(pivotAngles.x, pivotAngles.y, pivotAngles.z), frame);
-    return aimedInFrame(aimed, frame);
+    if (turns(pivotAngles) || !isFinite(frame))
+        frame = multiply(fromEuler(pivotAngles.x, pivotAngles.y, pivotAngles.z), frame);
+    toFrame(aimed, frame);
 }
 
 }  // namespace
@@ -95,12 +98,12 @@ bool aimRootRotation(const HostItemInfo* items, SolverInstance& instance, const 
         return false;
     }
     Vec3d newUp{};
-    const Mat4 aimed = aimFrame(aim, chooseUpReference(instance.upHint), newUp);
+    Mat4 local = aimFrame(aim, chooseUpReference(instance.upHint), newUp);
     if (!isUnit(newUp)) {
         return false;
     }
 
-    Mat4 local = aimedInRootFrame(items, instance.rootItem, aimed, time);
+    toRootFrame(items, instance.rootItem, time, local);
     removeParentScale(local);
     const EulerAngles angles = bank == AimedBank::kept ? toEuler(local) : toEulerWithoutBank(local);
     // A host answering no numbers for the parent chain leaves no rotation to hand back.

@@ -64,8 +64,9 @@ void evaluateInstance(const HostServices& services, HostInstance handle, const H
             rotation.pitch = (1.0 - w) * rotation.pitch + w * keyed[1];
             rotation.bank = keyed[2];
         }
-        // A reach that is not finite would only key values that are not numbers.
-        if (instance->boneLengths.size() >= 2 && isFinite(aim)) {
+        // A reach that is not finite would only key values that are not numbers (an aimed
+        // rotation had a finite one).
+        if (instance->boneLengths.size() >= 2 && (aimed || isFinite(aim))) {
             solveLimb(services.channels, services.envelopes, *instance, t, aim);
         }
     }
