@@ -9,10 +9,9 @@ namespace standin {
 namespace {
 
 Host* g_currentHost = nullptr;
-Host::Impl* g_currentImpl = nullptr;
 
 void* HOST_CALL lookupService(const char* serviceName, std::int32_t useCode) {
-    Host::Impl* h = g_currentImpl;
+    Host::Impl* h = g_currentHostImpl;
     if (h == nullptr || serviceName == nullptr) return nullptr;
     ++h->counts.lookups;
     if (useCode != 0) return nullptr;
@@ -22,7 +21,7 @@ void* HOST_CALL lookupService(const char* serviceName, std::int32_t useCode) {
 
 }  // namespace
 
-Host::Impl* currentHostImpl() { return g_currentImpl; }
+Host::Impl* g_currentHostImpl = nullptr;
 
 Host::Host() : impl_(std::make_unique<Impl>()) {
     impl_->self = this;
@@ -43,7 +42,7 @@ Host::~Host() {
     impl_->files.clear();
     if (g_currentHost == this) {
         g_currentHost = nullptr;
-        g_currentImpl = nullptr;
+        g_currentHostImpl = nullptr;
     }
 }
 
@@ -59,7 +58,7 @@ const Scene& Host::scene() const {
 
 void Host::makeCurrent() const {
     g_currentHost = const_cast<Host*>(this);
-    g_currentImpl = impl_.get();
+    g_currentHostImpl = impl_.get();
 }
 
 Host* Host::current() { return g_currentHost; }

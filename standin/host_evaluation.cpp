@@ -121,8 +121,12 @@ const std::vector<InstanceId>& Host::Impl::evaluationOrder() const {
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     order.clear();
     order.reserve(keyed.size());
-    for (const auto& entry : keyed)
+    orderRecords.clear();
+    orderRecords.reserve(keyed.size());
+    for (const auto& entry : keyed) {
         order.push_back(entry.second);
+        orderRecords.push_back(&instances.find(entry.second)->second);
+    }
     orderInstances = instancesVersion;
     orderStructure = scene.structureRevision();
     return order;
@@ -142,31 +146,39 @@ void Host::evaluate(double time) {
     const auto frameNumber = static_cast<std::int32_t>(std::clamp(frame, -2147483648.0, 2147483647.0));
     // A copy of the kept order: handlers may add or remove instances and items while it runs.
     std::vector<InstanceId> order = std::move(h.runOrder);
+    std::vector<const InstanceRec*> records = std::move(h.runRecords);
     {
         const std::vector<InstanceId>& kept = h.evaluationOrder();
         order.assign(kept.begin(), kept.end());
+        records.assign(h.orderRecords.begin(), h.orderRecords.end());
     }
+    // The order's records stand while no instance comes or goes; after that each is looked up
+    // in the map of instances.
+    const std::uint64_t instancesAtStart = h.instancesVersion;
+    auto instanceAt = [&](std::size_t at) -> const InstanceRec* {
+        if (h.instancesVersion == instancesAtStart) return records[at];
+        const auto found = h.instances.find(order[at]);
+        return found == h.instances.end() ? nullptr : &found->second;
+    };
     std::size_t i = 0;
     // An instance a handler removed (it may remove instances and items) is skipped where it
     // stood; the other handlers of its item go on from what the earlier ones wrote.
     while (i < order.size()) {
-        // Each instance is looked up once: with many rigs the lookups in the map of instances
-        // are a good part of the host's work per evaluation.
-        const auto first = h.instances.find(order[i]);
-        if (first == h.instances.end()) {
+        const InstanceRec* first = instanceAt(i);
+        if (first == nullptr) {
             ++i;
             continue;
         }
-        const ItemId item = first->second.item;
+        const ItemId item = first->item;
         // While its handlers run, the item answers with its keyed motion; what they write takes
         // effect when the last of them is done.
         ItemMotion current = keyedMotion(h.scene, item, time);
         for (bool firstOfItem = true; i < order.size(); ++i, firstOfItem = false) {
             // Nothing has run since `first` was found, so it still stands.
-            const auto found = firstOfItem ? first : h.instances.find(order[i]);
-            if (found == h.instances.end()) continue;
-            if (found->second.item != item) break;
-            InstanceRec& rec = found->second;
+            const InstanceRec* const found = firstOfItem ? first : instanceAt(i);
+            if (found == nullptr) continue;
+            if (found->item != item) break;
+            const InstanceRec& rec = *found;
             if (rec.records == nullptr || rec.records->handler.evaluate == nullptr) continue;
             AccessContext ctx{&h, item, time, &current};
             const HostMotionAccess access{&ctx, toHostItem(item), frameNumber, time, accessRead, accessWrite};
@@ -176,6 +188,7 @@ void Host::evaluate(double time) {
         ++h.evalVersion;
     }
     h.runOrder = std::move(order);
+    h.runRecords = std::move(records);
 }
 
 bool Host::hasEvaluation() const {
@@ -258,18 +271,21 @@ Matrix4 Host::Impl::world(ItemId item, double time) {
     // The chain's buffer is kept, so a miss allocates only when the walk is longer than before.
     std::vector<ItemId>& chain = worldChain;
     chain.clear();
-    for (ItemId up = item; up != kNone && !cached(up); up = scene.parent(up))
+    ItemId up = item;
+    for (; up != kNone && !cached(up); up = scene.parent(up))
         chain.push_back(up);
+    // `up` is the parent of the chain's top: a known ancestor, or none.
+    ItemId parent = up;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         const ItemId id = *it;
         if (id >= worldStamp.size()) {
             worldStamp.resize(id + 1, 0);
             worldCache.resize(id + 1);
         }
-        const ItemId parent = scene.parent(id);
         const Matrix4 local = standin::localMatrix(cachedMotion(id, time));
         worldCache[id] = parent == kNone ? local : multiply(local, worldCache[parent]);
         worldStamp[id] = stamp;
+        parent = id;
     }
     return worldCache[item];
 }

@@ -74,7 +74,9 @@ struct Host::Impl {
     mutable std::vector<InstanceId> order;
     mutable std::uint64_t orderStructure = 0;  // the scene's structure revision it was made for
     mutable std::uint64_t orderInstances = 0;  // the instancesVersion it was made for; 0: none
-    std::vector<InstanceId> runOrder;  // evaluate's own copy, kept for its buffer
+    mutable std::vector<const InstanceRec*> orderRecords;  // the instances of `order`, while it holds
+    std::vector<InstanceId> runOrder;  // evaluate's own copies, kept for their buffers
+    std::vector<const InstanceRec*> runRecords;
 
     // The evaluation: what the handlers wrote for evalTime, per item. An item's entry counts
     // when its stamp is evaluatedRun; the tables only grow, so a warm evaluation allocates nothing.
@@ -130,7 +132,9 @@ static_assert(std::is_same_v<decltype(Host::Impl::stamp), std::uint64_t>);
 static_assert(std::is_same_v<decltype(Host::Impl::worldStamp)::value_type, std::uint64_t>);
 static_assert(std::is_same_v<decltype(Host::Impl::motionStamp)::value_type, std::uint64_t>);
 
-// The current host's inside, or none; used by the C service tables.
-Host::Impl* currentHostImpl();
+// The current host's inside, or none; used by the C service tables, inline because every
+// service call asks for it.
+extern Host::Impl* g_currentHostImpl;
+inline Host::Impl* currentHostImpl() { return g_currentHostImpl; }
 
 }  // namespace standin

@@ -60,10 +60,20 @@ EnvelopeId Scene::Impl::newEnvelope(GroupId groupId, const std::string& name, st
 }
 
 void Scene::Impl::dropKeys(EnvelopeRec& env) {
-    if (!env.keys) return;
-    for (const auto& [time, entry] : *env.keys)
-        keySlots[entry.id].envelope = kNone;
-    env.keys.reset();
+    for (std::size_t i = 0; i < env.keys.size(); ++i)
+        keySlots[env.keys[i].id].envelope = kNone;
+    env.keys.clear();
+    env.cursor = 0;
+    keysChanged(env);
+}
+
+void Scene::Impl::keysChanged(const EnvelopeRec& env) {
+    if (env.paramSlot < 0) return;
+    const ItemId owner = groups[env.group].item;
+    if (owner == kNone || owner >= items.size()) return;
+    const auto bit = static_cast<std::uint16_t>(1u << env.paramSlot);
+    std::uint16_t& mask = items[owner].keyedMask;
+    mask = env.keys.empty() ? static_cast<std::uint16_t>(mask & ~bit) : static_cast<std::uint16_t>(mask | bit);
 }
 
 void Scene::Impl::dropEnvelope(EnvelopeId id) {

@@ -5,27 +5,17 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "standin/key_list.h"
 #include "standin/scene.h"
 #include "standin/utf8.h"
 
 namespace standin {
-
-struct KeyEntry {
-    KeyId id = kNone;
-    double value = 0.0;
-    KeyShape shape = KeyShape::Tcb;
-    double tension = 0.0;
-    double continuity = 0.0;
-    double bias = 0.0;
-};
-using KeyMap = std::map<double, KeyEntry>;
 
 struct ItemRec {
     bool alive = false;
@@ -39,7 +29,11 @@ struct ItemRec {
     GroupId group = kNone;
     EnvelopeId firstEnvelope = kNone;  // the 15 parameter envelopes follow one another
     std::uint16_t drivenMask = 0;  // bit i: parameter channel i has a driver
+    std::uint16_t keyedMask = 0;  // bit i: parameter channel i has keys
 };
+
+// The value of parameter channel `slot` without keys: 1 for scale components, 0 otherwise.
+inline double paramDefault(int slot) { return slot / 3 == static_cast<int>(Param::Scale) ? 1.0 : 0.0; }
 
 struct GroupRec {
     bool alive = false;
@@ -57,12 +51,15 @@ struct EnvelopeRec {
     EnvelopeId prev = kNone, next = kNone;
     std::uint32_t nameIndex = 0;  // into Scene::Impl::envelopeNames for other envelopes
     double defaultValue = 0.0;
-    std::unique_ptr<KeyMap> keys;  // none while the envelope has no keys
+    KeyList keys;
+    // The index of the key found or evaluated last: frame after frame, the next answer is there
+    // or at the key after it.
+    mutable std::uint32_t cursor = 0;
 };
 
 struct KeySlot {
     EnvelopeId envelope = kNone;  // none once the key is gone
-    KeyMap::iterator it;
+    double time = 0.0;  // the key's time, which stays while the key does
 };
 
 struct DriverRec {
@@ -118,12 +115,26 @@ struct Scene::Impl {
     EnvelopeRec* envelope(EnvelopeId id) {
         return id != kNone && id < envelopes.size() && envelopes[id].alive ? &envelopes[id] : nullptr;
     }
-    // The key's entry when it belongs to the envelope, else none.
-    KeyEntry* key(EnvelopeId env, KeyId id) const {
-        if (id == kNone || id >= keySlots.size() || env == kNone) return nullptr;
+    // The index of the key in the envelope's keys when it belongs to the envelope, else none.
+    bool keyIndex(EnvelopeId env, KeyId id, std::size_t& index) const {
+        if (id == kNone || id >= keySlots.size() || env == kNone) return false;
         const KeySlot& slot = keySlots[id];
-        if (slot.envelope != env || envelope(env) == nullptr) return nullptr;
-        return &slot.it->second;
+        const EnvelopeRec* rec = envelope(env);
+        if (slot.envelope != env || rec == nullptr) return false;
+        // A key is mostly asked for right after it was found, or walked to.
+        const std::size_t last = rec->cursor;
+        if (last < rec->keys.size() && rec->keys[last].id == id) {
+            index = last;
+            return true;
+        }
+        index = rec->keys.find(slot.time);
+        if (index == rec->keys.size()) return false;
+        rec->cursor = static_cast<std::uint32_t>(index);
+        return true;
+    }
+    KeyEntry* key(EnvelopeId env, KeyId id) {
+        std::size_t index = 0;
+        return keyIndex(env, id, index) ? &envelopes[env].keys[index] : nullptr;
     }
 
     void changed() { ++revision; }
@@ -137,7 +148,10 @@ struct Scene::Impl {
     void dropEnvelope(EnvelopeId id);
     void dropGroup(GroupId id);  // with everything inside
     void dropKeys(EnvelopeRec& env);
+    // Keeps the item's keyedMask in step after the envelope's keys came or went.
+    void keysChanged(const EnvelopeRec& env);
     double value(EnvelopeId id, double time) const;
+    double valueOf(const EnvelopeRec& env, double time) const;
     double channelValue(const ItemRec& rec, int slot, double time) const;
     EnvelopeId driverSource(const DriverRec& rec) const;
     EnvelopeId resolvePath(const ChannelPath& path) const;

@@ -1,6 +1,8 @@
 // Scene: keys of envelopes, their evaluation, and channel drivers.
+#include <algorithm>
+#include <bit>
 #include <cmath>
-#include <iterator>
+#include <numeric>
 
 #include "standin/envelope_curve.h"
 #include "standin/handles.h"
@@ -11,7 +13,35 @@ namespace standin {
 
 namespace {
 
-KeyData toKeyData(double time, const KeyEntry& e) { return {time, e.value, e.shape, e.tension, e.continuity, e.bias}; }
+// The value at time of keys sorted by time (`keys` an array or a KeyList): count >= 2, time not
+// NaN. `cursor` is the envelope's index of the key found last, kept up to date.
+template <class Keys>
+double valueAmong(const Keys& keys, std::size_t count, std::uint32_t& cursor, double time) {
+    // The first key after time: frame after frame mostly the one after the key found last.
+    std::size_t after = 0;
+    const std::size_t last = cursor;
+    if (last < count && !(time < keys[last].key.time) && (last + 1 == count || time < keys[last + 1].key.time)) {
+        after = last + 1;
+    } else {
+        std::size_t low = 0, high = count;
+        while (low < high) {
+            const std::size_t mid = low + (high - low) / 2;
+            if (time < keys[mid].key.time)
+                high = mid;
+            else
+                low = mid + 1;
+        }
+        after = low;
+    }
+    if (after == 0) return keys[0].key.value;
+    cursor = static_cast<std::uint32_t>(after - 1);
+    if (after == count) return keys[count - 1].key.value;
+    const KeyData& before = keys[after - 1].key;
+    if (before.time == time) return before.value;
+    const KeyData* k0 = after >= 2 ? &keys[after - 2].key : nullptr;
+    const KeyData* k3 = after + 1 < count ? &keys[after + 1].key : nullptr;
+    return spanValue(k0, before, keys[after].key, k3, time);
+}
 
 bool validShape(KeyShape shape) {
     return shape == KeyShape::Tcb || shape == KeyShape::Linear || shape == KeyShape::Stepped;
@@ -26,34 +56,22 @@ bool validKey(const KeyData& k) {
 
 double Scene::Impl::value(EnvelopeId id, double time) const {
     const EnvelopeRec* env = envelope(id);
-    if (env == nullptr) return 0.0;
-    if (!env->keys || env->keys->empty()) return env->defaultValue;
-    const KeyMap& keys = *env->keys;
-    if (std::isnan(time)) return keys.begin()->second.value;
-    auto after = keys.upper_bound(time);
-    if (after == keys.begin()) return after->second.value;
-    if (after == keys.end()) return std::prev(after)->second.value;
-    const auto before = std::prev(after);
-    if (before->first == time) return before->second.value;
-    const KeyData k1 = toKeyData(before->first, before->second);
-    const KeyData k2 = toKeyData(after->first, after->second);
-    KeyData k0, k3;
-    const KeyData* p0 = nullptr;
-    const KeyData* p3 = nullptr;
-    if (before != keys.begin()) {
-        const auto it = std::prev(before);
-        k0 = toKeyData(it->first, it->second);
-        p0 = &k0;
-    }
-    if (const auto it = std::next(after); it != keys.end()) {
-        k3 = toKeyData(it->first, it->second);
-        p3 = &k3;
-    }
-    return spanValue(p0, k1, k2, p3, time);
+    return env != nullptr ? valueOf(*env, time) : 0.0;
+}
+
+double Scene::Impl::valueOf(const EnvelopeRec& env, double time) const {
+    const KeyList& keys = env.keys;
+    const std::size_t count = keys.size();
+    if (count == 0) return env.defaultValue;
+    // One key holds at every time, NaN included.
+    if (count == 1 || std::isnan(time)) return keys[0].key.value;
+    if (const KeyEntry* array = keys.contiguous()) return valueAmong(array, count, env.cursor, time);
+    return valueAmong(keys, count, env.cursor, time);
 }
 
 double Scene::Impl::channelValue(const ItemRec& rec, int slot, double time) const {
-    if (rec.drivenMask & (1u << slot)) {
+    const std::uint32_t bit = 1u << slot;
+    if (rec.drivenMask & bit) {
         const auto found = drivers.find(driverKey(static_cast<ItemId>(&rec - items.data()), slot));
         if (found != drivers.end()) {
             const DriverRec& d = found->second;
@@ -63,7 +81,10 @@ double Scene::Impl::channelValue(const ItemRec& rec, int slot, double time) cons
             return d.driver.offset + d.driver.factor * v;
         }
     }
-    return value(rec.firstEnvelope + static_cast<EnvelopeId>(slot), time);
+    // Most channels of a scene have no keys: their value needs no look at their envelope.
+    if (!(rec.keyedMask & bit)) return paramDefault(slot);
+    // A live item's parameter envelopes are live.
+    return valueOf(envelopes[rec.firstEnvelope + static_cast<EnvelopeId>(slot)], time);
 }
 
 bool Scene::keyedParams(ItemId id, double time, Vec3 out[kParamCount]) const {
@@ -71,9 +92,11 @@ bool Scene::keyedParams(ItemId id, double time, Vec3 out[kParamCount]) const {
     for (int p = 0; p < kParamCount; ++p)
         out[p] = Vec3{};
     if (rec == nullptr) return false;
-    for (int p = 0; p < kParamCount; ++p) {
-        out[p] = Vec3{impl_->channelValue(*rec, p * 3, time), impl_->channelValue(*rec, p * 3 + 1, time),
-                      impl_->channelValue(*rec, p * 3 + 2, time)};
+    // The channels without keys or a driver keep their default; only the others are evaluated.
+    out[static_cast<int>(Param::Scale)] = Vec3{1.0, 1.0, 1.0};
+    for (unsigned live = rec->keyedMask | rec->drivenMask; live != 0; live &= live - 1) {
+        const int slot = std::countr_zero(live);
+        out[slot / 3][slot % 3] = impl_->channelValue(*rec, slot, time);
     }
     return true;
 }
@@ -89,10 +112,25 @@ EnvelopeId Scene::Impl::driverSource(const DriverRec& rec) const {
 
 KeyId Scene::findKey(EnvelopeId id, double time) const {
     const EnvelopeRec* env = impl_->envelope(id);
-    // NaN would match any key under the map's ordering; no key has a time that is not finite.
-    if (env == nullptr || !env->keys || !std::isfinite(time)) return kNone;
-    const auto it = env->keys->find(time);
-    return it == env->keys->end() ? kNone : it->second.id;
+    // No key has a time that is not a finite number.
+    if (env == nullptr || env->keys.empty() || !std::isfinite(time)) return kNone;
+    const KeyList& keys = env->keys;
+    const std::size_t count = keys.size();
+    const std::size_t last = env->cursor;
+    std::size_t at = count;
+    if (last < count && keys[last].key.time == time) {
+        at = last;
+    } else if (last + 1 < count && keys[last + 1].key.time == time) {
+        at = last + 1;
+    } else if (keys[count - 1].key.time < time) {
+        // Past the last key: a scene run asks for each new frame before it adds the key.
+        return kNone;
+    } else {
+        at = keys.find(time);
+    }
+    if (at == count) return kNone;
+    env->cursor = static_cast<std::uint32_t>(at);
+    return keys[at].id;
 }
 
 KeyId Scene::createKey(EnvelopeId id, double time, double value) {
@@ -111,30 +149,42 @@ KeyId Scene::createKey(EnvelopeId id, const KeyData& key) {
     Impl& s = *impl_;
     EnvelopeRec* env = s.envelope(id);
     if (env == nullptr || !validKey(key)) return kNone;
-    if (!env->keys) env->keys = std::make_unique<KeyMap>();
-    auto [it, inserted] = env->keys->try_emplace(key.time);
-    if (inserted) {
-        if (s.keySlots.size() > kMaxHandleId) {
-            env->keys->erase(it);
-            return kNone;
-        }
-        it->second.id = static_cast<KeyId>(s.keySlots.size());
-        s.keySlots.push_back({id, it});
+    KeyList& keys = env->keys;
+    const std::size_t count = keys.size();
+    // Keys mostly come after the last one.
+    std::size_t at = count;
+    bool exists = false;
+    if (count > 0 && !(keys.back().key.time < key.time)) {
+        at = keys.upperBound(key.time);
+        exists = at > 0 && keys[at - 1].key.time == key.time;
+        if (exists) --at;
     }
-    KeyEntry& e = it->second;
-    e.value = key.value;
-    e.shape = key.shape;
-    e.tension = key.tension;
-    e.continuity = key.continuity;
-    e.bias = key.bias;
+    KeyEntry* e = nullptr;
+    if (exists) {
+        // The key there keeps its id and its time (of either sign of zero).
+        e = &keys[at];
+    } else {
+        if (s.keySlots.size() > kMaxHandleId) return kNone;
+        e = &keys.insert(at);
+        e->key.time = key.time;
+        e->id = static_cast<KeyId>(s.keySlots.size());
+        s.keySlots.push_back({id, key.time});
+        if (count == 0) s.keysChanged(*env);
+    }
+    env->cursor = static_cast<std::uint32_t>(at);
+    e->key.value = key.value;
+    e->key.shape = key.shape;
+    e->key.tension = key.tension;
+    e->key.continuity = key.continuity;
+    e->key.bias = key.bias;
     s.changed();
-    return e.id;
+    return e->id;
 }
 
 bool Scene::setKeyValue(EnvelopeId envelope, KeyId key, double value) {
     KeyEntry* e = impl_->key(envelope, key);
     if (e == nullptr) return false;
-    e->value = value;
+    e->key.value = value;
     impl_->changed();
     return true;
 }
@@ -145,51 +195,58 @@ bool Scene::setKeyShape(EnvelopeId envelope, KeyId key, KeyShape shape, double t
     if (e == nullptr || !validShape(shape) || !validWeight(tension) || !validWeight(continuity) || !validWeight(bias)) {
         return false;
     }
-    e->shape = shape;
-    e->tension = tension;
-    e->continuity = continuity;
-    e->bias = bias;
+    e->key.shape = shape;
+    e->key.tension = tension;
+    e->key.continuity = continuity;
+    e->key.bias = bias;
     impl_->changed();
     return true;
 }
 
 bool Scene::destroyKey(EnvelopeId envelope, KeyId key) {
-    if (impl_->key(envelope, key) == nullptr) return false;
-    KeySlot& slot = impl_->keySlots[key];
-    impl_->envelopes[envelope].keys->erase(slot.it);
-    slot.envelope = kNone;
+    std::size_t index = 0;
+    if (!impl_->keyIndex(envelope, key, index)) return false;
+    EnvelopeRec& env = impl_->envelopes[envelope];
+    env.keys.erase(index);
+    impl_->keySlots[key].envelope = kNone;
+    if (env.keys.empty()) impl_->keysChanged(env);
     impl_->changed();
     return true;
 }
 
 bool Scene::keyData(EnvelopeId envelope, KeyId key, KeyData& out) const {
-    if (impl_->key(envelope, key) == nullptr) return false;
-    const KeySlot& slot = impl_->keySlots[key];
-    out = toKeyData(slot.it->first, slot.it->second);
+    std::size_t index = 0;
+    if (!impl_->keyIndex(envelope, key, index)) return false;
+    out = impl_->envelopes[envelope].keys[index].key;
     return true;
 }
 
 KeyId Scene::nextKey(EnvelopeId envelope, KeyId previous) const {
     const EnvelopeRec* env = impl_->envelope(envelope);
-    if (env == nullptr || !env->keys) return kNone;
-    if (previous == kNone) return env->keys->empty() ? kNone : env->keys->begin()->second.id;
-    if (impl_->key(envelope, previous) == nullptr) return kNone;
-    auto it = std::next(impl_->keySlots[previous].it);
-    return it == env->keys->end() ? kNone : it->second.id;
+    if (env == nullptr || env->keys.empty()) return kNone;
+    if (previous == kNone) {
+        env->cursor = 0;
+        return env->keys[0].id;
+    }
+    std::size_t index = 0;
+    if (!impl_->keyIndex(envelope, previous, index) || index + 1 >= env->keys.size()) return kNone;
+    // The walk asks for this key next.
+    env->cursor = static_cast<std::uint32_t>(index + 1);
+    return env->keys[index + 1].id;
 }
 
 std::size_t Scene::keyCount(EnvelopeId envelope) const {
     const EnvelopeRec* env = impl_->envelope(envelope);
-    return env && env->keys ? env->keys->size() : 0;
+    return env ? env->keys.size() : 0;
 }
 
 std::vector<KeyData> Scene::keys(EnvelopeId envelope) const {
     std::vector<KeyData> out;
     const EnvelopeRec* env = impl_->envelope(envelope);
-    if (env == nullptr || !env->keys) return out;
-    out.reserve(env->keys->size());
-    for (const auto& [time, e] : *env->keys)
-        out.push_back(toKeyData(time, e));
+    if (env == nullptr) return out;
+    out.reserve(env->keys.size());
+    for (std::size_t i = 0; i < env->keys.size(); ++i)
+        out.push_back(env->keys[i].key);
     return out;
 }
 
@@ -200,8 +257,20 @@ bool Scene::setKeys(EnvelopeId envelope, const std::vector<KeyData>& keys) {
         if (!validKey(k)) return false;
     }
     impl_->dropKeys(*env);
-    for (const KeyData& k : keys)
-        createKey(envelope, k);
+    env->keys.reserve(keys.size());
+    // Added in time order, each after the last (a file holds them so); keys at one time keep
+    // their order, so the last of them still counts.
+    if (std::is_sorted(keys.begin(), keys.end(), [](const KeyData& a, const KeyData& b) { return a.time < b.time; })) {
+        for (const KeyData& k : keys)
+            createKey(envelope, k);
+    } else {
+        std::vector<std::size_t> order(keys.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return keys[a].time < keys[b].time; });
+        for (const std::size_t i : order)
+            createKey(envelope, keys[i]);
+    }
     impl_->changed();
     return true;
 }

@@ -4,24 +4,6 @@
 
 namespace standin {
 
-const Vec3& ItemMotion::operator[](Param param) const {
-    switch (param) {
-        case Param::Position:
-            return position;
-        case Param::Rotation:
-            return rotation;
-        case Param::Scale:
-            return scale;
-        case Param::Pivot:
-            return pivot;
-        case Param::PivotRotation:
-            return pivotRotation;
-    }
-    return position;
-}
-
-Vec3& ItemMotion::operator[](Param param) { return const_cast<Vec3&>(static_cast<const ItemMotion&>(*this)[param]); }
-
 Matrix4 multiply(const Matrix4& a, const Matrix4& b) {
     Matrix4 r;
     for (int i = 0; i < 4; ++i) {

@@ -18,8 +18,22 @@ struct ItemMotion {
     Vec3 pivot;
     Vec3 pivotRotation;  // heading, pitch, bank in radians
 
-    const Vec3& operator[](Param param) const;
-    Vec3& operator[](Param param);
+    const Vec3& operator[](Param param) const {
+        switch (param) {
+            case Param::Position:
+                return position;
+            case Param::Rotation:
+                return rotation;
+            case Param::Scale:
+                return scale;
+            case Param::Pivot:
+                return pivot;
+            case Param::PivotRotation:
+                return pivotRotation;
+        }
+        return position;
+    }
+    Vec3& operator[](Param param) { return const_cast<Vec3&>(static_cast<const ItemMotion&>(*this)[param]); }
 };
 
 Matrix4 multiply(const Matrix4& a, const Matrix4& b);  // a first, then b

@@ -1,0 +1,57 @@
+// The keys of one envelope, sorted by time, in one contiguous buffer.
+//
+// A scene run adds keys at the end, frame after frame, and evaluates frame after frame near the
+// key it found last, so the keys sit together rather than in nodes spread over the heap. Keys
+// added in the middle go into a gap that the buffer keeps where the last key was added or
+// removed: a run of additions near one another (a second pass over the frames, each a little
+// later) moves the gap by a few keys each time, not the whole tail.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "standin/scene_types.h"
+
+namespace standin {
+
+// A key as the curve reads it, with the id its handle carries. The time is unique within the
+// envelope and never changes once the key is made.
+struct KeyEntry {
+    KeyData key;
+    KeyId id = kNone;
+};
+
+class KeyList {
+public:
+    std::size_t size() const { return buffer_.size() - gapSize_; }
+    bool empty() const { return size() == 0; }
+
+    const KeyEntry& operator[](std::size_t i) const { return buffer_[i < gapAt_ ? i : i + gapSize_]; }
+    KeyEntry& operator[](std::size_t i) { return buffer_[i < gapAt_ ? i : i + gapSize_]; }
+    const KeyEntry& back() const { return (*this)[size() - 1]; }
+    // The keys as one array when no gap splits them (as when they were all added at the end),
+    // else none.
+    const KeyEntry* contiguous() const { return gapSize_ == 0 || gapAt_ == size() ? buffer_.data() : nullptr; }
+
+    // The first key whose time is greater than `time` (size() when none is); `time` not NaN.
+    std::size_t upperBound(double time) const;
+    // The key at exactly `time` (the key at 0 for -0 as well), or size() when there is none.
+    std::size_t find(double time) const;
+
+    // Makes room at `at` (0..size()) and returns the new entry there.
+    KeyEntry& insert(std::size_t at);
+    void erase(std::size_t at);
+    void clear();
+    // Room for `count` keys in all, without a gap left over in the middle.
+    void reserve(std::size_t count);
+
+private:
+    void moveGap(std::size_t at);
+
+    std::vector<KeyEntry> buffer_;  // the keys before the gap, the gap, the keys after it
+    std::uint32_t gapAt_ = 0;  // index of the first key after the gap
+    std::uint32_t gapSize_ = 0;
+};
+
+}  // namespace standin
