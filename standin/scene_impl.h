@@ -18,18 +18,19 @@
 namespace standin {
 
 struct ItemRec {
+    // What an evaluation reads of every item comes first, in one cache line.
     bool alive = false;
     ItemKind kind = ItemKind::Object;
-    std::string name;
     ItemId parent = kNone;
-    ItemId owner = kNone;  // bones only
-    double restLength = 0.0;
-    std::set<ItemId> children;
-    std::set<ItemId> bones;  // objects only
-    GroupId group = kNone;
     EnvelopeId firstEnvelope = kNone;  // the 15 parameter envelopes follow one another
     std::uint16_t drivenMask = 0;  // bit i: parameter channel i has a driver
     std::uint16_t keyedMask = 0;  // bit i: parameter channel i has keys
+    GroupId group = kNone;
+    ItemId owner = kNone;  // bones only
+    double restLength = 0.0;
+    std::string name;
+    std::set<ItemId> children;
+    std::set<ItemId> bones;  // objects only
 };
 
 // The value of parameter channel `slot` without keys: 1 for scale components, 0 otherwise.
@@ -44,18 +45,20 @@ struct GroupRec {
     EnvelopeId firstEnvelope = kNone, lastEnvelope = kNone;
 };
 
-struct EnvelopeRec {
+// 64 bytes, one cache line: an evaluation reads one line per keyed envelope besides its keys.
+struct alignas(64) EnvelopeRec {
     bool alive = false;
     std::int8_t paramSlot = -1;  // 0..14 for an item's parameter channel
     GroupId group = kNone;
     EnvelopeId prev = kNone, next = kNone;
     std::uint32_t nameIndex = 0;  // into Scene::Impl::envelopeNames for other envelopes
-    double defaultValue = 0.0;
-    KeyList keys;
     // The index of the key found or evaluated last: frame after frame, the next answer is there
     // or at the key after it.
     mutable std::uint32_t cursor = 0;
+    double defaultValue = 0.0;
+    KeyList keys;
 };
+static_assert(sizeof(EnvelopeRec) == 64);
 
 struct KeySlot {
     EnvelopeId envelope = kNone;  // none once the key is gone
