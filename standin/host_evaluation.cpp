@@ -173,6 +173,9 @@ void Host::evaluate(double time) {
         // While its handlers run, the item answers with its keyed motion; what they write takes
         // effect when the last of them is done.
         ItemMotion current = keyedMotion(h.scene, item, time);
+        // Its handlers ask the item service for the item's own parameters too: they are this
+        // motion until something changes.
+        h.rememberMotion(item, time, current);
         for (bool firstOfItem = true; i < order.size(); ++i, firstOfItem = false) {
             // Nothing has run since `first` was found, so it still stands.
             const InstanceRec* const found = firstOfItem ? first : instanceAt(i);
@@ -239,6 +242,16 @@ const ItemMotion& Host::Impl::cachedMotion(ItemId item, double time) {
         motionStamp[item] = stamp;
     }
     return motionCache[item];
+}
+
+void Host::Impl::rememberMotion(ItemId item, double time, const ItemMotion& keyed) {
+    refreshCaches(time);
+    if (item >= motionStamp.size()) {
+        motionStamp.resize(item + 1, 0);
+        motionCache.resize(item + 1);
+    }
+    motionCache[item] = keyed;
+    motionStamp[item] = stamp;
 }
 
 bool Host::Impl::parameter(ItemId item, std::int32_t code, double time, Vec3& out) {

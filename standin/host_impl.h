@@ -123,6 +123,8 @@ struct Host::Impl {
     // Starts new world and motion caches when the time, the scene or the evaluation changed.
     void refreshCaches(double time);
     const ItemMotion& cachedMotion(ItemId item, double time);
+    // Keeps what motion() gives for the item now, found by the caller, for the queries to come.
+    void rememberMotion(ItemId item, double time, const ItemMotion& motion);
     bool parameter(ItemId item, std::int32_t code, double time, Vec3& out);
     Matrix4 world(ItemId item, double time);
 };

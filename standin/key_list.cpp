@@ -9,7 +9,7 @@ std::size_t KeyList::upperBound(double time) const {
     std::size_t low = 0, high = size();
     while (low < high) {
         const std::size_t mid = low + (high - low) / 2;
-        if (time < (*this)[mid].key.time)
+        if (time < (*this)[mid].time)
             high = mid;
         else
             low = mid + 1;
@@ -19,7 +19,7 @@ std::size_t KeyList::upperBound(double time) const {
 
 std::size_t KeyList::find(double time) const {
     const std::size_t after = upperBound(time);
-    return after > 0 && (*this)[after - 1].key.time == time ? after - 1 : size();
+    return after > 0 && (*this)[after - 1].time == time ? after - 1 : size();
 }
 
 void KeyList::moveGap(std::size_t at) {

@@ -15,12 +15,21 @@
 
 namespace standin {
 
-// A key as the curve reads it, with the id its handle carries. The time is unique within the
-// envelope and never changes once the key is made.
+// A key and the id its handle carries, 48 bytes: the fields of KeyData (which the curve reads
+// by name) with the id where KeyData has padding. The time is unique within the envelope and
+// never changes once the key is made.
 struct KeyEntry {
-    KeyData key;
+    double time = 0.0;
+    double value = 0.0;
+    KeyShape shape = KeyShape::Tcb;
     KeyId id = kNone;
+    double tension = 0.0;
+    double continuity = 0.0;
+    double bias = 0.0;
+
+    KeyData data() const { return {time, value, shape, tension, continuity, bias}; }
 };
+static_assert(sizeof(KeyEntry) == 48);
 
 class KeyList {
 public:

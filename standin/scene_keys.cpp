@@ -20,27 +20,27 @@ double valueAmong(const Keys& keys, std::size_t count, std::uint32_t& cursor, do
     // The first key after time: frame after frame mostly the one after the key found last.
     std::size_t after = 0;
     const std::size_t last = cursor;
-    if (last < count && !(time < keys[last].key.time) && (last + 1 == count || time < keys[last + 1].key.time)) {
+    if (last < count && !(time < keys[last].time) && (last + 1 == count || time < keys[last + 1].time)) {
         after = last + 1;
     } else {
         std::size_t low = 0, high = count;
         while (low < high) {
             const std::size_t mid = low + (high - low) / 2;
-            if (time < keys[mid].key.time)
+            if (time < keys[mid].time)
                 high = mid;
             else
                 low = mid + 1;
         }
         after = low;
     }
-    if (after == 0) return keys[0].key.value;
+    if (after == 0) return keys[0].value;
     cursor = static_cast<std::uint32_t>(after - 1);
-    if (after == count) return keys[count - 1].key.value;
-    const KeyData& before = keys[after - 1].key;
+    if (after == count) return keys[count - 1].value;
+    const KeyEntry& before = keys[after - 1];
     if (before.time == time) return before.value;
-    const KeyData* k0 = after >= 2 ? &keys[after - 2].key : nullptr;
-    const KeyData* k3 = after + 1 < count ? &keys[after + 1].key : nullptr;
-    return spanValue(k0, before, keys[after].key, k3, time);
+    const KeyEntry* k0 = after >= 2 ? &keys[after - 2] : nullptr;
+    const KeyEntry* k3 = after + 1 < count ? &keys[after + 1] : nullptr;
+    return spanValueOf(k0, before, keys[after], k3, time);
 }
 
 bool validShape(KeyShape shape) {
@@ -64,7 +64,7 @@ double Scene::Impl::valueOf(const EnvelopeRec& env, double time) const {
     const std::size_t count = keys.size();
     if (count == 0) return env.defaultValue;
     // One key holds at every time, NaN included.
-    if (count == 1 || std::isnan(time)) return keys[0].key.value;
+    if (count == 1 || std::isnan(time)) return keys[0].value;
     if (const KeyEntry* array = keys.contiguous()) return valueAmong(array, count, env.cursor, time);
     return valueAmong(keys, count, env.cursor, time);
 }
@@ -118,11 +118,11 @@ KeyId Scene::findKey(EnvelopeId id, double time) const {
     const std::size_t count = keys.size();
     const std::size_t last = env->cursor;
     std::size_t at = count;
-    if (last < count && keys[last].key.time == time) {
+    if (last < count && keys[last].time == time) {
         at = last;
-    } else if (last + 1 < count && keys[last + 1].key.time == time) {
+    } else if (last + 1 < count && keys[last + 1].time == time) {
         at = last + 1;
-    } else if (keys[count - 1].key.time < time) {
+    } else if (keys[count - 1].time < time) {
         // Past the last key: a scene run asks for each new frame before it adds the key.
         return kNone;
     } else {
@@ -154,9 +154,9 @@ KeyId Scene::createKey(EnvelopeId id, const KeyData& key) {
     // Keys mostly come after the last one.
     std::size_t at = count;
     bool exists = false;
-    if (count > 0 && !(keys.back().key.time < key.time)) {
+    if (count > 0 && !(keys.back().time < key.time)) {
         at = keys.upperBound(key.time);
-        exists = at > 0 && keys[at - 1].key.time == key.time;
+        exists = at > 0 && keys[at - 1].time == key.time;
         if (exists) --at;
     }
     KeyEntry* e = nullptr;
@@ -166,17 +166,17 @@ KeyId Scene::createKey(EnvelopeId id, const KeyData& key) {
     } else {
         if (s.keySlots.size() > kMaxHandleId) return kNone;
         e = &keys.insert(at);
-        e->key.time = key.time;
+        e->time = key.time;
         e->id = static_cast<KeyId>(s.keySlots.size());
         s.keySlots.push_back({id, key.time});
         if (count == 0) s.keysChanged(*env);
     }
     env->cursor = static_cast<std::uint32_t>(at);
-    e->key.value = key.value;
-    e->key.shape = key.shape;
-    e->key.tension = key.tension;
-    e->key.continuity = key.continuity;
-    e->key.bias = key.bias;
+    e->value = key.value;
+    e->shape = key.shape;
+    e->tension = key.tension;
+    e->continuity = key.continuity;
+    e->bias = key.bias;
     s.changed();
     return e->id;
 }
@@ -184,7 +184,7 @@ KeyId Scene::createKey(EnvelopeId id, const KeyData& key) {
 bool Scene::setKeyValue(EnvelopeId envelope, KeyId key, double value) {
     KeyEntry* e = impl_->key(envelope, key);
     if (e == nullptr) return false;
-    e->key.value = value;
+    e->value = value;
     impl_->changed();
     return true;
 }
@@ -195,10 +195,10 @@ bool Scene::setKeyShape(EnvelopeId envelope, KeyId key, KeyShape shape, double t
     if (e == nullptr || !validShape(shape) || !validWeight(tension) || !validWeight(continuity) || !validWeight(bias)) {
         return false;
     }
-    e->key.shape = shape;
-    e->key.tension = tension;
-    e->key.continuity = continuity;
-    e->key.bias = bias;
+    e->shape = shape;
+    e->tension = tension;
+    e->continuity = continuity;
+    e->bias = bias;
     impl_->changed();
     return true;
 }
@@ -217,7 +217,7 @@ bool Scene::destroyKey(EnvelopeId envelope, KeyId key) {
 bool Scene::keyData(EnvelopeId envelope, KeyId key, KeyData& out) const {
     std::size_t index = 0;
     if (!impl_->keyIndex(envelope, key, index)) return false;
-    out = impl_->envelopes[envelope].keys[index].key;
+    out = impl_->envelopes[envelope].keys[index].data();
     return true;
 }
 
@@ -246,7 +246,7 @@ std::vector<KeyData> Scene::keys(EnvelopeId envelope) const {
     if (env == nullptr) return out;
     out.reserve(env->keys.size());
     for (std::size_t i = 0; i < env->keys.size(); ++i)
-        out.push_back(env->keys[i].key);
+        out.push_back(env->keys[i].data());
     return out;
 }
 
