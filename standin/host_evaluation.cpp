@@ -1,6 +1,7 @@
 // Host: evaluating the scene at a time, with the handlers first.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "host/host_types.h"
 #include "standin/handles.h"
@@ -276,6 +277,23 @@ bool Host::Impl::parameter(ItemId item, std::int32_t code, double time, Vec3& ou
     return true;
 }
 
+// Compared as bytes: the motion is fifteen doubles and nothing else.
+static_assert(sizeof(ItemMotion) == kChannelsPerItem * sizeof(double));
+
+Matrix4 Host::Impl::localMatrixOf(ItemId item, const ItemMotion& motion) {
+    // An item without keys or drivers has the same motion frame after frame (unless a handler
+    // writes it): its local matrix is kept with the motion's bits it was made from.
+    if (scene.hasAnimatedChannels(item)) return standin::localMatrix(motion);
+    if (item >= steadyLocals.size()) steadyLocals.resize(item + 1);
+    SteadyLocal& kept = steadyLocals[item];
+    if (!kept.made || std::memcmp(&kept.motion, &motion, sizeof motion) != 0) {
+        kept.motion = motion;
+        kept.local = standin::localMatrix(motion);
+        kept.made = true;
+    }
+    return kept.local;
+}
+
 Matrix4 Host::Impl::world(ItemId item, double time) {
     if (!scene.contains(item)) return Matrix4{};
     refreshCaches(time);
@@ -295,7 +313,7 @@ Matrix4 Host::Impl::world(ItemId item, double time) {
             worldStamp.resize(id + 1, 0);
             worldCache.resize(id + 1);
         }
-        const Matrix4 local = standin::localMatrix(cachedMotion(id, time));
+        const Matrix4 local = localMatrixOf(id, cachedMotion(id, time));
         worldCache[id] = parent == kNone ? local : multiply(local, worldCache[parent]);
         worldStamp[id] = stamp;
         parent = id;

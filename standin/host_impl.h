@@ -98,6 +98,13 @@ struct Host::Impl {
     std::uint64_t cacheRevision = 0;
     std::uint64_t cacheEvalVersion = 0;
     std::vector<ItemId> worldChain;  // world()'s walk up the hierarchy, kept between calls
+    // The local matrices of items without keys or drivers, with the motion each was made from.
+    struct SteadyLocal {
+        ItemMotion motion;
+        Matrix4 local;
+        bool made = false;
+    };
+    std::vector<SteadyLocal> steadyLocals;
 
     void installSceneObserver();
     const ServerEntry* findServer(const std::string& className, const std::string& name) const;
@@ -127,6 +134,7 @@ struct Host::Impl {
     void rememberMotion(ItemId item, double time, const ItemMotion& motion);
     bool parameter(ItemId item, std::int32_t code, double time, Vec3& out);
     Matrix4 world(ItemId item, double time);
+    Matrix4 localMatrixOf(ItemId item, const ItemMotion& motion);
 };
 
 // The cache stamps never wrap, so an entry never computed never looks cached.

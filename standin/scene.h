@@ -72,6 +72,9 @@ public:
     Vec3 keyedParam(ItemId item, Param param, double time) const;
     // All five parameters at once, in the order of Param; false (and zeros) for no item.
     bool keyedParams(ItemId item, double time, Vec3 out[kParamCount]) const;
+    // Whether any parameter channel of the item has keys or a driver; without, its keyed motion
+    // is the same at every time.
+    bool hasAnimatedChannels(ItemId item) const;
     // Keys the three components at time (creating or replacing the keys there).
     bool setParam(ItemId item, Param param, const Vec3& value, double time = 0.0);
 

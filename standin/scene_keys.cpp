@@ -101,6 +101,11 @@ bool Scene::keyedParams(ItemId id, double time, Vec3 out[kParamCount]) const {
     return true;
 }
 
+bool Scene::hasAnimatedChannels(ItemId id) const {
+    const ItemRec* rec = impl_->item(id);
+    return rec != nullptr && (rec->keyedMask | rec->drivenMask) != 0;
+}
+
 EnvelopeId Scene::Impl::driverSource(const DriverRec& rec) const {
     // The answer holds while no item, group or envelope has come, gone or been renamed.
     if (rec.cachedAt != structure || (rec.cached != kNone && envelope(rec.cached) == nullptr)) {

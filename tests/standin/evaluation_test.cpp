@@ -87,6 +87,25 @@ TEST_F(StandinEvaluationTest, WrittenMotionHoldsForTheEvaluatedTimeOnly) {
     EXPECT_NEAR(host.worldPosition(child, 2.0).z, 2.0, 1e-12);
 }
 
+// An item without keys or drivers keeps its local matrix between evaluations; its children must
+// still follow it when a handler moves it, when it is no longer moved, and once it has keys.
+TEST_F(StandinEvaluationTest, ChildrenFollowAParentWithoutKeysWhateverMovesIt) {
+    const standin::ItemId bare = scene.createItem(ItemKind::Object, "Bare");
+    const standin::ItemId under = scene.createItem(ItemKind::Object, "Under", bare);
+    scene.setParam(under, Param::Position, {0, 0, 1});
+    EXPECT_EQ(host.worldPosition(under, 1.5).z, 1.0);
+    apply(bare);
+    host.evaluate(1.5);
+    // Moved up by one and turned by 0.5: the child's own 1 along the turned Z.
+    standin::Vec3 c = host.worldPosition(under, 1.5);
+    EXPECT_NEAR(c.x, std::sin(0.5), 1e-12);
+    EXPECT_NEAR(c.z, 1.0 + std::cos(0.5), 1e-12);
+    EXPECT_EQ(host.worldPosition(under, 2.0).z, 1.0);
+    scene.setParam(bare, Param::Position, {0, 3, 0}, 0.0);
+    EXPECT_EQ(host.worldPosition(under, 2.0).y, 3.0);
+    EXPECT_EQ(host.worldPosition(under, 2.0).z, 1.0);
+}
+
 // Each parameter asked on its own is, to the bit, that parameter of the item's whole motion:
 // evaluated, keyed at another time, driven, and for an item without a handler.
 TEST_F(StandinEvaluationTest, OneParameterAnswersLikeTheWholeMotion) {
