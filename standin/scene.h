@@ -113,7 +113,9 @@ public:
     // The envelope a path names, or none (see ChannelPath).
     EnvelopeId resolve(const ChannelPath& path) const;
 
-    // ---- keys (kept sorted by time; find, create and evaluate are O(log n)) -------------
+    // ---- keys (kept sorted by time; find and evaluate are O(1) at or after the key found last,
+    // O(log n) elsewhere; create is O(1) after the last key, else it moves the keys between the
+    // last change and the new key) ---------------------------------------------------------
     KeyId findKey(EnvelopeId envelope, double time) const;  // exact time only
     // Adds a key, or sets the value of the key at exactly that time (its id is kept). None for
     // an unknown envelope or a time that is no finite number.
