@@ -9,11 +9,27 @@
 #include <vector>
 
 #include "eigen_reference.h"
-#include "fake_item_table.h"
 #include "math/item_transforms.h"
+#include "support/fake_host.h"
 
 namespace qm::test {
 namespace {
+
+// Items with parameters on the unit tests' fake host; a new item has a unit scale.
+class FakeItemScene {
+public:
+    HostItem add(HostItem parent = nullptr) {
+        const int added = host.addItem("", fake::id(parent));
+        host.setParam(added, HOST_PARAM_SCALING, 1.0, 1.0, 1.0);
+        return fake::item(added);
+    }
+    void set(HostItem item, int32_t code, double a, double b, double c) {
+        host.setParam(fake::id(item), code, a, b, c);
+    }
+    const HostItemInfo* table() const { return &host.itemInfo; }
+
+    fake::Host host;
+};
 
 struct ItemParams {
     Eigen::Vector3d position, rotation, scale, pivot, pivotRotation;
@@ -79,7 +95,7 @@ TEST(ItemLocalMatrix, AsksForTheParametersInOrder) {
     itemLocalMatrix(scene.table(), item, 0.0);
     const std::vector<int32_t> expected = {HOST_PARAM_ROTATION, HOST_PARAM_POSITION, HOST_PARAM_SCALING,
                                            HOST_PARAM_PIVOT, HOST_PARAM_PIVOT_ROTATION};
-    EXPECT_EQ(scene.queriedCodes, expected);
+    EXPECT_EQ(scene.host.paramCodes, expected);
 }
 
 struct LocalCase {

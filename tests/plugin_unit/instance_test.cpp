@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_host.h"
+#include "support/fake_host.h"
 #include "instance/instance_lifecycle.h"
 #include "instance/item_references.h"
 #include "module/service_entries.h"

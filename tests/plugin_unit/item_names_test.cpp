@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "fake_host.h"
+#include "support/fake_host.h"
 #include "rig/item_names.h"
 
 namespace {

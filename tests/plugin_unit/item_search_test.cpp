@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "fake_host.h"
+#include "support/fake_host.h"
 #include "rig/item_names.h"
 #include "rig/item_search.h"
 

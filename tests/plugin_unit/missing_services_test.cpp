@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "fake_host.h"
+#include "support/fake_host.h"
 #include "instance/instance_lifecycle.h"
 #include "instance/item_references.h"
 #include "instance/scene_persistence.h"

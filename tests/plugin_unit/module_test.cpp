@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "fake_host.h"
+#include "support/fake_host.h"
 #include "host/interface_record.h"
 #include "host/motion_handler.h"
 #include "instance/instance_lifecycle.h"

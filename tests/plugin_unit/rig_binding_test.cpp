@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "fake_host.h"
+#include "support/fake_host.h"
 #include "record/solver_instance.h"
 #include "rig/rig_binding.h"
 

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "fake_host.h"
+#include "support/fake_host.h"
 #include "instance/scene_persistence.h"
 #include "module/service_entries.h"
 #include "record/solver_instance.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_host.h"
+#include "support/fake_host.h"
 #include "record/solver_instance.h"
 #include "rig/solver_channels.h"
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "fake_solver_host.h"
+#include "bound_rig.h"
 #include "module/service_entries.h"
 #include "solver/evaluate_motion.h"
 
@@ -33,10 +33,10 @@ namespace qm::test {
 namespace {
 
 TEST(EvaluateMotionAllocation, BoundEvaluationsAllocateNothing) {
-    FakeSolverHost host;
+    BoundRig host;
     SolverInstance instance = host.boundInstance();
     const HostItem parent = host.addItem();
-    host.item(host.root).parent = parent;
+    host.setParent(host.root, parent);
     host.setParam(parent, HOST_PARAM_SCALING, 1, 1, 1);
     host.setWorldPosition(host.controller, 0.3, 1.2, 1.5);
 

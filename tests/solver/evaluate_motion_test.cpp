@@ -6,7 +6,7 @@
 #include <limits>
 #include <numbers>
 
-#include "fake_solver_host.h"
+#include "bound_rig.h"
 #include "module/service_entries.h"
 #include "solver/aim_rotation.h"
 #include "solver/evaluate_motion.h"
@@ -58,7 +58,7 @@ protected:
 
     void placeController(double x, double y, double z) { host.setWorldPosition(host.controller, x, y, z); }
 
-    FakeSolverHost host;
+    BoundRig host;
     SolverInstance instance;
 };
 
@@ -94,7 +94,7 @@ TEST_F(EvaluateMotionTest, RootUnderAParentChainAimsInWorldSpace) {
     instance.blendEnvelope = nullptr;
     const HostItem grandparent = host.addItem();
     const HostItem parent = host.addItem(grandparent);
-    host.item(host.root).parent = parent;
+    host.setParent(host.root, parent);
     host.setParam(grandparent, HOST_PARAM_ROTATION, -1.1, 0.5, 0.3);
     host.setParam(grandparent, HOST_PARAM_POSITION, 5, -1, 2);
     host.setParam(grandparent, HOST_PARAM_SCALING, 1, 1, 1);
@@ -113,12 +113,12 @@ TEST_F(EvaluateMotionTest, RootUnderAParentChainAimsInWorldSpace) {
 
 TEST_F(EvaluateMotionTest, EachHostQueryIsAskedOncePerEvaluation) {
     const HostItem parent = host.addItem();
-    host.item(host.root).parent = parent;
+    host.setParent(host.root, parent);
     host.setParam(parent, HOST_PARAM_SCALING, 1, 1, 1);
     placeController(0, 0, 10);
     evaluate();
-    const FakeItem& root = host.item(host.root);
-    const FakeItem& up = host.item(parent);
+    const fake::Item& root = host.item(host.root);
+    const fake::Item& up = host.item(parent);
     EXPECT_EQ(host.rotationReads, 1);
     EXPECT_EQ(root.parentQueries, 1);
     EXPECT_EQ(root.paramQueries[HOST_PARAM_WORLD_POSITION], 1);

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "fake_solver_host.h"
+#include "bound_rig.h"
 #include "solver/solve_limb.h"
 #include "solver/triangle_angles.h"
 
@@ -33,7 +33,7 @@ protected:
         return key.value_or(NAN);
     }
 
-    FakeSolverHost host;
+    BoundRig host;
     SolverInstance instance;
 };
 

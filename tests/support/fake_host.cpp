@@ -1,5 +1,6 @@
-#include "fake_host.h"
+#include "support/fake_host.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -15,10 +16,20 @@ Handle toHandle(int id) {
 }
 int fromHandle(const void* handle) { return static_cast<int>(reinterpret_cast<std::uintptr_t>(handle)); }
 
+constexpr std::size_t keysPerEnvelope = 256;
+constexpr std::size_t keptWrites = 4096;
+
 Host& log(const char* call) {
     Host& host = Host::current();
-    host.calls.emplace_back(call);
+    if (host.logsCalls) host.calls.emplace_back(call);
     return host;
+}
+
+// Records kept within the room reserved for them: growing would allocate inside a plug-in call.
+template <typename Record>
+void keep(std::vector<Record>& records, const Record& record) {
+    if (records.size() == records.capacity()) std::abort();
+    records.push_back(record);
 }
 
 bool knownItem(const Host& host, int i) { return i > 0 && i < static_cast<int>(host.items.size()); }
@@ -76,7 +87,10 @@ HostItem HOST_CALL nextChild(HostItem parent, HostItem previous) {
 
 HostItem HOST_CALL parentOf(HostItem item) {
     Host& host = log("parent");
-    return knownItem(host, id(item)) ? fake::item(host.items[id(item)].parent) : nullptr;
+    if (!knownItem(host, id(item))) return nullptr;
+    Item& entry = host.items[id(item)];
+    ++entry.parentQueries;
+    return fake::item(entry.parent);
 }
 
 std::int32_t HOST_CALL kindOf(HostItem item) {
@@ -90,7 +104,18 @@ const char* HOST_CALL nameOf(HostItem item) {
     return host.items[id(item)].name.c_str();
 }
 
-void HOST_CALL param(HostItem, std::int32_t, double, double*) { log("param"); }
+void HOST_CALL param(HostItem item, std::int32_t code, double, double out[3]) {
+    Host& host = log("param");
+    if (host.logsCalls) host.paramCodes.push_back(code);
+    if (!knownItem(host, id(item)) || code < 0 || code >= 16) return;
+    Item& entry = host.items[id(item)];
+    ++entry.paramQueries[static_cast<std::size_t>(code)];
+    if (const auto& value = entry.params[static_cast<std::size_t>(code)]) {
+        out[0] = (*value)[0];
+        out[1] = (*value)[1];
+        out[2] = (*value)[2];
+    }
+}
 
 HostChanGroup HOST_CALL chanGroup(HostItem item) {
     Host& host = log("chanGroup");
@@ -130,9 +155,9 @@ HostEnvelope HOST_CALL channelEnvelope(HostChannel channel) {
     return knownEnvelope(host, e) ? fake::envelope(e) : nullptr;
 }
 
-double HOST_CALL envelopeValue(HostEnvelope, double) {
-    log("envelopeValue");
-    return 0.0;
+double HOST_CALL envelopeValue(HostEnvelope envelope, double) {
+    Host& host = log("envelopeValue");
+    return knownEnvelope(host, id(envelope)) ? host.envelopes[id(envelope)].value : 0.0;
 }
 
 HostEnvelope HOST_CALL createEnvelope(HostChanGroup group, const char* name, std::int32_t type) {
@@ -163,8 +188,15 @@ HostKey HOST_CALL createKey(HostEnvelope envelope, double time, double value) {
     Host& host = log("createKey");
     const int e = id(envelope);
     if (!knownEnvelope(host, e)) return nullptr;
+    keep(host.keyWrites, KeyWrite{envelope, time, value});
     auto& keys = host.envelopes[e].keys;
-    keys.emplace_back(time, value);
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        if (keys[k].first == time) {
+            keys[k].second = value;  // a key at exactly that time takes the value
+            return keyHandle(e, k);
+        }
+    }
+    keep(keys, std::pair<double, double>(time, value));
     return keyHandle(e, keys.size() - 1);
 }
 
@@ -173,7 +205,25 @@ std::int32_t HOST_CALL keySet(HostEnvelope envelope, HostKey key, std::int32_t c
     const int e = id(envelope);
     const int k = (fromHandle(key) & 0xFFFF) - 1;
     if (!knownEnvelope(host, e) || (fromHandle(key) >> 16) != e || code != HOST_KEY_VALUE) return 0;
-    host.envelopes[e].keys.at(static_cast<std::size_t>(k)).second = *static_cast<double*>(value);
+    auto& stored = host.envelopes[e].keys.at(static_cast<std::size_t>(k));
+    stored.second = *static_cast<double*>(value);
+    keep(host.keyWrites, KeyWrite{envelope, stored.first, stored.second});
+    return 1;
+}
+
+std::int32_t HOST_CALL keyGet(HostEnvelope envelope, HostKey key, std::int32_t code, void* value) {
+    Host& host = log("keyGet");
+    const int e = id(envelope);
+    const int k = (fromHandle(key) & 0xFFFF) - 1;
+    if (!knownEnvelope(host, e) || (fromHandle(key) >> 16) != e) return 0;
+    const auto& found = host.envelopes[e].keys.at(static_cast<std::size_t>(k));
+    if (code == HOST_KEY_VALUE) {
+        *static_cast<double*>(value) = found.second;
+    } else if (code == HOST_KEY_TIME) {
+        *static_cast<double*>(value) = found.first;
+    } else {
+        return 0;
+    }
     return 1;
 }
 
@@ -236,6 +286,20 @@ std::int32_t HOST_CALL readFloats(void* data, float* values, std::int32_t count)
     return read;
 }
 
+void HOST_CALL readRotation(void* data, std::int32_t param, double, double out[3]) {
+    if (param != HOST_PARAM_ROTATION) return;
+    Host& host = *static_cast<Host*>(data);
+    ++host.rotationReads;
+    out[0] = host.keyedRotation[0];
+    out[1] = host.keyedRotation[1];
+    out[2] = host.keyedRotation[2];
+}
+
+void HOST_CALL writeRotation(void* data, std::int32_t param, const double value[3]) {
+    Host& host = *static_cast<Host*>(data);
+    keep(host.rotationWrites, RotationWrite{param, {value[0], value[1], value[2]}});
+}
+
 const HostItem* HOST_CALL selectedItems() {
     Host& host = log("selectedItems");
     static std::vector<HostItem> list;
@@ -269,9 +333,11 @@ void* HOST_CALL lookup(const char* name, std::int32_t /*useCode*/) {
 HostSaveState Stream::saveState() { return {this, writeText, writeFloats}; }
 HostLoadState Stream::loadState() { return {this, readText, readFloats}; }
 
-Host::Host() {
+Host::Host() : saved_(qm::hostServices) {
     if (currentHost != nullptr) throw std::logic_error("one fake host at a time");
     currentHost = this;
+    keyWrites.reserve(keptWrites);
+    rotationWrites.reserve(keptWrites);
     itemInfo = {first, next, firstChild, nextChild, parentOf, kindOf, nameOf, param, chanGroup};
     boneInfo = {restLength};
     channelInfo = {nextGroup, nextChannel, groupName, channelName, channelEnvelope, envelopeValue};
@@ -280,6 +346,7 @@ Host::Host() {
     envelopeFuncs.findKey = findKey;
     envelopeFuncs.createKey = createKey;
     envelopeFuncs.keySet = keySet;
+    envelopeFuncs.keyGet = keyGet;
     envelopeFuncs.save = saveEnvelope;
     envelopeFuncs.load = loadEnvelope;
     interfaceInfo = {selectedItems};
@@ -287,7 +354,7 @@ Host::Host() {
 }
 
 Host::~Host() {
-    qm::hostServices = {};
+    qm::hostServices = saved_;
     currentHost = nullptr;
 }
 
@@ -323,9 +390,25 @@ int Host::addGroup(const std::string& name, int parent) {
     return static_cast<int>(groups.size()) - 1;
 }
 
-int Host::addEnvelope(const std::string& name, int inGroup) {
-    envelopes.push_back(Envelope{name, inGroup, HOST_ENVELOPE_TYPE_NUMBER, {}});
+int Host::addEnvelope(const std::string& name, int inGroup, double value) {
+    envelopes.push_back(Envelope{name, inGroup, HOST_ENVELOPE_TYPE_NUMBER, {}, value});
+    envelopes.back().keys.reserve(keysPerEnvelope);
     return static_cast<int>(envelopes.size()) - 1;
+}
+
+void Host::setParam(int item, std::int32_t code, double a, double b, double c) {
+    items.at(static_cast<std::size_t>(item)).params.at(static_cast<std::size_t>(code)) = std::array<double, 3>{a, b, c};
+}
+
+std::optional<double> Host::keyAt(int envelope, double time) const {
+    for (const auto& [keyTime, value] : envelopes.at(static_cast<std::size_t>(envelope)).keys) {
+        if (keyTime == time) return value;
+    }
+    return std::nullopt;
+}
+
+HostMotionAccess Host::access(int item, double time) {
+    return HostMotionAccess{this, fake::item(item), 0, time, readRotation, writeRotation};
 }
 
 std::vector<int> Host::childGroups(int parent) const {

@@ -1,8 +1,14 @@
-// A small fake host for driving the plug-in's functions directly: a few items, channel groups,
-// envelopes and keys behind the host's service tables, with a log of the calls made.
+// The one fake host of the unit tests, which drive the plug-in's functions directly: items with
+// their hierarchy, names, bones and parameters, channel groups, envelopes and keys behind the
+// host's service tables, a motion access record, a log of the calls made and what was written.
+// Its tables are public members: a test makes the host fail a service by emptying an entry or
+// handing out another table. Once reserve() has run (the constructor does it), its entries
+// allocate nothing unless the log is on, so allocation checks see the plug-in alone.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +18,7 @@
 #include "host/envelope_service.h"
 #include "host/interface_info.h"
 #include "host/item_info.h"
+#include "host/motion_handler.h"
 #include "host/save_load.h"
 #include "module/kept_services.h"
 
@@ -27,6 +34,9 @@ struct Item {
     int group = 0;  // its own channel group
     std::vector<int> children;
     std::vector<int> bones;  // for objects: the bones it owns
+    std::array<std::optional<std::array<double, 3>>, 16> params;  // by parameter code; unset ones leave out alone
+    std::array<int, 16> paramQueries{};  // by parameter code
+    int parentQueries = 0;
 };
 
 struct Group {
@@ -40,6 +50,18 @@ struct Envelope {
     int group = 0;
     std::int32_t type = 0;
     std::vector<std::pair<double, double>> keys;  // time, value
+    double value = 0.0;  // what the channel service answers at every time
+};
+
+struct KeyWrite {
+    HostEnvelope envelope;
+    double time;
+    double value;
+};
+
+struct RotationWrite {
+    std::int32_t param;
+    std::array<double, 3> value;
 };
 
 // An instance's stored block: texts, floats and envelopes (their keys) in the order written.
@@ -72,7 +94,12 @@ public:
     int addItem(const std::string& name, int parent = 0, std::int32_t kind = HOST_ITEM_OBJECT);
     int addBone(const std::string& name, int parent, double restLength = 1.0, int owner = 0);
     int addGroup(const std::string& name, int parent);
-    int addEnvelope(const std::string& name, int group);
+    int addEnvelope(const std::string& name, int group, double value = 0.0);
+    void setParam(int item, std::int32_t code, double a, double b, double c);
+    // The value of the key at exactly time, if there is one.
+    std::optional<double> keyAt(int envelope, double time) const;
+    // The access record of an evaluation of the item at time; reads answer keyedRotation.
+    HostMotionAccess access(int item, double time);
 
     std::vector<int> childGroups(int parent) const;
     std::vector<int> envelopesIn(int group) const;
@@ -81,7 +108,13 @@ public:
     std::vector<Group> groups{Group{}};
     std::vector<Envelope> envelopes{Envelope{}};
     std::vector<int> selection;
-    std::vector<std::string> calls;  // every service entry called, by name
+    bool logsCalls = true;
+    std::vector<std::string> calls;  // every service entry called, by name, while logsCalls
+    std::vector<std::int32_t> paramCodes;  // the parameter codes asked for, in order, while logsCalls
+    std::vector<KeyWrite> keyWrites;  // every key created or set
+    std::array<double, 3> keyedRotation{};
+    int rotationReads = 0;
+    std::vector<RotationWrite> rotationWrites;
 
     HostItemInfo itemInfo{};
     HostBoneInfo boneInfo{};
@@ -92,6 +125,9 @@ public:
 
     // The tables as activation would keep them from this host.
     qm::HostServices services();
+
+private:
+    qm::HostServices saved_;
 };
 
 HostItem item(int id);
