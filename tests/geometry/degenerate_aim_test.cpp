@@ -57,12 +57,11 @@ const AimPath kPaths[] = {
 standin::ItemId buildScene(standin::Host& host, const AimPath& path) {
     std::string error;
     EXPECT_TRUE(qm_test::loadBuiltPlugin(host, error)) << error;
-    ArmLayout layout;
-    layout.frames = {FramePose{{0.5, 1.0, -0.25}, {0.3, -0.2, 0.1}, {}, {0.05, 0.0, 0.2}, 1.0},
-                     FramePose{{-0.75, 0.25, 0.5}, {-0.6, 0.4, 0.7}, {0.1, 0.0, 0.0}, {}, 1.0}};
-    layout.shoulder = FramePose{{0.25, -0.5, 0.75}, {0.2, 0.1, -0.3}, {}, {0.1, -0.2, 0.3}, 1.0};
+    ArmLayout layout = posedLayout({FramePose{{0.5, 1.0, -0.25}, {0.3, -0.2, 0.1}, {}, {0.05, 0.0, 0.2}, 1.0},
+                                    FramePose{{-0.75, 0.25, 0.5}, {-0.6, 0.4, 0.7}, {0.1, 0.0, 0.0}, {}, 1.0}},
+                                   FramePose{{0.25, -0.5, 0.75}, {0.2, 0.1, -0.3}, {}, {0.1, -0.2, 0.3}, 1.0});
     layout.upperLength = 1.5;
-    layout.lowerLength = 1.25;
+    layout.middleLength = 1.25;
     standin::Scene& scene = host.scene();
     const ArmRig rig = buildArm(scene, layout);
     if (!path.blendChannel) {

@@ -43,7 +43,7 @@ private:
 };
 
 ArmLayout randomArm(Draw& draw) {
-    ArmLayout layout;
+    std::vector<FramePose> frames;
     const int depth = draw.integer(0, 4);
     double scaleSoFar = 1.0;
     for (int i = 0; i < depth; ++i) {
@@ -52,11 +52,12 @@ ArmLayout randomArm(Draw& draw) {
         // so the limb keeps its lengths in world space.
         frame.scale = i + 1 < depth ? draw.uniform(0.5, 2.0) : 1.0 / scaleSoFar;
         scaleSoFar *= frame.scale;
-        layout.frames.push_back(frame);
+        frames.push_back(frame);
     }
-    layout.shoulder = FramePose{draw.box(2.0), draw.angles(), draw.box(1.0), draw.angles(), 1.0};
+    const FramePose shoulder{draw.box(2.0), draw.angles(), draw.box(1.0), draw.angles(), 1.0};
+    ArmLayout layout = posedLayout(frames, shoulder);
     layout.upperLength = draw.uniform(0.2, 3.0);
-    layout.lowerLength = draw.uniform(0.2, 3.0);
+    layout.middleLength = draw.uniform(0.2, 3.0);
     return layout;
 }
 
@@ -98,7 +99,7 @@ TEST(RandomRigs, HandLandsWhereTheLimbAllows) {
 
         LimbSettings limb;
         limb.upperLength = layout.upperLength;
-        limb.lowerLength = layout.lowerLength;
+        limb.lowerLength = layout.middleLength;
         limb.stretch = draw.uniform(0.5, 2.0);
         // The instance keeps the settings its block gives it, in single precision.
         const auto autoStretch = static_cast<float>(draw.uniform(0.0, 0.05));
@@ -129,8 +130,8 @@ TEST(RandomRigs, HandLandsWhereTheLimbAllows) {
                     limb, reach, host.worldPosition(rig.root, t), target, host.worldPosition(rig.end, t));
                 if (!landed) {
                     std::ostringstream where;
-                    where << "rig " << r << " (" << layout.frames.size() << " parents), " << placement.name << " #" << i
-                          << ": " << landed.message();
+                    where << "rig " << r << " (" << layout.ancestorPoses.size() << " parents), " << placement.name
+                          << " #" << i << ": " << landed.message();
                     failures.push_back(where.str());
                 }
             }
@@ -164,7 +165,7 @@ TEST(RandomRigs, ScaledParentsStillAimTheLimbAtTheController) {
     for (int r = 0; r < 60; ++r) {
         host.clearScene();
         ArmLayout layout = randomArm(draw);
-        for (FramePose& frame : layout.frames)
+        for (FramePose& frame : layout.ancestorPoses)
             frame.scale = draw.uniform(0.4, 2.5);
         const ArmRig rig = buildArm(host.scene(), layout);
         ASSERT_NE(qm_test::applyUnselected(host, rig.root, error), 0u) << error;
@@ -181,7 +182,8 @@ TEST(RandomRigs, ScaledParentsStillAimTheLimbAtTheController) {
             const double length = std::sqrt(along.x * along.x + along.y * along.y + along.z * along.z);
             ASSERT_GT(length, 1e-6);
             const double cosine = (along.x * towards.x + along.y * towards.y + along.z * towards.z) / length;
-            EXPECT_GT(cosine, 1.0 - 1e-6) << "rig " << r << " (" << layout.frames.size() << " parents), position " << i;
+            EXPECT_GT(cosine, 1.0 - 1e-6)
+                << "rig " << r << " (" << layout.ancestorPoses.size() << " parents), position " << i;
         }
     }
 }

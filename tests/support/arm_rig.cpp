@@ -56,7 +56,23 @@ ArmRig buildArm(Scene& scene, const ArmLayout& layout) {
     if (layout.rootPose && rig.upper != standin::kNone) {
         scene.setParam(rig.upper, Param::Position, layout.rootPose->pivot);
     }
+    if (layout.bonesFollowSolver) followSolverChannels(scene, rig);
     return rig;
+}
+
+ArmLayout posedLayout(const std::vector<FramePose>& parents, const FramePose& root) {
+    ArmLayout layout;
+    layout.ancestors.clear();
+    for (std::size_t i = 0; i < parents.size(); ++i)
+        layout.ancestors.push_back("Frame" + std::to_string(i));
+    layout.ancestorPoses = parents;
+    layout.rootPose = root;
+    layout.upperLength = 1.0;
+    layout.middleLength = 1.0;
+    layout.endLength = 0.5;
+    layout.controllerAt = ControllerAt::TopLevel;
+    layout.bonesFollowSolver = true;
+    return layout;
 }
 
 ArmLayout chainLayout(int depth, const std::string& tag) {

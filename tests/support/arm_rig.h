@@ -53,6 +53,9 @@ struct ArmLayout {
 
     std::string controller = "HandCtrl";
     ControllerAt controllerAt = ControllerAt::Top;
+
+    // The bones follow the solver's channels (followSolverChannels).
+    bool bonesFollowSolver = false;
 };
 
 struct ArmRig {
@@ -67,6 +70,12 @@ struct ArmRig {
 
 // Builds the rig, creating its items in the order: ancestors, root, bones, controller.
 ArmRig buildArm(standin::Scene& scene, const ArmLayout& layout = {});
+
+// A rig for proving the solve by geometry, built the way the demonstration arm is built: the root
+// keyed with a pose under parents keyed with poses (Frame0 > Frame1 > ..., topmost first), the
+// controller at the top level, bones of 1.0, 1.0 and 0.5 that follow the solver's channels.
+// UpperArm sits on the root's pivot, which is where the host puts the root's world position.
+ArmLayout posedLayout(const std::vector<FramePose>& parents, const FramePose& root);
 
 // A rig for measuring, whose root has `depth` >= 1 ancestors, every name starting with the tag:
 //   <tag>Top > <tag>Link1 > ... > <tag>Link<depth-1> > <tag>Shoulder > <tag>UpperArm ...

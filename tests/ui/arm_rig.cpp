@@ -17,9 +17,9 @@ ArmItems buildArm(standin::Scene& scene, bool withBones) {
     layout.withBones = withBones;
     // The default controller is searched for below the top of the root's hierarchy: HandCtrl
     // goes under Body.
-    const qm_test::ArmRig rig = qm_test::buildArm(scene, layout);
-    ArmItems arm{rig.top, rig.root, rig.upper, rig.middle, rig.end, rig.controller};
-    arm.elbowCtrl = scene.createItem(ItemKind::Object, "ElbowCtrl", arm.body);
+    ArmItems arm;
+    static_cast<qm_test::ArmRig&>(arm) = qm_test::buildArm(scene, layout);
+    arm.elbowCtrl = scene.createItem(ItemKind::Object, "ElbowCtrl", arm.top);
     arm.light = scene.createItem(ItemKind::Light, "Light");
     arm.camera = scene.createItem(ItemKind::Camera, "Camera");
     return arm;
@@ -47,7 +47,7 @@ void ArmRig::applyToArm(bool withBones) {
     std::string error;
     panels.install(host);
     arm = buildArm(host.scene(), withBones);
-    handler = qm_test::applyHandler(host, arm.shoulder, error, server.c_str());
+    handler = qm_test::applyHandler(host, arm.root, error, server.c_str());
     ASSERT_NE(handler, 0u) << error;
     interface = host.interfaceFor(handler, error);
     ASSERT_NE(interface, nullptr) << error;

@@ -12,19 +12,14 @@
 #include "standin/handles.h"
 #include "standin/host.h"
 #include "standin/panels/panel_system.h"
+#include "support/arm_rig.h"
 
 namespace uitest {
 
 // Body (object) holding Shoulder (object, the root) > UpperArm > Forearm > Hand (bones, 1.0 / 0.8 /
 // 0.3) and the objects HandCtrl and ElbowCtrl; a light and a camera. The arm is the rig of
 // support/arm_rig.h; ElbowCtrl, the light and the camera are added to it here.
-struct ArmItems {
-    standin::ItemId body = 0;
-    standin::ItemId shoulder = 0;
-    standin::ItemId upperArm = 0;
-    standin::ItemId forearm = 0;
-    standin::ItemId hand = 0;
-    standin::ItemId handCtrl = 0;
+struct ArmItems : qm_test::ArmRig {
     standin::ItemId elbowCtrl = 0;
     standin::ItemId light = 0;
     standin::ItemId camera = 0;

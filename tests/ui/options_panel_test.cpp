@@ -40,7 +40,7 @@ std::vector<std::size_t> visibleIndices(const PanelSnapshot& panel) {
 TEST_F(LoadedArmRig, HostLoadsThePluginFileWithBothServers) {
     EXPECT_TRUE(host.hasServer("ItemMotionHandler", "Quellomark"));
     EXPECT_TRUE(host.hasServer("ItemMotionInterface", "Quellomark"));
-    EXPECT_EQ(qm_test::solverGroups(host.scene(), arm.shoulder).size(), 1u);  // bound under its root
+    EXPECT_EQ(qm_test::solverGroups(host.scene(), arm.root).size(), 1u);  // bound under its root
 }
 
 // The panel of the plug-in file changes what the instance saves.
@@ -55,7 +55,7 @@ TEST_F(LoadedArmRig, ScriptPicksAnotherControllerAndTypesMaxStretch) {
     EXPECT_EQ(block[qm_test::kBlockEnd].text, "Hand");
     EXPECT_EQ(block[qm_test::kBlockAutoStretch].number, 0.001f);
     EXPECT_EQ(block[qm_test::kBlockMaxStretch].number, 0.25f);
-    EXPECT_EQ(host.usedItems(handler), (std::vector<standin::ItemId>{arm.elbowCtrl, arm.hand}));
+    EXPECT_EQ(host.usedItems(handler), (std::vector<standin::ItemId>{arm.elbowCtrl, arm.end}));
 }
 
 TEST_F(ArmRig, ScriptPicksAnotherControllerAndTypesMaxStretch) {
@@ -72,15 +72,15 @@ TEST_F(ArmRig, ScriptPicksAnotherControllerAndTypesMaxStretch) {
     EXPECT_TRUE(session().refusals.empty());
     EXPECT_EQ(session().closedBy, standin::PanelClose::Ok);
     EXPECT_EQ(instance().controllerItem, hostItem(arm.elbowCtrl));
-    EXPECT_EQ(instance().endItem, hostItem(arm.hand));
+    EXPECT_EQ(instance().endItem, hostItem(arm.end));
     EXPECT_EQ(instance().maxStretch, 0.25);
     EXPECT_EQ(instance().autoStretch, autoStretch);
     EXPECT_TRUE(panels.livePanels().empty()) << "the panel is released after reading it back";
 }
 
 TEST_F(ArmRig, OpensWithTheControllerOnItemsAndTheEndItemOnBones) {
-    ASSERT_EQ(instance().controllerItem, hostItem(arm.handCtrl));
-    ASSERT_EQ(instance().endItem, hostItem(arm.hand));
+    ASSERT_EQ(instance().controllerItem, hostItem(arm.controller));
+    ASSERT_EQ(instance().endItem, hostItem(arm.end));
     EXPECT_EQ(openOptionsWith({PanelAction::snapshot("opened"), PanelAction::cancel()}), nullptr);
     ASSERT_EQ(session().snapshots.size(), 1u);
     const PanelSnapshot& panel = session().snapshots[0];
@@ -232,8 +232,8 @@ TEST_F(ArmRig, RootRefusedAsControllerWhileTheStretchValuesAreTaken) {
                          PanelAction::type(at(kMaxStretch), "0.75"), PanelAction::ok()}),
         nullptr);
     EXPECT_TRUE(session().refusals.empty());
-    EXPECT_EQ(instance().controllerItem, hostItem(arm.handCtrl));
-    EXPECT_EQ(instance().endItem, hostItem(arm.hand));
+    EXPECT_EQ(instance().controllerItem, hostItem(arm.controller));
+    EXPECT_EQ(instance().endItem, hostItem(arm.end));
     EXPECT_EQ(instance().autoStretch, 0.5);
     EXPECT_EQ(instance().maxStretch, 0.75);
 }
@@ -244,7 +244,7 @@ TEST_F(ArmRig, NothingPickedAsControllerStoresNoneAndTheEndPick) {
               nullptr);
     EXPECT_TRUE(session().refusals.empty());
     EXPECT_EQ(instance().controllerItem, nullptr);
-    EXPECT_EQ(instance().endItem, hostItem(arm.forearm));
+    EXPECT_EQ(instance().endItem, hostItem(arm.middle));
 }
 
 TEST_F(ArmRig, TypedValuesAreStoredAsTyped) {
@@ -270,7 +270,7 @@ TEST_F(ArmRig, ActionOnAHiddenListIsRefusedAndRecorded) {
     EXPECT_EQ(session().refusals[0].action, 0u);
     EXPECT_EQ(session().refusals[0].actionText, "pick:0:ElbowCtrl");
     EXPECT_NE(session().refusals[0].reason.find("hidden"), std::string::npos) << session().refusals[0].reason;
-    EXPECT_EQ(instance().controllerItem, hostItem(arm.handCtrl));
+    EXPECT_EQ(instance().controllerItem, hostItem(arm.controller));
     EXPECT_EQ(instance().maxStretch, 0.3) << "the script went on";
 
     EXPECT_EQ(openOptionsWith({PanelAction::pick(at(kControllerAll), "ElbowCtrl"),
@@ -317,8 +317,8 @@ TEST_F(ArmRig, DiscoveryFillsMissingItemsBeforeThePanelShowsThem) {
     EXPECT_EQ(openOptionsWith({PanelAction::cancel()}), nullptr);
     EXPECT_EQ(session().final.controls[kControllerItems].itemName, "HandCtrl");
     EXPECT_EQ(session().final.controls[kEndBones].itemName, "Hand");
-    EXPECT_EQ(instance().endItem, hostItem(arm.hand)) << "what discovery fills in stays after Cancel";
-    EXPECT_EQ(instance().controllerItem, hostItem(arm.handCtrl));
+    EXPECT_EQ(instance().endItem, hostItem(arm.end)) << "what discovery fills in stays after Cancel";
+    EXPECT_EQ(instance().controllerItem, hostItem(arm.controller));
 }
 
 TEST_F(ArmRig, EveryCommandIsUnknown) {
@@ -384,7 +384,7 @@ TEST_F(LooseRig, EndItemPickedInTheAllListIsStored) {
                                PanelAction::pick(at(kEndAll), "ElbowCtrl"), PanelAction::ok()}),
               nullptr);
     EXPECT_TRUE(session().refusals.empty());
-    EXPECT_EQ(instance().controllerItem, hostItem(arm.handCtrl));
+    EXPECT_EQ(instance().controllerItem, hostItem(arm.controller));
     EXPECT_EQ(instance().endItem, hostItem(arm.elbowCtrl));
 }
 
