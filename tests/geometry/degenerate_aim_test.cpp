@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "arm_rig.h"
+#include "posed_arm.h"
 #include "solver_run.h"
 #include "standin/host.h"
 

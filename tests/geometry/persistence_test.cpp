@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "arm_rig.h"
+#include "posed_arm.h"
 #include "solver_run.h"
 #include "standin/handles.h"
 #include "standin/host.h"

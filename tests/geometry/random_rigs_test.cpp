@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "arm_rig.h"
+#include "posed_arm.h"
 #include "limb_reach.h"
 #include "standin/host.h"
 

@@ -3,7 +3,7 @@
 #include <bit>
 #include <sstream>
 
-#include "arm_rig.h"
+#include "posed_arm.h"
 
 namespace geometry_test {
 

@@ -18,6 +18,12 @@ using Tags = std::vector<std::pair<std::string, std::uint32_t>>;
 
 void* HOST_CALL noServices(const char*, std::int32_t) { return nullptr; }
 
+int g_lookups = 0;
+void* HOST_CALL countedNoServices(const char*, std::int32_t) {
+    ++g_lookups;
+    return nullptr;
+}
+
 class BuiltPluginTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -76,7 +82,9 @@ TEST_F(BuiltPluginTest, ActivatesTheHandlerWithVersionFour) {
     instanceFuncs.priv = &hostWord;
     HostItemFuncs itemFuncs{};
     HostMotionHandler handler{&instanceFuncs, &itemFuncs, nullptr, nullptr};
-    ASSERT_EQ(plugin_->activate("ItemMotionHandler", "Quellomark", noServices, &handler), 0);
+    g_lookups = 0;
+    ASSERT_EQ(plugin_->activate("ItemMotionHandler", "Quellomark", countedNoServices, &handler), 0);
+    EXPECT_EQ(g_lookups, 4);  // the four scene services, nothing more
     EXPECT_EQ(handler.inst, &instanceFuncs);
     EXPECT_EQ(handler.item, &itemFuncs);
     EXPECT_EQ(instanceFuncs.priv, &hostWord);

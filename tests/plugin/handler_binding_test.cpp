@@ -58,32 +58,13 @@ TEST_F(LoadedRigBinding, AHandlerOnTheShoulderBindsRightAfterCreation) {
     EXPECT_LT(handMiss(arm, arm.end, arm.controller, {0.0, 0.0, 9.0}), 0.05);
 }
 
-struct ControllerCase {
-    const char* handName;
-    const char* controllerName;
-    bool found;
-};
-
-void PrintTo(const ControllerCase& c, std::ostream* out) {
-    *out << "end \"" << c.handName << "\" controller \"" << c.controllerName << '"';
-}
-
-class LoadedControllerNames : public PluginHost, public testing::WithParamInterface<ControllerCase> {};
-
-TEST_P(LoadedControllerNames, AreTheEndNameWithCtrlWithoutTheCandidatesCountSuffix) {
-    const Arm arm = buildArm(GetParam().handName, GetParam().controllerName);
+// The default controller rule's table is the unit tests'; here, one name with a count suffix.
+TEST_F(LoadedRigBinding, TheDefaultControllerIgnoresTheCandidatesCountSuffix) {
+    const Arm arm = buildArm("Hand", "HandCtrl (2)");
     const standin::InstanceId id = apply(arm.root);
-    EXPECT_EQ(host.usedItems(id),
-              (GetParam().found ? std::vector<ItemId>{arm.controller, arm.end} : std::vector<ItemId>{}));
-    EXPECT_EQ(solverGroups(arm.root).size(), GetParam().found ? 1u : 0u);
+    EXPECT_EQ(host.usedItems(id), (std::vector<ItemId>{arm.controller, arm.end}));
+    EXPECT_EQ(solverGroups(arm.root).size(), 1u);
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Suffixes, LoadedControllerNames,
-    testing::Values(ControllerCase{"Hand", "HandCtrl", true}, ControllerCase{"Hand", "HandCtrl (2)", true},
-                    ControllerCase{"Hand", "HandCtrl(12)", true}, ControllerCase{"Hand", "HandCtrl (2", false},
-                    ControllerCase{"Hand", "HandCtrl  (2)", false}, ControllerCase{"Hand", "handCtrl", false},
-                    ControllerCase{"Hand (2)", "Hand (2)Ctrl", false}, ControllerCase{"Hand (2)", "HandCtrl", false}));
 
 TEST_F(LoadedRigBinding, TheControllerIsLookedForUnderTheTopAncestorOfTheSelection) {
     const Arm arm = buildArm();
@@ -130,31 +111,18 @@ TEST_F(LoadedRigBinding, AControllerTenThousandLevelsDownIsFound) {
     EXPECT_EQ(host.usedItems(id), (std::vector<ItemId>{deep, arm.end}));
 }
 
-struct LengthCase {
-    double upper;
-    double middle;
-    bool binds;
-};
-
-void PrintTo(const LengthCase& c, std::ostream* out) { *out << c.upper << ", " << c.middle; }
-
-class LoadedRestLengthBound : public PluginHost, public testing::WithParamInterface<LengthCase> {};
-
-TEST_P(LoadedRestLengthBound, IsOneQuadrillionthOfAUnit) {
+// The rest-length table is the unit tests'; here, the shortest bone the rig binds with, read
+// through the host's bone service.
+TEST_F(LoadedRigBinding, BonesOfOneQuadrillionthOfAUnitBind) {
     const Arm arm = buildArm();
-    scene().setRestLength(arm.upper, GetParam().upper);
-    scene().setRestLength(arm.middle, GetParam().middle);
+    scene().setRestLength(arm.upper, 1e-15);
+    scene().setRestLength(arm.middle, 1e-15);
     const standin::InstanceId id = apply(arm.root);
-    EXPECT_EQ(solverGroups(arm.root).size(), GetParam().binds ? 1u : 0u);
+    EXPECT_EQ(solverGroups(arm.root).size(), 1u);
     host.evaluate(0.0);
-    EXPECT_EQ(outputsKeyedAt(arm.root, 0.0), GetParam().binds ? qm_test::kOutputChannels.size() : 0u);
-    // The controller is found whether or not the chain binds.
+    EXPECT_EQ(outputsKeyedAt(arm.root, 0.0), qm_test::kOutputChannels.size());
     EXPECT_EQ(host.usedItems(id), (std::vector<ItemId>{arm.controller, arm.end}));
 }
-
-INSTANTIATE_TEST_SUITE_P(Lengths, LoadedRestLengthBound,
-                         testing::Values(LengthCase{1e-15, 1e-15, true}, LengthCase{1e-15, 0.0, false},
-                                         LengthCase{0.0, 1.0, false}, LengthCase{9.9e-16, 1.0, false}));
 
 TEST_F(LoadedRigBinding, AGroupThatExistsIsFoundNestedAndItsMissingChannelsStayNone) {
     const Arm arm = buildArm();

@@ -67,12 +67,14 @@ TEST_P(DefaultController, IsTheEndNameWithCtrlAndCountSuffixesIgnoredOnCandidate
 
 INSTANTIATE_TEST_SUITE_P(
     Names, DefaultController,
-    testing::Values(ControllerCase{"Hand", true, "HandCtrl", true}, ControllerCase{"Hand", true, "HandCtrl (2)", true},
-                    ControllerCase{"Hand", true, "HandCtrl(2)", true}, ControllerCase{"Hand", true, "handctrl", false},
-                    ControllerCase{"Hand", true, "HandCtrl2", false}, ControllerCase{"Hand", true, "Hand Ctrl", false},
-                    ControllerCase{"Hand (2)", true, "Hand (2)Ctrl", false},
-                    ControllerCase{"Hand (2)", true, "HandCtrl", false}, ControllerCase{"", false, "Ctrl", true},
-                    ControllerCase{"", false, "Ctrl (3)", true}));
+    testing::Values(
+        ControllerCase{"Hand", true, "HandCtrl", true}, ControllerCase{"Hand", true, "HandCtrl (2)", true},
+        ControllerCase{"Hand", true, "HandCtrl(2)", true}, ControllerCase{"Hand", true, "HandCtrl(12)", true},
+        ControllerCase{"Hand", true, "HandCtrl (2", false}, ControllerCase{"Hand", true, "HandCtrl  (2)", false},
+        ControllerCase{"Hand", true, "handCtrl", false}, ControllerCase{"Hand", true, "handctrl", false},
+        ControllerCase{"Hand", true, "HandCtrl2", false}, ControllerCase{"Hand", true, "Hand Ctrl", false},
+        ControllerCase{"Hand (2)", true, "Hand (2)Ctrl", false}, ControllerCase{"Hand (2)", true, "HandCtrl", false},
+        ControllerCase{"", false, "Ctrl", true}, ControllerCase{"", false, "Ctrl (3)", true}));
 
 TEST_F(RigBinding, TheControllerIsLookedForBelowTheTopAncestorOfTheSelection) {
     const int stage = host.addItem("Stage");
@@ -139,7 +141,8 @@ INSTANTIATE_TEST_SUITE_P(Bounds, RestLengths,
                          testing::Values(LengthCase{1.0, 1.0, true}, LengthCase{0.0, 1.0, false},
                                          LengthCase{1.0, 0.0, false}, LengthCase{1e-15, 1e-15, true},
                                          LengthCase{-1e-15, 1.0, true}, LengthCase{1.0, 9.99e-16, false},
-                                         LengthCase{-9.99e-16, 1.0, false},
+                                         LengthCase{-9.99e-16, 1.0, false}, LengthCase{9.9e-16, 1.0, false},
+                                         LengthCase{1e-15, 0.0, false},
                                          LengthCase{std::numeric_limits<double>::quiet_NaN(), 1.0, false},
                                          LengthCase{1.0, std::numeric_limits<double>::infinity(), false}));
 

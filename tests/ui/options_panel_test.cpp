@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "arm_rig.h"
+#include "options_rig.h"
 #include "host/xpanel.h"
 #include "support/plugin_host.h"
 

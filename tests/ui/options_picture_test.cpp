@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "arm_rig.h"
+#include "options_rig.h"
 #include "png_size.h"
 #include "scratch_directory.h"
 #include "standin/panels/panel_picture.h"

@@ -1,4 +1,4 @@
-#include "arm_rig.h"
+#include "options_rig.h"
 
 #include "host/motion_handler.h"
 #include "module/module_entries.h"

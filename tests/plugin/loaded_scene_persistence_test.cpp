@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "arm_scene.h"
+#include "record/product_names.h"
 #include "host/interface_record.h"
 #include "standin/panels/panel_system.h"
 
@@ -42,28 +43,16 @@ protected:
     }
 };
 
-TEST_F(LoadedScenePersistence, TheBlockHoldsTheNamesTheFloatsAndTheThreeInputEnvelopes) {
+// The block's values in their order are the unit tests' case; here, what the file saves it loads
+// into another instance, which saves it again unchanged.
+TEST_F(LoadedScenePersistence, WhatOneInstanceSavesAnotherLoadsAndSavesAlike) {
     const Arm arm = buildArm();
-    const standin::InstanceId id = apply(arm.root);
-    const DataStream block = save(id);
-    const DataStream expected = {StreamValue::makeText("HandCtrl"),
-                                 StreamValue::makeText("Hand"),
-                                 StreamValue::makeFloat(0.001f),
-                                 StreamValue::makeFloat(0.4f),
-                                 StreamValue::makeEnvelope({KeyData{0.0, 0.0}}),
-                                 StreamValue::makeEnvelope({}),
-                                 StreamValue::makeEnvelope({KeyData{0.0, 1.0}})};
-    ASSERT_EQ(block.size(), expected.size());
-    for (std::size_t i = 0; i < block.size(); ++i) {
-        EXPECT_EQ(block[i].kind, expected[i].kind) << i;
-        EXPECT_EQ(block[i].text, expected[i].text) << i;
-        EXPECT_EQ(block[i].number, expected[i].number) << i;
-        ASSERT_EQ(block[i].keys.size(), expected[i].keys.size()) << i;
-        for (std::size_t k = 0; k < block[i].keys.size(); ++k) {
-            EXPECT_EQ(block[i].keys[k].time, expected[i].keys[k].time);
-            EXPECT_EQ(block[i].keys[k].value, expected[i].keys[k].value);
-        }
-    }
+    const DataStream block = save(apply(arm.root));
+    ASSERT_EQ(block.size(), qm::instanceBlockLayout.size());
+    EXPECT_EQ(block[qm_test::kBlockController].text, "HandCtrl");
+    const standin::InstanceId second = apply(arm.root);
+    load(second, block);
+    EXPECT_EQ(save(second), block);
 }
 
 TEST_F(LoadedScenePersistence, StretchValuesComeBackInSinglePrecisionAndNamesAsStoredNames) {

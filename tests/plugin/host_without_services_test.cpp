@@ -1,4 +1,4 @@
-// The loaded plug-in in a stand-in host that withholds scene services.
+// The loaded plug-in in a stand-in host that withholds every scene service.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -23,46 +23,8 @@ using standin::ItemId;
 const std::vector<std::string> sceneServices = {HOST_ITEM_INFO_NAME, HOST_BONE_INFO_NAME, HOST_CHANNEL_INFO_NAME,
                                                 HOST_ENVELOPE_SERVICE_NAME, HOST_INTERFACE_INFO_NAME};
 
-struct WithdrawnCase {
-    const char* service;
-    bool findsRig;  // end item and controller
-    bool bindsChannels;  // the solver's group, found or created
-};
-
-void PrintTo(const WithdrawnCase& c, std::ostream* out) { *out << '"' << c.service << '"'; }
-
-class HostWithdrawnService : public plugin_test::PluginHost, public testing::WithParamInterface<WithdrawnCase> {};
-
-TEST_P(HostWithdrawnService, LeavesWhatItWouldAnswerUnfoundAndNothingFails) {
-    const Arm arm = buildArm();
-    host.withdrawService(GetParam().service);  // before the handler's activation keeps the services
-    const standin::InstanceId id = apply(arm.root);
-
-    EXPECT_EQ(host.usedItems(id),
-              (GetParam().findsRig ? std::vector<ItemId>{arm.controller, arm.end} : std::vector<ItemId>{}));
-    EXPECT_EQ(solverGroups(arm.root).size(), GetParam().bindsChannels ? 1u : 0u);
-    EXPECT_EQ(host.describe(id), "");
-
-    std::string error;
-    standin::DataStream block;
-    EXPECT_TRUE(host.saveInstanceData(id, block, error)) << error;
-    EXPECT_TRUE(host.loadInstanceData(id, block, error)) << error;
-    host.evaluate(0.0);
-    host.evaluate(0.5);
-    const standin::InstanceId copy = host.copyInstance(id, arm.top, error);
-    EXPECT_NE(copy, 0u) << error;
-    EXPECT_EQ(host.usedItems(copy), std::vector<ItemId>{});
-    EXPECT_TRUE(host.removeInstance(copy));
-    EXPECT_TRUE(host.removeInstance(id));
-}
-
-INSTANTIATE_TEST_SUITE_P(EachService, HostWithdrawnService,
-                         testing::Values(WithdrawnCase{HOST_ITEM_INFO_NAME, false, false},
-                                         WithdrawnCase{HOST_BONE_INFO_NAME, true, false},
-                                         WithdrawnCase{HOST_CHANNEL_INFO_NAME, true, false},
-                                         WithdrawnCase{HOST_ENVELOPE_SERVICE_NAME, true, false},
-                                         WithdrawnCase{HOST_INTERFACE_INFO_NAME, true, true}));
-
+// Each service missing in turn is the unit tests' table (the lifecycle) and the fault suite's
+// (the evaluation); here, all of them at once.
 using HostWithoutSceneServices = plugin_test::PluginHost;
 
 TEST_F(HostWithoutSceneServices, TheHostDrivesTheLifecycle) {

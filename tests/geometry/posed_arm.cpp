@@ -1,4 +1,4 @@
-#include "arm_rig.h"
+#include "posed_arm.h"
 
 namespace geometry_test {
 
