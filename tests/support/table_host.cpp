@@ -6,7 +6,6 @@
 namespace qm_test {
 namespace {
 
-TableScene g_scene;
 // Envelope and key handles that only the tables know: addresses nothing reads through.
 std::array<char, TableScene::envelopeSlots> g_envelopeSlots{};
 char g_keySlot = 0;
@@ -17,11 +16,13 @@ HostKey keySlot() { return static_cast<HostKey>(static_cast<void*>(&g_keySlot));
 char g_noItem = 0;
 HostItem noItem() { return static_cast<HostItem>(static_cast<void*>(&g_noItem)); }
 
-void clearForeign() {
-    g_scene.foreign.fill(noItem());
-    g_scene.foreignEntries.fill(nullptr);
-    g_scene.foreignCount = 0;
+TableScene emptyScene() {
+    TableScene scene;
+    scene.foreign.fill(noItem());
+    return scene;
 }
+
+TableScene g_scene = emptyScene();
 
 // Hands the item's entry to the answer, or does nothing for an item the tables do not know. The
 // tables' own handles are the addresses of their entries, told by one comparison; the foreign
@@ -166,9 +167,8 @@ TableScene& tableScene() { return g_scene; }
 void resetTableScene() {
     std::vector<TableKeyWrite> keys = std::move(g_scene.keys);
     keys.clear();
-    g_scene = TableScene{};
+    g_scene = emptyScene();
     g_scene.keys = std::move(keys);
-    clearForeign();
 }
 
 HostItem addItem(HostItem parent) {

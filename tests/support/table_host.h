@@ -50,7 +50,7 @@ struct TableScene {
     std::array<TableItem, maxItems> items{};
     std::size_t itemCount = 0;
     std::size_t ownBytes = 0;  // itemCount entries
-    std::array<HostItem, maxForeignItems> foreign{};  // answered by foreignEntries[i]
+    std::array<HostItem, maxForeignItems> foreign{};  // answered by foreignEntries[i]; unused ones match no handle
     std::array<TableItem*, maxForeignItems> foreignEntries{};
     std::size_t foreignCount = 0;
 
