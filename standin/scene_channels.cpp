@@ -43,7 +43,7 @@ EnvelopeId Scene::Impl::newEnvelope(GroupId groupId, const std::string& name, st
     rec.alive = true;
     rec.paramSlot = slot;
     rec.group = groupId;
-    rec.defaultValue = def;
+    rec.steadyValue = def;
     if (slot < 0) {
         rec.nameIndex = static_cast<std::uint32_t>(envelopeNames.size());
         envelopeNames.push_back(cleanName(name));
@@ -67,7 +67,9 @@ void Scene::Impl::dropKeys(EnvelopeRec& env) {
     keysChanged(env);
 }
 
-void Scene::Impl::keysChanged(const EnvelopeRec& env) {
+void Scene::Impl::keysChanged(EnvelopeRec& env) {
+    const double def = env.paramSlot >= 0 ? paramDefault(env.paramSlot) : 0.0;
+    if (env.keys.size() <= 1) env.steadyValue = env.keys.empty() ? def : env.keys[0].value;
     if (env.paramSlot < 0) return;
     const ItemId owner = groups[env.group].item;
     if (owner == kNone || owner >= items.size()) return;
@@ -239,7 +241,8 @@ EnvelopeId Scene::findEnvelope(GroupId group, const std::string& name) const {
 
 double Scene::defaultValue(EnvelopeId id) const {
     const EnvelopeRec* rec = impl_->envelope(id);
-    return rec ? rec->defaultValue : 0.0;
+    // Scale components start at 1, every other envelope at 0.
+    return rec != nullptr && rec->paramSlot >= 0 ? paramDefault(rec->paramSlot) : 0.0;
 }
 
 EnvelopeId Scene::resolve(const ChannelPath& path) const { return impl_->resolvePath(path); }

@@ -55,7 +55,9 @@ struct alignas(64) EnvelopeRec {
     // The index of the key found or evaluated last: frame after frame, the next answer is there
     // or at the key after it.
     mutable std::uint32_t cursor = 0;
-    double defaultValue = 0.0;
+    // The value while the envelope has no key (its default) or one (that key's value), so that
+    // such an envelope is answered without a look at its keys. See Impl::keysChanged.
+    double steadyValue = 0.0;
     KeyList keys;
 };
 static_assert(sizeof(EnvelopeRec) == 64);
@@ -151,8 +153,9 @@ struct Scene::Impl {
     void dropEnvelope(EnvelopeId id);
     void dropGroup(GroupId id);  // with everything inside
     void dropKeys(EnvelopeRec& env);
-    // Keeps the item's keyedMask in step after the envelope's keys came or went.
-    void keysChanged(const EnvelopeRec& env);
+    // Keeps the envelope's steadyValue and its item's keyedMask in step after its keys or a key's
+    // value changed.
+    void keysChanged(EnvelopeRec& env);
     double value(EnvelopeId id, double time) const;
     double valueOf(const EnvelopeRec& env, double time) const;
     double channelValue(const ItemRec& rec, int slot, double time) const;

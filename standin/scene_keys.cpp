@@ -62,9 +62,9 @@ double Scene::Impl::value(EnvelopeId id, double time) const {
 double Scene::Impl::valueOf(const EnvelopeRec& env, double time) const {
     const KeyList& keys = env.keys;
     const std::size_t count = keys.size();
-    if (count == 0) return env.defaultValue;
-    // One key holds at every time, NaN included.
-    if (count == 1 || std::isnan(time)) return keys[0].value;
+    // No key gives the default, one key holds at every time, NaN included.
+    if (count <= 1) return env.steadyValue;
+    if (std::isnan(time)) return keys[0].value;
     if (const KeyEntry* array = keys.contiguous()) return valueAmong(array, count, env.cursor, time);
     return valueAmong(keys, count, env.cursor, time);
 }
@@ -174,7 +174,6 @@ KeyId Scene::createKey(EnvelopeId id, const KeyData& key) {
         e->time = key.time;
         e->id = static_cast<KeyId>(s.keySlots.size());
         s.keySlots.push_back({id, key.time});
-        if (count == 0) s.keysChanged(*env);
     }
     env->cursor = static_cast<std::uint32_t>(at);
     e->value = key.value;
@@ -182,6 +181,7 @@ KeyId Scene::createKey(EnvelopeId id, const KeyData& key) {
     e->tension = key.tension;
     e->continuity = key.continuity;
     e->bias = key.bias;
+    s.keysChanged(*env);
     s.changed();
     return e->id;
 }
@@ -190,6 +190,7 @@ bool Scene::setKeyValue(EnvelopeId envelope, KeyId key, double value) {
     KeyEntry* e = impl_->key(envelope, key);
     if (e == nullptr) return false;
     e->value = value;
+    impl_->keysChanged(impl_->envelopes[envelope]);
     impl_->changed();
     return true;
 }
@@ -214,7 +215,7 @@ bool Scene::destroyKey(EnvelopeId envelope, KeyId key) {
     EnvelopeRec& env = impl_->envelopes[envelope];
     env.keys.erase(index);
     impl_->keySlots[key].envelope = kNone;
-    if (env.keys.empty()) impl_->keysChanged(env);
+    impl_->keysChanged(env);
     impl_->changed();
     return true;
 }
