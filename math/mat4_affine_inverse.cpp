@@ -36,7 +36,7 @@ double affineDeterminant(const Mat4& matrix) noexcept {
 // invert's cofactors [r][c] for r, c < 3, with their signs: those of the 3x3 block alone, since
 // the minors with column 3 are single entries (m[i][j] * 1 - 0 * m[3][k]) and the terms with
 // m[i][3] are zeros.
-void blockAdjugate(const Mat4& matrix, float adjugate[3][3]) noexcept {
+inline void blockAdjugate(const Mat4& matrix, float adjugate[3][3]) noexcept {
     const auto& m = matrix.m;
     // Column 0: without row 0, top row 1 over rows (2, 3).
     adjugate[0][0] = m[1][1] * m[2][2] - m[1][2] * m[2][1];

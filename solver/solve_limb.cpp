@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "services/service_calls.h"
-#include "solver/two_bone_job.h"
+#include "solver/two_bone_solve.h"
 
 namespace qm {
 namespace {

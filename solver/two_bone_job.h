@@ -46,8 +46,7 @@ struct TwoBoneOutput {
     TwoBoneRegion region = TwoBoneRegion::bent;
 };
 
-// A reach that is no number solves as bent, to angles that are no numbers.
-TwoBoneOutput solveTwoBone(const TwoBoneInput& input) noexcept;
+// solveTwoBone (solver/two_bone_solve.h) takes a TwoBoneInput and gives a TwoBoneOutput.
 
 // The distances where the solve changes region, for a rest chain of the given length: what the
 // settings mean to a rigger. They follow the solve's rules; the solve itself compares the reach

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "solver/two_bone_job.h"
+#include "solver/two_bone_solve.h"
 
 namespace qm::test {
 namespace {
