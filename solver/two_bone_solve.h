@@ -69,9 +69,7 @@ inline TwoBoneOutput solveTwoBone(const TwoBoneInput& input) noexcept {
     const double k = input.stretch + input.autoStretch;
     const double chainK = chainLength(input.upperLength, input.middleLength, k);
     const double excess = input.reach - chainK;
-    return excess > 0.0 ? two_bone_poses::stretchedPose(input, k, chainK, excess)
-                        : two_bone_poses::bentPose(input);
+    return excess > 0.0 ? two_bone_poses::stretchedPose(input, k, chainK, excess) : two_bone_poses::bentPose(input);
 }
-
 
 }  // namespace qm
