@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "math/rotation_block_product.h"
+
 namespace qm {
 
 // Narrowing a double beyond the float range is only defined to give an infinity on IEEE floats.
@@ -106,15 +108,7 @@ Mat4 multiplyRotationBlock(const Mat4& a, const Mat4& b) noexcept {
         for (int j = 0; j < 3; ++j)
             wb[k][j] = b.m[k][j];
     }
-    Mat4 result = identity();
-    for (int i = 0; i < 3; ++i) {
-        const double a0 = a.m[i][0];
-        const double a1 = a.m[i][1];
-        const double a2 = a.m[i][2];
-        for (int j = 0; j < 3; ++j)
-            result.m[i][j] = static_cast<float>(0.0 + a0 * wb[0][j] + a1 * wb[1][j] + a2 * wb[2][j]);
-    }
-    return result;
+    return rotationBlockProduct(a, wb);
 }
 
 double determinant(const Mat4& matrix) noexcept {

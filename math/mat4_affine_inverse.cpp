@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "math/mat4.h"
+#include "math/rotation_block_product.h"
 
 namespace qm {
 namespace {
@@ -113,14 +114,7 @@ bool multiplyAffineInverseBlock(const Mat4& a, const Mat4& frame, Mat4& block) n
         for (int c = 0; c < 3; ++c)
             inverse[r][c] = static_cast<float>(static_cast<double>(adjugate[r][c]) * q);
     }
-    block = identity();
-    for (int i = 0; i < 3; ++i) {
-        const double a0 = a.m[i][0];
-        const double a1 = a.m[i][1];
-        const double a2 = a.m[i][2];
-        for (int j = 0; j < 3; ++j)
-            block.m[i][j] = static_cast<float>(0.0 + a0 * inverse[0][j] + a1 * inverse[1][j] + a2 * inverse[2][j]);
-    }
+    block = rotationBlockProduct(a, inverse);
     return true;
 }
 
