@@ -47,15 +47,18 @@ inline TwoBoneOutput bentPose(const TwoBoneInput& in) noexcept {
     const double d = in.reach;
     const double b1 = in.stretch * in.upperLength;
     const double b2 = in.stretch * in.middleLength;
-    TriangleAngles angles = lawOfCosinesAngles(d, b1, b2);
-    if (angles.a1 < nearStraightBend) {
-        const double shortening = std::fabs(nearStraightBend - angles.a1) < nearStraightTolerance
+    // A nearly straight limb solves again at a shortened reach, so the first solve's upper angle
+    // is only taken when the bend is kept.
+    const double bend = middleBendAngle(d, b1, b2);
+    TwoBoneOutput out;
+    if (bend < nearStraightBend) {
+        const double shortening = std::fabs(nearStraightBend - bend) < nearStraightTolerance
                                       ? d * in.autoStretch
                                       : softStretchFalloff(d, b1, b2) * in.autoStretch * d;
-        angles = lawOfCosinesAngles(d - shortening, b1, b2);
+        setAngles(out, lawOfCosinesAngles(d - shortening, b1, b2));
+    } else {
+        setAngles(out, lawOfCosinesAngles(d, b1, b2, bend));
     }
-    TwoBoneOutput out;
-    setAngles(out, angles);
     out.middleOffset = (in.stretch - 1.0) * in.upperLength;
     out.endOffset = (in.stretch - 1.0) * in.middleLength;
     out.region = TwoBoneRegion::bent;
