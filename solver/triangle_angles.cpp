@@ -38,7 +38,7 @@ TriangleAngles lawOfCosinesAngles(double a, double b, double c) noexcept {
     return angles;
 }
 
-double middleBendAngle(double a, double b, double c) noexcept { return std::acos(middleCosine(a, b, c)); }
+double middleBendCosine(double a, double b, double c) noexcept { return middleCosine(a, b, c); }
 
 TriangleAngles lawOfCosinesAngles(double a, double b, double c, double middleBend) noexcept {
     TriangleAngles angles;

@@ -11,9 +11,10 @@ struct TriangleAngles {
 
 // a: the distance to reach; b, c: the first and second bone's lengths.
 TriangleAngles lawOfCosinesAngles(double a, double b, double c) noexcept;
-// Its a1 alone, and the whole with a1 already known: a pose that looks at the bend before it
-// keeps the angles takes the upper bone's arccosine only when it keeps them.
-double middleBendAngle(double a, double b, double c) noexcept;
+// The cosine whose arccosine is a1 (clamped to [-1, 1]), and the whole with a1 already known: a
+// pose that looks at the bend before it keeps the angles takes the upper bone's arccosine only
+// when it keeps them.
+double middleBendCosine(double a, double b, double c) noexcept;
 TriangleAngles lawOfCosinesAngles(double a, double b, double c, double middleBend) noexcept;
 // exp(-pi * |a - (b + c)|) - 0.2: 0.8 with the limb just straight, towards -0.2 away from it.
 double softStretchFalloff(double a, double b, double c) noexcept;

@@ -14,6 +14,10 @@ inline constexpr double softStretchShare = 0.3;
 inline constexpr double nearStraightBend = 1.5;
 // An angle within this of nearStraightBend shortens by the whole autoStretch share of the reach.
 inline constexpr double nearStraightTolerance = 1e-15;
+// cos(nearStraightBend) + 1e-9: a larger cosine's arccosine is below nearStraightBend by about
+// 1e-9, far beyond any C library's rounding and beyond the tolerance, so the bend need not be
+// taken to know that the limb is nearly straight.
+inline constexpr double surelyNearStraightCosine = 0.0707372016677029 + 1e-9;
 // The soft falloff exp(-rate * |excess|) - floor: 1 - floor with the limb just straight.
 inline constexpr double softFalloffRate = std::numbers::pi;
 inline constexpr double softFalloffFloor = 0.2;

@@ -48,11 +48,13 @@ inline TwoBoneOutput bentPose(const TwoBoneInput& in) noexcept {
     const double b1 = in.stretch * in.upperLength;
     const double b2 = in.stretch * in.middleLength;
     // A nearly straight limb solves again at a shortened reach, so the first solve's upper angle
-    // is only taken when the bend is kept.
-    const double bend = middleBendAngle(d, b1, b2);
+    // is only taken when the bend is kept, and its bend only where the cosine leaves it in doubt.
+    const double cosine = middleBendCosine(d, b1, b2);
+    const bool surelyNearStraight = cosine > surelyNearStraightCosine;
+    const double bend = surelyNearStraight ? 0.0 : std::acos(cosine);
     TwoBoneOutput out;
-    if (bend < nearStraightBend) {
-        const double shortening = std::fabs(nearStraightBend - bend) < nearStraightTolerance
+    if (surelyNearStraight || bend < nearStraightBend) {
+        const double shortening = !surelyNearStraight && std::fabs(nearStraightBend - bend) < nearStraightTolerance
                                       ? d * in.autoStretch
                                       : softStretchFalloff(d, b1, b2) * in.autoStretch * d;
         setAngles(out, lawOfCosinesAngles(d - shortening, b1, b2));

@@ -90,6 +90,20 @@ TEST(TwoBoneJob, CappedBonesScaleByStretchAndShareTheMostLengthening) {
     EXPECT_NEAR(out.endOffset, 1.0 + 0.6, 1e-12);
 }
 
+// The bent pose decides "nearly straight" from the cosine alone beyond surelyNearStraightCosine;
+// this C library's arccosine must agree there, clear of the tolerance band around the bend.
+TEST(TwoBoneJob, BeyondTheSureCosineTheLibrarysBendIsUnderTheNearlyStraightBound) {
+    double cosine = surelyNearStraightCosine;
+    for (int step = 0; step < 1000; ++step) {
+        cosine = std::nextafter(cosine, 2.0);
+        ASSERT_LT(std::acos(cosine), nearStraightBend - 1e-10) << "cosine " << cosine;
+    }
+    for (double c = surelyNearStraightCosine; c <= 1.0; c += 1.0 / 4096.0)
+        ASSERT_LT(std::acos(std::nextafter(c, 2.0)), nearStraightBend - 1e-10) << "cosine " << c;
+    // The bound itself sits at the bend of 1.5 less about 1e-9.
+    EXPECT_NEAR(std::acos(surelyNearStraightCosine), nearStraightBend - 1e-9, 1e-11);
+}
+
 TEST(TwoBoneLimits, TheRegionChangesAtEachLimit) {
     struct Settings {
         double upper, middle, stretch, autoStretch, maxStretch;
