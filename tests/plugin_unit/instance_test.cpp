@@ -59,15 +59,11 @@ TEST(CreateInstance, AnItemWithoutBonesGivesTheInitialRecord) {
 
 TEST(CreateInstance, BindsTheRigOfAFreshlyAppliedHandler) {
     fake::Host host;
-    const int root = host.addItem("Shoulder");
-    const int upper = host.addBone("UpperArm", root, 3.0, root);
-    const int middle = host.addBone("Forearm", upper, 2.0, root);
-    const int end = host.addBone("Hand", middle, 1.0, root);
-    const int ctrl = host.addItem("HandCtrl");
-    InstancePtr instance = create(item(root));
+    const fake::Arm arm = host.addArm(3.0, 2.0);
+    InstancePtr instance = create(item(arm.root));
     ASSERT_NE(instance, nullptr);
-    EXPECT_EQ(instance->endItem, item(end));
-    EXPECT_EQ(instance->controllerItem, item(ctrl));
+    EXPECT_EQ(instance->endItem, item(arm.end));
+    EXPECT_EQ(instance->controllerItem, item(arm.controller));
     EXPECT_EQ(instance->boneLengths, (std::vector<double>{3.0, 2.0}));
     EXPECT_EQ(instance->angleEnvelopes.size(), 3u);
 }
@@ -76,12 +72,7 @@ TEST(CreateInstance, BindsTheRigOfAFreshlyAppliedHandler) {
 // for a bound instance or for none, and the solver's envelopes stay.
 TEST(DestroyInstance, LeavesTheSceneAloneAndAcceptsNone) {
     fake::Host host;
-    const int root = host.addItem("Shoulder");
-    const int upper = host.addBone("UpperArm", root, 3.0, root);
-    const int middle = host.addBone("Forearm", upper, 2.0, root);
-    host.addBone("Hand", middle, 1.0, root);
-    host.addItem("HandCtrl");
-    InstancePtr instance = create(item(root));
+    InstancePtr instance = create(item(host.addArm(3.0, 2.0).root));
     ASSERT_EQ(instance->angleEnvelopes.size(), 3u);
     const std::size_t envelopes = host.envelopes.size();
     host.calls.clear();

@@ -123,11 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MissingEnvelopeService, AnExistingGroupIsStillBound) {
     fake::Host host;
-    const int root = host.addItem("Shoulder");
-    const int upper = host.addBone("UpperArm", root, 2.0, root);
-    const int middle = host.addBone("Forearm", upper, 2.0, root);
-    host.addBone("Hand", middle, 1.0, root);
-    host.addItem("HandCtrl");
+    const int root = host.addArm(2.0, 2.0).root;
     const int group = host.addGroup("Quellomark", host.items[static_cast<std::size_t>(root)].group);
     const int stretch = host.addEnvelope("Stretch", group);
     qm::hostServices.envelopes = nullptr;

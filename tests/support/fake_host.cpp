@@ -385,6 +385,16 @@ int Host::addBone(const std::string& name, int parent, double length, int owner)
     return bone;
 }
 
+Arm Host::addArm(double upperLength, double middleLength, double endLength) {
+    Arm arm{};
+    arm.root = addItem("Shoulder");
+    arm.upper = addBone("UpperArm", arm.root, upperLength, arm.root);
+    arm.middle = addBone("Forearm", arm.upper, middleLength, arm.root);
+    arm.end = addBone("Hand", arm.middle, endLength, arm.root);
+    arm.controller = addItem("HandCtrl");
+    return arm;
+}
+
 int Host::addGroup(const std::string& name, int parent) {
     groups.push_back(Group{name, true, parent});
     return static_cast<int>(groups.size()) - 1;

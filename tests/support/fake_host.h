@@ -82,6 +82,12 @@ struct Stream {
 };
 
 // While it exists, the one current host: its tables are in qm::hostServices.
+// The items of an arm: "Shoulder" > "UpperArm" > "Forearm" > "Hand", bones of the shoulder, and
+// "HandCtrl" at the top level.
+struct Arm {
+    int root, upper, middle, end, controller;
+};
+
 class Host {
 public:
     Host();
@@ -95,6 +101,7 @@ public:
     int addBone(const std::string& name, int parent, double restLength = 1.0, int owner = 0);
     int addGroup(const std::string& name, int parent);
     int addEnvelope(const std::string& name, int group, double value = 0.0);
+    Arm addArm(double upperLength, double middleLength, double endLength = 1.0);
     void setParam(int item, std::int32_t code, double a, double b, double c);
     // The value of the key at exactly time, if there is one.
     std::optional<double> keyAt(int envelope, double time) const;
