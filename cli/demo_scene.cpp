@@ -1,9 +1,37 @@
 #include "cli/demo_scene.h"
 
+#include <sys/stat.h>
+
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
 #include "cli/command_error.h"
 #include "standin/scene_file.h"
 
 namespace qm_cli {
+
+namespace {
+
+// A baked demonstration scene is some hundred kilobytes; anything far larger is another file.
+constexpr off_t kLargestDemoScene = off_t{64} << 20;
+
+// The item names of a Quellomark scene's text, or nothing when it is none.
+std::vector<std::string> sceneItemNames(const std::string& text, bool& isScene) {
+    const nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
+    std::vector<std::string> names;
+    isScene = document.is_object() && document.value("format", nlohmann::json()) == "quellomark-scene";
+    if (!isScene) return names;
+    const auto items = document.find("items");
+    if (items == document.end() || !items->is_array()) return names;
+    for (const nlohmann::json& item : *items) {
+        const auto name = item.is_object() ? item.find("name") : item.end();
+        names.push_back(name != item.end() && name->is_string() ? name->get<std::string>() : std::string());
+    }
+    return names;
+}
+
+}  // namespace
 
 std::string demoSceneText() {
     const std::string_view embedded = embeddedDemoScene();
@@ -13,6 +41,19 @@ std::string demoSceneText() {
     if (!standin::readTextFile(QM_DEMO_SCENE_SOURCE, text, error))
         throw CommandError("the demonstration scene was not built in and cannot be read: " + error);
     return text;
+}
+
+bool isDemoScene(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || st.st_size > kLargestDemoScene) return false;
+    std::string text;
+    std::string error;
+    if (!standin::readTextFile(path, text, error)) return false;
+    bool isScene = false;
+    const std::vector<std::string> names = sceneItemNames(text, isScene);
+    if (!isScene) return false;
+    bool demoIsScene = false;
+    return names == sceneItemNames(demoSceneText(), demoIsScene) && demoIsScene;
 }
 
 }  // namespace qm_cli

@@ -332,6 +332,11 @@ OutputFile& OutputSet::add(const std::string& path) {
     return *files_.back();
 }
 
+OutputFile& OutputSet::addChosen(const std::string& path, MadeByCommand madeHere, const std::string& hint) {
+    refuseForeignFile(path, madeHere, hint);
+    return add(path);
+}
+
 void OutputSet::commitAll() {
     for (auto& file : files_)
         file->commit();

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/output_marks.h"
+
 namespace qm_cli {
 
 // The name that stands for standard output (as an output) and standard input (as an input).
@@ -59,6 +61,9 @@ public:
     // Throws CommandError when the path names an input or an output added before, or for a second
     // output to standard output ("-").
     OutputFile& add(const std::string& path);
+    // An output whose name the command chose, not the user: it may replace only a file that
+    // madeHere knows as one the command wrote; any other is refused (refuseForeignFile, with hint).
+    OutputFile& addChosen(const std::string& path, MadeByCommand madeHere, const std::string& hint);
     void commitAll();
     // One of the outputs goes to standard output: the command's report then stays off it.
     bool usesStandardOutput() const;

@@ -51,7 +51,11 @@ void runCurve(const CurveOptions& options) {
         throw CommandError(std::string(kNoPicturesText) + "; --csv FILE writes the curve's numbers");
     OutputSet outputs;
     outputs.addInput("plug-in file", options.plugin);
-    OutputFile* pictureFile = picture.empty() ? nullptr : &outputs.add(picture);
+    OutputFile* pictureFile = nullptr;
+    if (!options.out.empty())
+        pictureFile = &outputs.add(options.out);
+    else if (!picture.empty())
+        pictureFile = &outputs.addChosen(picture, isMarkedPicture, "or name the picture with --out FILE.png");
     OutputFile* csvFile = options.csv.empty() ? nullptr : &outputs.add(options.csv);
 
     const StretchCurve curve = computeStretchCurve(options.plugin, options.settings);

@@ -42,6 +42,7 @@ struct DemoOutputs {
 };
 
 constexpr int kAngleDecimals = 2;
+constexpr const char* kBakedSceneName = "demo_arm_baked.json";
 
 void printTable(const RunRecord& record, std::size_t instance) {
     TextTable table({"frame", "time", "heading", "pitch", "bank", "AngleArm1", "AngleArm2", "ZPosArm2", "ZPosArm3",
@@ -107,21 +108,30 @@ std::string summaryLine(const RunRecord& record, std::size_t instance) {
     return line;
 }
 
+// The demonstration's folder holds a scene the demo wrote: its pictures and page are the demo's too,
+// also those of a version whose files carried no mark yet.
+bool inEarlierDemoFolder(const std::string& path) {
+    return isDemoScene((std::filesystem::path(path).parent_path() / kBakedSceneName).string());
+}
+bool isDemoPicture(const std::string& path) { return isMarkedPicture(path) || inEarlierDemoFolder(path); }
+bool isDemoPage(const std::string& path) { return isViewPage(path) || inEarlierDemoFolder(path); }
+
 void runDemo(const DemoOptions& options) {
     namespace fs = std::filesystem;
     OutputFolder outputFolder(options.out);
     const fs::path folder(options.out);
     DemoOutputs out;
     out.set.addInput("plug-in file", options.plugin);
-    out.scene = &out.set.add((folder / "demo_arm_baked.json").string());
+    const std::string hint = "or give --out another folder";
+    out.scene = &out.set.addChosen((folder / kBakedSceneName).string(), isDemoScene, hint);
     const bool pictures = picturesAvailable();
     if (pictures) {
-        out.poses = &out.set.add((folder / "poses.png").string());
-        out.distance = &out.set.add((folder / "distance.png").string());
-        out.curve = &out.set.add((folder / "stretch_curve.png").string());
+        out.poses = &out.set.addChosen((folder / "poses.png").string(), isDemoPicture, hint);
+        out.distance = &out.set.addChosen((folder / "distance.png").string(), isDemoPicture, hint);
+        out.curve = &out.set.addChosen((folder / "stretch_curve.png").string(), isDemoPicture, hint);
     }
     if (viewPagesAvailable()) {
-        out.view = &out.set.add((folder / "view.html").string());
+        out.view = &out.set.addChosen((folder / "view.html").string(), isDemoPage, hint);
     } else {
         printWarning("this quellomark was built without three.js (view/node_modules/three), so it writes no view.html");
     }

@@ -51,16 +51,20 @@ struct PictureOutputs {
     std::vector<std::unique_ptr<OutputFile>> curves;
 };
 
+constexpr const char* kPicturesHint = "or give --pictures another folder";
+
 PictureOutputs pictureOutputs(OutputSet& outputs, const std::string& folder,
                               const std::vector<HandlerInstance>& instances) {
     namespace fs = std::filesystem;
     PictureOutputs pictures;
     pictures.folder = std::make_unique<OutputFolder>(folder);
     for (const std::string& stem : pictureStems(instances)) {
-        pictures.poses.push_back(&outputs.add((fs::path(folder) / (stem + "_poses.png")).string()));
-        pictures.distance.push_back(&outputs.add((fs::path(folder) / (stem + "_distance.png")).string()));
-        pictures.curves.push_back(
-            std::make_unique<OutputFile>((fs::path(folder) / (stem + "_stretch_curve.png")).string()));
+        const auto picture = [&](const char* suffix) { return (fs::path(folder) / (stem + suffix)).string(); };
+        pictures.poses.push_back(&outputs.addChosen(picture("_poses.png"), isMarkedPicture, kPicturesHint));
+        pictures.distance.push_back(&outputs.addChosen(picture("_distance.png"), isMarkedPicture, kPicturesHint));
+        const std::string curve = picture("_stretch_curve.png");
+        refuseForeignFile(curve, isMarkedPicture, kPicturesHint);
+        pictures.curves.push_back(std::make_unique<OutputFile>(curve));
     }
     return pictures;
 }

@@ -8,8 +8,10 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <utility>
 
 #include "cli/command_error.h"
+#include "cli/pictures/picture_mark.h"
 #include "standin/panels/font_fallback.h"
 
 namespace qm_cli {
@@ -490,7 +492,7 @@ std::string renderPng(const Figure& figure) {
     const cairo_status_t written = cairo_surface_write_to_png_stream(surface.get(), appendToString, &bytes);
     if (written != CAIRO_STATUS_SUCCESS)
         throw CommandError(std::string("cannot encode a picture: ") + cairo_status_to_string(written));
-    return bytes;
+    return withPictureMark(std::move(bytes));
 }
 
 }  // namespace qm_cli
