@@ -100,7 +100,8 @@ HostChannel findChannel(const HostChannelInfo* channels, HostChanGroup group, co
 }
 
 void setOrCreateKey(const HostEnvelopeFuncs* envelopes, HostEnvelope envelope, double time, float value) noexcept {
-    KeyWrites(envelopes).setOrCreate(envelope, time, value);
+    double widened = value;
+    KeyWrites(envelopes).setOrCreate(envelope, time, widened);
 }
 
 void writeInitialInputKeys(const HostEnvelopeFuncs* envelopes, const SolverInputEnvelopes& inputs) noexcept {

@@ -117,15 +117,15 @@ public:
           createKey_(envelopes ? envelopes->createKey : nullptr),
           keySet_(envelopes ? envelopes->keySet : nullptr) {}
 
-    // Nothing for envelope none.
-    void setOrCreate(HostEnvelope envelope, double time, float value) const noexcept {
+    // Nothing for envelope none. The value is a key's single-precision value, widened; the
+    // service's set entry is handed its address.
+    void setOrCreate(HostEnvelope envelope, double time, double& value) const noexcept {
         if (envelope == nullptr) return;
         const HostKey key = findKey_ ? findKey_(envelope, time) : nullptr;
-        double widened = static_cast<double>(value);
         if (key == nullptr) {
-            if (createKey_) createKey_(envelope, time, widened);
+            if (createKey_) createKey_(envelope, time, value);
         } else if (keySet_) {
-            keySet_(envelope, key, HOST_KEY_VALUE, &widened);
+            keySet_(envelope, key, HOST_KEY_VALUE, &value);
         }
     }
 

@@ -16,7 +16,7 @@ struct EnvelopeList {
     const HostEnvelope* entries;
     std::size_t count;
     explicit EnvelopeList(const std::vector<HostEnvelope>& list) noexcept : entries(list.data()), count(list.size()) {}
-    void write(const KeyWrites& keys, std::size_t i, double time, float value) const noexcept {
+    void write(const KeyWrites& keys, std::size_t i, double time, double& value) const noexcept {
         if (i < count) keys.setOrCreate(entries[i], time, value);
     }
 };
@@ -42,17 +42,34 @@ void solveLimb(const HostChannelInfo* channels, const HostEnvelopeFuncs* envelop
     // or too large for the envelopes) writes no key at all, so the keys at this time stay.
     const float angles[3] = {static_cast<float>(pose.upperAngle), static_cast<float>(pose.middleAngle), 0.0f};
     const float offsets[3] = {0.0f, static_cast<float>(pose.middleOffset), static_cast<float>(pose.endOffset)};
-    for (std::size_t i = 0; i < 3; ++i) {
-        if (!std::isfinite(angles[i]) || !std::isfinite(offsets[i])) {
-            return;
-        }
+    // x - x is 0 for a finite x and NaN otherwise: one test for the four values.
+    const float probe =
+        (angles[0] - angles[0]) + (angles[1] - angles[1]) + (offsets[1] - offsets[1]) + (offsets[2] - offsets[2]);
+    if (!(probe == 0.0f)) {
+        return;
     }
+    // Widened before the writes, so that no single-precision value waits in memory across a call.
+    double angleKeys[3] = {angles[0], angles[1], angles[2]};
+    double offsetKeys[3] = {offsets[0], offsets[1], offsets[2]};
     const KeyWrites keys(envelopes);
+    if (instance.angleEnvelopes.size() >= 3 && instance.offsetEnvelopes.size() >= 3) {
+        // A bound rig's lists, whose bounds need no test before each write; written out, as a loop
+        // of six calls costs a counter kept across them.
+        const HostEnvelope* const angleTargets = instance.angleEnvelopes.data();
+        const HostEnvelope* const offsetTargets = instance.offsetEnvelopes.data();
+        keys.setOrCreate(angleTargets[0], time, angleKeys[0]);
+        keys.setOrCreate(offsetTargets[0], time, offsetKeys[0]);
+        keys.setOrCreate(angleTargets[1], time, angleKeys[1]);
+        keys.setOrCreate(offsetTargets[1], time, offsetKeys[1]);
+        keys.setOrCreate(angleTargets[2], time, angleKeys[2]);
+        keys.setOrCreate(offsetTargets[2], time, offsetKeys[2]);
+        return;
+    }
     const EnvelopeList angleTargets(instance.angleEnvelopes);
     const EnvelopeList offsetTargets(instance.offsetEnvelopes);
     for (std::size_t i = 0; i < 3; ++i) {
-        angleTargets.write(keys, i, time, angles[i]);
-        offsetTargets.write(keys, i, time, offsets[i]);
+        angleTargets.write(keys, i, time, angleKeys[i]);
+        offsetTargets.write(keys, i, time, offsetKeys[i]);
     }
 }
 
