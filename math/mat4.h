@@ -40,10 +40,11 @@ bool invertAffine(Mat4& matrix) noexcept;
 // Rows and columns 0 to 2 of a * b, with the sums and roundings of multiply; row 3 and column 3
 // are the identity's. For what reads only the rotation block (toEuler).
 Mat4 multiplyRotationBlock(const Mat4& a, const Mat4& b) noexcept;
-// multiplyRotationBlock(a, the inverse of frame, as invertAffine gives it) for an a whose column 3
-// is zero in rows 0 to 2 and a frame that invertAffine takes, with entries of at most 2^24 and a
-// determinant of at least 2^-48 in magnitude: the same bits, without forming the inverse's row 3,
-// which is then finite and meets only a's zeros. False, and block unchanged, for any other pair.
-bool multiplyAffineInverseBlock(const Mat4& a, const Mat4& frame, Mat4& block) noexcept;
+// a, in place, times the inverse of frame as invertAffine gives it, rotation block only (as
+// multiplyRotationBlock), for an a whose column 3 is zero in rows 0 to 2 and a frame that
+// invertAffine takes, with entries whose magnitudes sum to at most 2^24 and a determinant of at
+// least 2^-48 in magnitude: the same bits, without forming the inverse's row 3, which is then
+// finite and meets only a's zeros. False, and a unchanged, for any other pair.
+bool multiplyAffineInverseBlock(Mat4& a, const Mat4& frame) noexcept;
 
 }  // namespace qm

@@ -1,6 +1,8 @@
 // invert for the matrices items are made of: column 3 is (0, 0, 0, 1), so most of the adjugate's
 // terms are 0 times a finite number and can be left out without changing a bit of what remains.
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "math/mat4.h"
 #include "math/rotation_block_product.h"
@@ -21,6 +23,22 @@ bool hasAffineForm(const Mat4& matrix, float largest) noexcept {
             return false;
     }
     return true;
+}
+
+std::uint32_t bitsOf(float x) noexcept { return std::bit_cast<std::uint32_t>(x); }
+
+// |m[r][c]| summed over rows 0 to 3 and columns 0 to 2.
+float magnitudeSum(const Mat4& matrix) noexcept {
+    const auto& m = matrix.m;
+    float sum = std::fabs(m[0][0]);
+    sum += std::fabs(m[0][1]);
+    sum += std::fabs(m[0][2]);
+    for (int r = 1; r < 4; ++r) {
+        sum += std::fabs(m[r][0]);
+        sum += std::fabs(m[r][1]);
+        sum += std::fabs(m[r][2]);
+    }
+    return sum;
 }
 
 // determinant: minorTop(0, 1) * m22 - minorTop(0, 2) * m21 + minorTop(1, 2) * m20, the other three
@@ -100,10 +118,16 @@ bool invertAffine(Mat4& matrix) noexcept {
     return true;
 }
 
-bool multiplyAffineInverseBlock(const Mat4& a, const Mat4& frame, Mat4& block) noexcept {
+bool multiplyAffineInverseBlock(Mat4& a, const Mat4& frame) noexcept {
+    // Zeros of either sign in column 3 of a and of the frame, on the bits: one test for six.
+    const std::uint32_t column3 = bitsOf(a.m[0][3]) | bitsOf(a.m[1][3]) | bitsOf(a.m[2][3]) | bitsOf(frame.m[0][3]) |
+                                  bitsOf(frame.m[1][3]) | bitsOf(frame.m[2][3]);
+    if ((column3 & 0x7fffffffu) != 0 || frame.m[3][3] != 1.0f) return false;
     // Entries of at most 2^24 make row 3's cofactors at most 6 * 2^72; with 1/d at most 2^48 the
     // inverse's row 3 is finite, and a's zeros in column 3 make its terms of the product zeros.
-    if (a.m[0][3] != 0.0f || a.m[1][3] != 0.0f || a.m[2][3] != 0.0f || !hasAffineForm(frame, 0x1p24f)) return false;
+    // The sum of the magnitudes bounds each of them (a rounded sum of terms of one sign is at
+    // least its larger term) and is no number when one of them is none.
+    if (!(magnitudeSum(frame) <= 0x1p24f)) return false;
     const double d = affineDeterminant(frame);
     if (!(std::fabs(d) >= 0x1p-48)) return false;
     const double q = 1.0 / d;
@@ -114,7 +138,7 @@ bool multiplyAffineInverseBlock(const Mat4& a, const Mat4& frame, Mat4& block) n
         for (int c = 0; c < 3; ++c)
             inverse[r][c] = static_cast<float>(static_cast<double>(adjugate[r][c]) * q);
     }
-    block = rotationBlockProduct(a, inverse);
+    rotationBlockProduct(a, inverse, a);
     return true;
 }
 

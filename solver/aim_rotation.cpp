@@ -73,11 +73,7 @@ void toRootFrame(const HostItemInfo* items, HostItem root, double time, Mat4& ai
     Mat4 frame = chainWorldMatrix(items, parent, nullptr, time, StartPivotRotation::excluded);
     const Vec3d pivotAngles = itemParameter(items, root, HOST_PARAM_PIVOT_ROTATION, time);
     if (!turns(pivotAngles)) {
-        Mat4 block;
-        if (multiplyAffineInverseBlock(aimed, frame, block)) {
-            aimed = block;
-            return;
-        }
+        if (multiplyAffineInverseBlock(aimed, frame)) return;
     }
     if (turns(pivotAngles) || !isFinite(frame))
         frame = multiply(fromEuler(pivotAngles.x, pivotAngles.y, pivotAngles.z), frame);

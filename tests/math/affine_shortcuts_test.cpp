@@ -190,11 +190,13 @@ TEST(AffineShortcuts, AimTimesFrameInverseGivesTheGeneralBits) {
         invert(generalInverse);
         const Mat4 general = multiply(a, generalInverse);
 
-        Mat4 block = identity();
-        if (multiplyAffineInverseBlock(a, frame, block)) {
+        Mat4 block = a;
+        if (multiplyAffineInverseBlock(block, frame)) {
             ++fused;
             ASSERT_TRUE(sameBlock(block, general)) << "case " << i;
             ASSERT_TRUE(restIsIdentity(block)) << "case " << i;
+        } else {
+            ASSERT_TRUE(std::memcmp(&block, &a, sizeof a) == 0) << "case " << i;
         }
         Mat4 inverse = frame;
         if (invertAffine(inverse)) {
