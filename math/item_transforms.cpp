@@ -24,22 +24,25 @@ Mat4 scaling(const Vec3d& factors) noexcept {
     return result;
 }
 
-// itemLocalMatrix; sparse tells whether it came from the factors' entries, and so is finite with
-// no zero of negative sign outside row 3 (where a sum too small for a float may round to -0).
-Mat4 localMatrix(const HostItemInfo* items, HostItem item, double time, bool& sparse) noexcept {
+// How localMatrix made its matrix. Both sparse forms are finite with no zero of negative sign
+// outside row 3; the rotation over a position has none in row 3 either (its row is the position
+// + 0), while a sum of the sparse products there too small for a float may round to -0.
+enum class LocalForm { general, sparse, rotationOverPosition };
+
+// itemLocalMatrix into local.
+LocalForm localMatrix(const HostItemInfo* items, HostItem item, double time, Mat4& local) noexcept {
     const Vec3d rotation = itemParameter(items, item, HOST_PARAM_ROTATION, time);
     const Vec3d position = itemParameter(items, item, HOST_PARAM_POSITION, time);
     const Vec3d scale = itemParameter(items, item, HOST_PARAM_SCALING, time);
     const Vec3d pivot = itemParameter(items, item, HOST_PARAM_PIVOT, time);
     const Vec3d pivotRotation = itemParameter(items, item, HOST_PARAM_PIVOT_ROTATION, time);
 
-    Mat4 local;
-    sparse = rotationOverPosition(rotation, position, scale, pivot, pivotRotation, local);
-    if (sparse) return local;
+    if (rotationOverPosition(rotation, position, scale, pivot, pivotRotation, local))
+        return LocalForm::rotationOverPosition;
     const double probe = finiteProbe(rotation) + finiteProbe(position) + finiteProbe(scale) + finiteProbe(pivot) +
                          finiteProbe(pivotRotation);
-    sparse = probe == 0.0 && sparseLocalMatrix(rotation, position, scale, pivot, pivotRotation, local);
-    if (sparse) return local;
+    if (probe == 0.0 && sparseLocalMatrix(rotation, position, scale, pivot, pivotRotation, local))
+        return LocalForm::sparse;
     const Mat4 factors[5] = {
         translation(position),
         fromEuler(pivotRotation.x, pivotRotation.y, pivotRotation.z),
@@ -52,14 +55,15 @@ Mat4 localMatrix(const HostItemInfo* items, HostItem item, double time, bool& sp
     for (const Mat4& factor : factors) {
         local = multiply(factor, local);
     }
-    return local;
+    return LocalForm::general;
 }
 
 }  // namespace
 
 Mat4 itemLocalMatrix(const HostItemInfo* items, HostItem item, double time) noexcept {
-    bool sparse = false;
-    return localMatrix(items, item, time, sparse);
+    Mat4 local;
+    localMatrix(items, item, time, local);
+    return local;
 }
 
 Mat4 pivotRotationMatrix(const HostItemInfo* items, HostItem item, double time) noexcept {
@@ -69,20 +73,27 @@ Mat4 pivotRotationMatrix(const HostItemInfo* items, HostItem item, double time) 
 
 Mat4 chainWorldMatrix(const HostItemInfo* items, HostItem start, HostItem stop, double time,
                       StartPivotRotation pivotRotation) noexcept {
-    Mat4 world = identity();
-    bool first = true;
-    for (HostItem p = start; p != stop && p != nullptr; p = queryParent(items, p)) {
-        bool sparse = false;
-        const Mat4 local = localMatrix(items, p, time, sparse);
-        if (first && sparse) {
-            // The identity times a finite matrix is that matrix with +0 for -0.
-            world = local;
-            for (float& e : world.m[3])
-                e += 0.0f;
-        } else {
+    // The first local matrix is made where the chain's is kept: the identity times it.
+    Mat4 world;
+    if (start != stop && start != nullptr) {
+        switch (localMatrix(items, start, time, world)) {
+            case LocalForm::rotationOverPosition:
+                break;  // finite, no -0: the product with the identity is the matrix itself
+            case LocalForm::sparse:
+                for (float& e : world.m[3])
+                    e += 0.0f;  // finite, -0 only in row 3, which the product makes +0
+                break;
+            case LocalForm::general:
+                world = multiply(identity(), world);
+                break;
+        }
+        for (HostItem p = queryParent(items, start); p != stop && p != nullptr; p = queryParent(items, p)) {
+            Mat4 local;
+            localMatrix(items, p, time, local);
             world = multiply(world, local);
         }
-        first = false;
+    } else {
+        world = identity();
     }
     if (pivotRotation == StartPivotRotation::included) {
         world = multiply(pivotRotationMatrix(items, start, time), world);

@@ -318,5 +318,80 @@ TEST(ItemLocalMatrix, KeepsTheBitsOfTheFiveGeneralProducts) {
     EXPECT_EQ(differing, 0);
 }
 
+// a * b with multiply's sums, each begun at +0 and rounded to single once.
+Mat4 generalProduct(const Mat4& a, const Mat4& b) {
+    Mat4 product{};
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            double sum = 0.0;
+            for (int k = 0; k < 4; ++k)
+                sum += static_cast<double>(a.m[i][k]) * b.m[k][j];
+            product.m[i][j] = static_cast<float>(sum);
+        }
+    }
+    return product;
+}
+
+// The chain takes its first local matrix as it is where that is the identity's product with it;
+// it must keep the bits of identity * L1 (* L2) for every kind of local matrix: a rotation over a
+// position, the sparse products (a -0 in row 3 among them), the general products, and parameters
+// that are no numbers.
+TEST(ChainWorldMatrix, KeepsTheBitsOfTheGeneralProducts) {
+    std::mt19937_64 random(12);
+    std::uniform_real_distribution<double> any(-4.0, 4.0);
+    std::uniform_int_distribution<int> pick(0, 29);
+    const double inf = std::numeric_limits<double>::infinity();
+    const double edges[] = {0.0, -0.0, 1.0, -1.0, pi / 2, -pi, inf, -inf, std::nan(""), 1e30, -1e-30, 1e-41};
+    auto value = [&] {
+        const int p = pick(random);
+        if (p < 12) return pick(random) < 3 ? edges[p] : 0.0;
+        return p < 18 ? 0.0 : any(random);
+    };
+    const int codes[5] = {HOST_PARAM_ROTATION, HOST_PARAM_POSITION, HOST_PARAM_SCALING, HOST_PARAM_PIVOT,
+                          HOST_PARAM_PIVOT_ROTATION};
+    // A pivot of a subnormal float times a rotation entry of 1e-5 is a sum too small for a float:
+    // -0 in the sparse matrix's row 3 for one of the signs (rotation, then pivot).
+    const Vec3d tinyRow3[][2] = {
+        {{1e-5, 0.0, 0.0}, {1e-41, 0.0, 0.0}},    {{-1e-5, 0.0, 0.0}, {1e-41, 0.0, 0.0}},
+        {{0.0, 1e-5, 0.0}, {0.0, 1e-41, 0.0}},    {{0.0, -1e-5, 0.0}, {0.0, -1e-41, 0.0}},
+        {{0.0, 0.0, 1e-5}, {1e-41, -1e-41, 0.0}}, {{0.0, 0.0, -1e-5}, {-1e-41, 1e-41, 0.0}},
+    };
+    const int designed = static_cast<int>(std::size(tinyRow3));
+    FakeItemScene scene;
+    const HostItem top = scene.add();
+    const HostItem child = scene.add(top);
+    int differing = 0;
+    for (int n = 0; n < 20000; ++n) {
+        for (const HostItem item : {top, child}) {
+            for (int c = 0; c < 5; ++c) {
+                Vec3d v{value(), value(), value()};
+                // Mostly items of the common kinds: unit scale, no pivot, no pivot rotation.
+                if (c == 2 && n % 4 != 3) v = Vec3d{1.0, 1.0, 1.0};
+                if ((c == 3 || c == 4) && n % 4 < 2) v = Vec3d{};
+                if (n < 2 * designed) {
+                    const Vec3d* tiny = tinyRow3[n / 2];
+                    v = c == 0 ? tiny[0] : c == 2 ? Vec3d{1.0, 1.0, 1.0} : c == 3 ? tiny[1] : Vec3d{};
+                }
+                scene.set(item, codes[c], v.x, v.y, v.z);
+            }
+        }
+        const HostItem start = n % 2 == 0 ? top : child;
+        Mat4 expected = generalProduct(identity(), itemLocalMatrix(scene.table(), start, 0.0));
+        if (start == child) expected = generalProduct(expected, itemLocalMatrix(scene.table(), top, 0.0));
+        const Mat4 world = chainWorldMatrix(scene.table(), start, nullptr, 0.0, StartPivotRotation::excluded);
+        for (int i = 0; i < 4; ++i) {
+            for (int j = 0; j < 4; ++j) {
+                const float a = world.m[i][j];
+                const float b = expected.m[i][j];
+                const bool same = std::isnan(a) ? std::isnan(b) : std::memcmp(&a, &b, sizeof a) == 0;
+                if (!same && ++differing <= 5) {
+                    ADD_FAILURE() << "case " << n << " entry " << i << j << ": " << a << " against " << b;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0);
+}
+
 }  // namespace
 }  // namespace qm::test
