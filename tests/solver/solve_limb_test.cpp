@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 #include "bound_rig.h"
 #include "solver/solve_limb.h"
@@ -149,6 +151,47 @@ TEST_F(SolveLimbTest, SolvingAgainAtTheSameTimeReplacesTheKeys) {
         EXPECT_EQ(host.envelope(envelope).keys.size(), 1u);
     }
     EXPECT_EQ(*host.keyAt(host.zPosArm2, 0.75), static_cast<double>(0.4004f));
+}
+
+// The lists pair up by index and are written pair by pair, angle before offset, each up to its
+// own length and at most three: a bound rig's lists of three, shorter and longer lists, and the
+// slots that are none for a bound rig holding an envelope (which then takes a key of 0).
+TEST_F(SolveLimbTest, ListsOfEveryLengthAreWrittenPairByPairInOrder) {
+    const HostEnvelope a1 = host.angleArm1, a2 = host.angleArm2, z2 = host.zPosArm2, z3 = host.zPosArm3;
+    instance.boneLengths = {1.0, 1.0};
+    const LimbKeys keys = solve(2.5);  // lengthening and softly bent: no key is 0
+    ASSERT_NE(keys.offset2, 0.0);
+    ASSERT_NE(keys.angle2, 0.0);
+    struct Layout {
+        std::vector<HostEnvelope> angles, offsets;
+        std::vector<std::pair<HostEnvelope, double>> written;
+    };
+    const Layout layouts[] = {
+        {{a1, a2, nullptr},
+         {nullptr, z2, z3},
+         {{a1, keys.angle1}, {a2, keys.angle2}, {z2, keys.offset2}, {z3, keys.offset3}}},
+        {{a1, a2}, {nullptr, z2, z3}, {{a1, keys.angle1}, {a2, keys.angle2}, {z2, keys.offset2}, {z3, keys.offset3}}},
+        {{a1, a2, nullptr}, {nullptr, z2}, {{a1, keys.angle1}, {a2, keys.angle2}, {z2, keys.offset2}}},
+        {{a1}, {z2}, {{a1, keys.angle1}, {z2, 0.0}}},
+        {{a1, a2, z3},
+         {a2, z2, z3},
+         {{a1, keys.angle1}, {a2, 0.0}, {a2, keys.angle2}, {z2, keys.offset2}, {z3, 0.0}, {z3, keys.offset3}}},
+        {{a1, a2, nullptr, z3},
+         {nullptr, z2, z3, a1},
+         {{a1, keys.angle1}, {a2, keys.angle2}, {z2, keys.offset2}, {z3, keys.offset3}}},
+    };
+    for (const Layout& layout : layouts) {
+        instance.angleEnvelopes = layout.angles;
+        instance.offsetEnvelopes = layout.offsets;
+        host.keyWrites.clear();
+        solve(2.5, 0.5);
+        ASSERT_EQ(host.keyWrites.size(), layout.written.size()) << layout.angles.size() << " " << layout.offsets.size();
+        for (std::size_t i = 0; i < layout.written.size(); ++i) {
+            EXPECT_EQ(host.keyWrites[i].envelope, layout.written[i].first) << "write " << i;
+            EXPECT_EQ(host.keyWrites[i].value, layout.written[i].second) << "write " << i;
+            EXPECT_EQ(host.keyWrites[i].time, 0.5) << "write " << i;
+        }
+    }
 }
 
 }  // namespace
