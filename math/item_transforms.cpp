@@ -8,19 +8,19 @@
 namespace qm {
 namespace {
 
-Mat4 translation(const Vec3d& offset) noexcept {
+Mat4 translation(const ItemTriple& offset) noexcept {
     Mat4 result = identity();
-    result.m[3][0] = static_cast<float>(offset.x);
-    result.m[3][1] = static_cast<float>(offset.y);
-    result.m[3][2] = static_cast<float>(offset.z);
+    result.m[3][0] = static_cast<float>(offset[0]);
+    result.m[3][1] = static_cast<float>(offset[1]);
+    result.m[3][2] = static_cast<float>(offset[2]);
     return result;
 }
 
-Mat4 scaling(const Vec3d& factors) noexcept {
+Mat4 scaling(const ItemTriple& factors) noexcept {
     Mat4 result = identity();
-    result.m[0][0] = static_cast<float>(factors.x);
-    result.m[1][1] = static_cast<float>(factors.y);
-    result.m[2][2] = static_cast<float>(factors.z);
+    result.m[0][0] = static_cast<float>(factors[0]);
+    result.m[1][1] = static_cast<float>(factors[1]);
+    result.m[2][2] = static_cast<float>(factors[2]);
     return result;
 }
 
@@ -31,11 +31,12 @@ enum class LocalForm { general, sparse, rotationOverPosition };
 
 // itemLocalMatrix into local.
 LocalForm localMatrix(const HostItemInfo* items, HostItem item, double time, Mat4& local) noexcept {
-    const Vec3d rotation = itemParameter(items, item, HOST_PARAM_ROTATION, time);
-    const Vec3d position = itemParameter(items, item, HOST_PARAM_POSITION, time);
-    const Vec3d scale = itemParameter(items, item, HOST_PARAM_SCALING, time);
-    const Vec3d pivot = itemParameter(items, item, HOST_PARAM_PIVOT, time);
-    const Vec3d pivotRotation = itemParameter(items, item, HOST_PARAM_PIVOT_ROTATION, time);
+    // Each triple where the host fills it, not copied from there into another.
+    const ItemTriple rotation = queryParam(items, item, HOST_PARAM_ROTATION, time);
+    const ItemTriple position = queryParam(items, item, HOST_PARAM_POSITION, time);
+    const ItemTriple scale = queryParam(items, item, HOST_PARAM_SCALING, time);
+    const ItemTriple pivot = queryParam(items, item, HOST_PARAM_PIVOT, time);
+    const ItemTriple pivotRotation = queryParam(items, item, HOST_PARAM_PIVOT_ROTATION, time);
 
     if (rotationOverPosition(rotation, position, scale, pivot, pivotRotation, local))
         return LocalForm::rotationOverPosition;
@@ -45,10 +46,10 @@ LocalForm localMatrix(const HostItemInfo* items, HostItem item, double time, Mat
         return LocalForm::sparse;
     const Mat4 factors[5] = {
         translation(position),
-        fromEuler(pivotRotation.x, pivotRotation.y, pivotRotation.z),
-        fromEuler(rotation.x, rotation.y, rotation.z),
+        fromEuler(pivotRotation[0], pivotRotation[1], pivotRotation[2]),
+        fromEuler(rotation[0], rotation[1], rotation[2]),
         scaling(scale),
-        translation(Vec3d{-pivot.x, -pivot.y, -pivot.z}),
+        translation(ItemTriple{-pivot[0], -pivot[1], -pivot[2]}),
     };
     // Each factor goes on the left, so the result is P * S * R * Rp * T.
     local = identity();
@@ -67,8 +68,8 @@ Mat4 itemLocalMatrix(const HostItemInfo* items, HostItem item, double time) noex
 }
 
 Mat4 pivotRotationMatrix(const HostItemInfo* items, HostItem item, double time) noexcept {
-    const Vec3d angles = itemParameter(items, item, HOST_PARAM_PIVOT_ROTATION, time);
-    return fromEuler(angles.x, angles.y, angles.z);
+    const ItemTriple angles = queryParam(items, item, HOST_PARAM_PIVOT_ROTATION, time);
+    return fromEuler(angles[0], angles[1], angles[2]);
 }
 
 Mat4 chainWorldMatrix(const HostItemInfo* items, HostItem start, HostItem stop, double time,

@@ -2,9 +2,14 @@
 // where they are used.
 #pragma once
 
+#include <array>
 #include <cmath>
 
 namespace qm {
+
+// An item parameter's three values as the host's item service fills them (HOST_PARAM_*): kept
+// where the host wrote them, as a Vec3d would be a copy of them.
+using ItemTriple = std::array<double, 3>;
 
 struct Vec3d {
     double x = 0.0;

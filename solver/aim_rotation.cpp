@@ -36,7 +36,7 @@ void removeParentScale(Mat4& local) noexcept {
     }
 }
 
-bool turns(const Vec3d& angles) noexcept { return angles.x != 0.0 || angles.y != 0.0 || angles.z != 0.0; }
+bool turns(const ItemTriple& angles) noexcept { return angles[0] != 0.0 || angles[1] != 0.0 || angles[2] != 0.0; }
 
 // The aim frame times the inverse of frame, rotation block only.
 void toFrame(Mat4& aimed, Mat4& frame) noexcept {
@@ -56,7 +56,7 @@ void toFrame(Mat4& aimed, Mat4& frame) noexcept {
 void toRootFrame(const HostItemInfo* items, HostItem root, double time, Mat4& aimed) noexcept {
     const HostItem parent = queryParent(items, root);
     if (parent == nullptr) {
-        const Vec3d pivotAngles = itemParameter(items, root, HOST_PARAM_PIVOT_ROTATION, time);
+        const ItemTriple pivotAngles = queryParam(items, root, HOST_PARAM_PIVOT_ROTATION, time);
         if (!turns(pivotAngles)) {
             // The aim frame's rows are finite here (its up row is a unit vector), so its product
             // with the identity is the frame with +0 for -0.
@@ -66,17 +66,17 @@ void toRootFrame(const HostItemInfo* items, HostItem root, double time, Mat4& ai
             }
             return;
         }
-        Mat4 frame = fromEuler(pivotAngles.x, pivotAngles.y, pivotAngles.z);
+        Mat4 frame = fromEuler(pivotAngles[0], pivotAngles[1], pivotAngles[2]);
         toFrame(aimed, frame);
         return;
     }
     Mat4 frame = chainWorldMatrix(items, parent, nullptr, time, StartPivotRotation::excluded);
-    const Vec3d pivotAngles = itemParameter(items, root, HOST_PARAM_PIVOT_ROTATION, time);
+    const ItemTriple pivotAngles = queryParam(items, root, HOST_PARAM_PIVOT_ROTATION, time);
     if (!turns(pivotAngles)) {
         if (multiplyAffineInverseBlock(aimed, frame)) return;
     }
     if (turns(pivotAngles) || !isFinite(frame))
-        frame = multiply(fromEuler(pivotAngles.x, pivotAngles.y, pivotAngles.z), frame);
+        frame = multiply(fromEuler(pivotAngles[0], pivotAngles[1], pivotAngles[2]), frame);
     toFrame(aimed, frame);
 }
 

@@ -44,11 +44,11 @@ void evaluateInstance(const HostServices& services, HostInstance handle, const H
     if (access->read != nullptr) {
         access->read(access->data, HOST_PARAM_ROTATION, t, keyed);
     }
-    const Vec3d rootPosition = itemParameter(services.items, instance->rootItem, HOST_PARAM_WORLD_POSITION, t);
-    const Vec3d controllerPosition =
-        itemParameter(services.items, instance->controllerItem, HOST_PARAM_WORLD_POSITION, t);
-    const Vec3d aim{controllerPosition.x - rootPosition.x, controllerPosition.y - rootPosition.y,
-                    controllerPosition.z - rootPosition.z};
+    const ItemTriple rootPosition = queryParam(services.items, instance->rootItem, HOST_PARAM_WORLD_POSITION, t);
+    const ItemTriple controllerPosition =
+        queryParam(services.items, instance->controllerItem, HOST_PARAM_WORLD_POSITION, t);
+    const Vec3d aim{controllerPosition[0] - rootPosition[0], controllerPosition[1] - rootPosition[1],
+                    controllerPosition[2] - rootPosition[2]};
 
     // Without a usable aim (controller at the root, straight along the up vector, or no numbers)
     // the item keeps its own keyed rotation for this evaluation and the carried up vector stays.
