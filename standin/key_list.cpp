@@ -1,6 +1,7 @@
 #include "standin/key_list.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace standin {
 
@@ -22,12 +23,38 @@ std::size_t KeyList::find(double time) const {
     return after > 0 && (*this)[after - 1].time == time ? after - 1 : size();
 }
 
+KeyList::KeyList(KeyList&& other) noexcept
+    : buffer_(std::move(other.buffer_)),
+      capacity_(std::exchange(other.capacity_, 0)),
+      gapAt_(std::exchange(other.gapAt_, 0)),
+      gapSize_(std::exchange(other.gapSize_, 0)) {}
+
+KeyList& KeyList::operator=(KeyList&& other) noexcept {
+    if (this == &other) return *this;
+    buffer_ = std::move(other.buffer_);
+    capacity_ = std::exchange(other.capacity_, 0);
+    gapAt_ = std::exchange(other.gapAt_, 0);
+    gapSize_ = std::exchange(other.gapSize_, 0);
+    return *this;
+}
+
+void KeyList::regrow(std::size_t capacity) {
+    // Only ever called with the gap at the end (or no keys), so the keys are the first size().
+    const std::size_t count = size();
+    std::unique_ptr<KeyEntry[], FreeSlots> grown(static_cast<KeyEntry*>(::operator new(capacity * sizeof(KeyEntry))));
+    if (count > 0) std::copy(buffer_.get(), buffer_.get() + count, grown.get());
+    buffer_ = std::move(grown);
+    capacity_ = static_cast<std::uint32_t>(capacity);
+    gapAt_ = static_cast<std::uint32_t>(count);
+    gapSize_ = static_cast<std::uint32_t>(capacity - count);
+}
+
 void KeyList::moveGap(std::size_t at) {
     if (gapSize_ == 0 || at == gapAt_) {
         gapAt_ = static_cast<std::uint32_t>(at);
         return;
     }
-    KeyEntry* data = buffer_.data();
+    KeyEntry* data = buffer_.get();
     if (at < gapAt_) {
         // Keys at..gapAt_ move behind the gap.
         std::move_backward(data + at, data + gapAt_, data + gapAt_ + gapSize_);
@@ -39,15 +66,9 @@ void KeyList::moveGap(std::size_t at) {
 }
 
 KeyEntry& KeyList::insert(std::size_t at) {
-    if (gapSize_ == 0) {
-        // Grown by doubling, the gap left at the end, where most keys come.
-        const std::size_t count = size();
-        std::vector<KeyEntry> grown(std::max<std::size_t>(4, count * 2));
-        std::copy(buffer_.begin(), buffer_.end(), grown.begin());
-        buffer_.swap(grown);
-        gapAt_ = static_cast<std::uint32_t>(count);
-        gapSize_ = static_cast<std::uint32_t>(buffer_.size() - count);
-    }
+    // Grown by doubling, the gap left at the end, where most keys come. A full buffer has no gap,
+    // so its keys are the first size().
+    if (gapSize_ == 0) regrow(std::max<std::size_t>(4, size() * 2));
     moveGap(at);
     KeyEntry& entry = buffer_[gapAt_];
     entry = KeyEntry{};
@@ -63,17 +84,16 @@ void KeyList::erase(std::size_t at) {
 }
 
 void KeyList::clear() {
-    buffer_.clear();
-    buffer_.shrink_to_fit();
+    buffer_.reset();
+    capacity_ = 0;
     gapAt_ = 0;
     gapSize_ = 0;
 }
 
 void KeyList::reserve(std::size_t count) {
-    if (count <= buffer_.size()) return;
+    if (count <= capacity_) return;
     moveGap(size());
-    buffer_.resize(count);
-    gapSize_ = static_cast<std::uint32_t>(buffer_.size() - gapAt_);
+    regrow(count);
 }
 
 }  // namespace standin

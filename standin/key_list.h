@@ -9,7 +9,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
+#include <type_traits>
 
 #include "standin/scene_types.h"
 
@@ -30,10 +31,22 @@ struct KeyEntry {
     KeyData data() const { return {time, value, shape, tension, continuity, bias}; }
 };
 static_assert(sizeof(KeyEntry) == 48);
+// The buffer's slots are plain memory until a key is written there: a grown buffer is not
+// filled with empty keys first, which with many envelopes growing at once was memory written
+// twice for every key.
+static_assert(std::is_trivially_copyable_v<KeyEntry> && std::is_trivially_destructible_v<KeyEntry>);
 
 class KeyList {
 public:
-    std::size_t size() const { return buffer_.size() - gapSize_; }
+    KeyList() = default;
+    // An envelope's keys move with its record and are never copied.
+    KeyList(const KeyList&) = delete;
+    KeyList& operator=(const KeyList&) = delete;
+    KeyList(KeyList&& other) noexcept;
+    KeyList& operator=(KeyList&& other) noexcept;
+    ~KeyList() = default;
+
+    std::size_t size() const { return capacity_ - gapSize_; }
     bool empty() const { return size() == 0; }
 
     const KeyEntry& operator[](std::size_t i) const { return buffer_[i < gapAt_ ? i : i + gapSize_]; }
@@ -41,7 +54,7 @@ public:
     const KeyEntry& back() const { return (*this)[size() - 1]; }
     // The keys as one array when no gap splits them (as when they were all added at the end),
     // else none.
-    const KeyEntry* contiguous() const { return gapSize_ == 0 || gapAt_ == size() ? buffer_.data() : nullptr; }
+    const KeyEntry* contiguous() const { return gapSize_ == 0 || gapAt_ == size() ? buffer_.get() : nullptr; }
 
     // The first key whose time is greater than `time` (size() when none is); `time` not NaN.
     std::size_t upperBound(double time) const;
@@ -57,8 +70,16 @@ public:
 
 private:
     void moveGap(std::size_t at);
+    // A buffer of `capacity` slots holding the keys as they are, the gap at their end.
+    void regrow(std::size_t capacity);
 
-    std::vector<KeyEntry> buffer_;  // the keys before the gap, the gap, the keys after it
+    // The keys before the gap, the gap (slots not written yet, or left by keys moved or erased),
+    // the keys after it.
+    struct FreeSlots {
+        void operator()(KeyEntry* slots) const { ::operator delete(slots); }
+    };
+    std::unique_ptr<KeyEntry[], FreeSlots> buffer_;
+    std::uint32_t capacity_ = 0;
     std::uint32_t gapAt_ = 0;  // index of the first key after the gap
     std::uint32_t gapSize_ = 0;
 };
