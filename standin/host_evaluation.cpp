@@ -130,6 +130,7 @@ const std::vector<InstanceId>& Host::Impl::evaluationOrder() const {
     }
     orderInstances = instancesVersion;
     orderStructure = scene.structureRevision();
+    makeFootprints();
     return order;
 }
 
@@ -161,6 +162,24 @@ void Host::evaluate(double time) {
         const auto found = h.instances.find(order[at]);
         return found == h.instances.end() ? nullptr : &found->second;
     };
+    // Cache hints for the next entries, taken while no instance, item, group or envelope has come
+    // or gone: the kept order and its footprints are then those `order` was copied from.
+    const std::uint64_t structureAtStart = h.scene.structureRevision();
+    auto orderStands = [&] {
+        return h.instancesVersion == instancesAtStart && h.scene.structureRevision() == structureAtStart;
+    };
+    auto prefetchAhead = [&](std::size_t at) {
+        if (!orderStands()) return;
+        if (at + 3 < order.size()) h.prefetchRecords(at + 3);
+        if (at + 2 < order.size()) h.prefetchChannels(at + 2);
+        if (at + 1 < order.size()) h.prefetchKeys(at + 1);
+    };
+    // The first entries take their steps at once.
+    for (std::size_t at = 0; at < 3 && at < order.size(); ++at) {
+        h.prefetchRecords(at);
+        if (at < 2) h.prefetchChannels(at);
+        if (at < 1) h.prefetchKeys(at);
+    }
     std::size_t i = 0;
     // An instance a handler removed (it may remove instances and items) is skipped where it
     // stood; the other handlers of its item go on from what the earlier ones wrote.
@@ -182,6 +201,7 @@ void Host::evaluate(double time) {
             const InstanceRec* const found = firstOfItem ? first : instanceAt(i);
             if (found == nullptr) continue;
             if (found->item != item) break;
+            prefetchAhead(i);
             const InstanceRec& rec = *found;
             if (rec.records == nullptr || rec.records->handler.evaluate == nullptr) continue;
             AccessContext ctx{&h, item, time, &current};

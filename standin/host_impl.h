@@ -75,6 +75,18 @@ struct Host::Impl {
     mutable std::uint64_t orderStructure = 0;  // the scene's structure revision it was made for
     mutable std::uint64_t orderInstances = 0;  // the instancesVersion it was made for; 0: none
     mutable std::vector<const InstanceRec*> orderRecords;  // the instances of `order`, while it holds
+    // What each entry of `order` is likely to read, for the cache hints of evaluate: the
+    // instance's item with its first ancestors (the world walk) and the envelopes in the
+    // subgroups of the item's own group (where a handler keeps its channels). Entry i's items are
+    // footprintItems[footprintEnds[i - 1].items, footprintEnds[i].items), its envelopes likewise;
+    // built with the order, so it holds while the order does.
+    struct FootprintEnd {
+        std::uint32_t items = 0;
+        std::uint32_t envelopes = 0;
+    };
+    mutable std::vector<FootprintEnd> footprintEnds;
+    mutable std::vector<ItemId> footprintItems;
+    mutable std::vector<EnvelopeId> footprintEnvelopes;
     std::vector<InstanceId> runOrder;  // evaluate's own copies, kept for their buffers
     std::vector<const InstanceRec*> runRecords;
 
@@ -119,6 +131,14 @@ struct Host::Impl {
     // structure change.
     const std::vector<InstanceId>& evaluationOrder() const;
     void instancesChanged() { ++instancesVersion; }
+    // The footprints of the order's entries; part of evaluationOrder().
+    void makeFootprints() const;
+    // Ask for the lines that entry `at` of the kept order reads, in three steps taken one entry
+    // apart, the first furthest ahead (host_evaluation_prefetch.cpp). Only while the order made
+    // for the evaluation stands.
+    void prefetchRecords(std::size_t at) const;
+    void prefetchChannels(std::size_t at) const;
+    void prefetchKeys(std::size_t at) const;
     void resetEvaluation();
     const ItemMotion* evaluatedMotionOf(ItemId item) const;
     void setEvaluatedMotion(ItemId item, const ItemMotion& motion);

@@ -61,6 +61,18 @@ public:
     // The key at exactly `time` (the key at 0 for -0 as well), or size() when there is none.
     std::size_t find(double time) const;
 
+    // Asks for the cache lines of the keys at `i` and after it (the key a search at a later time
+    // finds next, or the room where the next key at the end goes); changes nothing.
+    void prefetchFrom(std::size_t i) const {
+        const std::size_t at = i < gapAt_ ? i : i + gapSize_;
+        if (at >= capacity_) return;
+        const char* first = reinterpret_cast<const char*>(buffer_.get() + at);
+        // A 48-byte key spans at most two lines, with the next one at most three.
+        __builtin_prefetch(first);
+        __builtin_prefetch(first + sizeof(KeyEntry) - 1);
+        if (at + 1 < capacity_) __builtin_prefetch(first + 2 * sizeof(KeyEntry) - 1);
+    }
+
     // Makes room at `at` (0..size()) and returns the new entry there.
     KeyEntry& insert(std::size_t at);
     void erase(std::size_t at);

@@ -149,6 +149,21 @@ public:
     void setSelection(const std::vector<ItemId>& items);
     void clearSelection();
 
+    // ---- cache hints ---------------------------------------------------------------------
+    // These change nothing and answer nothing: they ask the processor to bring records into its
+    // cache ahead of their use. An evaluation of many rigs calls them a few rigs ahead, each step
+    // reading only what the one before brought in, so that the chain item, parent, envelope
+    // record, keys is fetched in parallel with other work instead of a miss at a time. Unknown
+    // ids are passed over.
+    void prefetchItem(ItemId item) const;  // the item's record
+    // The records of the item's channels with keys. Reads the item's record.
+    void prefetchItemChannels(ItemId item) const;
+    // The keys about the cursors of the item's channels with keys. Reads their records.
+    void prefetchItemKeys(ItemId item) const;
+    void prefetchEnvelope(EnvelopeId envelope) const;  // the envelope's record
+    // The keys about the envelope's cursor. Reads its record.
+    void prefetchEnvelopeKeys(EnvelopeId envelope) const;
+
     // ---- change tracking ----------------------------------------------------------------
     // Grows with every change of the scene, keys included.
     std::uint64_t revision() const;

@@ -1,0 +1,84 @@
+// Host: cache hints for evaluate. With many rigs a frame's records no longer stay in the caches,
+// and each rig's are found by following ids: instance, item, parent, envelope record, keys. Each
+// step needs the one before, so a rig would wait for one miss after another. Instead, while one
+// entry of the order runs, the host asks for the lines of the entries after it, one step each:
+// the records three entries ahead, the channel records two ahead (from the item records asked for
+// one entry before), the keys one ahead (from those channel records). A hint changes nothing.
+#include "standin/host_impl.h"
+
+namespace standin {
+
+namespace {
+
+// How far up the hierarchy, and how many of its own channels, an entry's footprint reaches:
+// enough for the rigs a scene holds, and a bounded cost for a deep chain or a large group.
+constexpr std::size_t kFootprintItems = 8;
+constexpr std::size_t kFootprintEnvelopes = 16;
+
+// An entry of a host table the walk writes, of at most 128 bytes (a matrix): at most three lines.
+template <class T>
+void prefetchForWriting(const std::vector<T>& table, ItemId id) {
+    static_assert(sizeof(T) <= 128);
+    if (id >= table.size()) return;
+    const char* at = reinterpret_cast<const char*>(&table[id]);
+    __builtin_prefetch(at, 1);
+    __builtin_prefetch(at + 64, 1);
+    __builtin_prefetch(at + sizeof(T) - 1, 1);
+}
+
+}  // namespace
+
+void Host::Impl::makeFootprints() const {
+    footprintEnds.clear();
+    footprintItems.clear();
+    footprintEnvelopes.clear();
+    footprintEnds.reserve(order.size());
+    for (const InstanceRec* rec : orderRecords) {
+        ItemId up = rec->item;
+        for (std::size_t n = 0; n < kFootprintItems && up != kNone; ++n, up = scene.parent(up))
+            footprintItems.push_back(up);
+        std::size_t envelopes = 0;
+        const GroupId own = scene.itemGroup(rec->item);
+        for (GroupId g = scene.nextGroup(own, kNone); g != kNone && envelopes < kFootprintEnvelopes;
+             g = scene.nextGroup(own, g)) {
+            for (EnvelopeId e = scene.nextEnvelope(g, kNone); e != kNone && envelopes < kFootprintEnvelopes;
+                 e = scene.nextEnvelope(g, e), ++envelopes)
+                footprintEnvelopes.push_back(e);
+        }
+        footprintEnds.push_back(
+            {static_cast<std::uint32_t>(footprintItems.size()), static_cast<std::uint32_t>(footprintEnvelopes.size())});
+    }
+}
+
+void Host::Impl::prefetchRecords(std::size_t at) const {
+    const FootprintEnd begin = at == 0 ? FootprintEnd{} : footprintEnds[at - 1];
+    const FootprintEnd end = footprintEnds[at];
+    __builtin_prefetch(orderRecords[at]);
+    for (std::uint32_t i = begin.items; i < end.items; ++i)
+        scene.prefetchItem(footprintItems[i]);
+    for (std::uint32_t i = begin.envelopes; i < end.envelopes; ++i)
+        scene.prefetchEnvelope(footprintEnvelopes[i]);
+}
+
+void Host::Impl::prefetchChannels(std::size_t at) const {
+    const FootprintEnd begin = at == 0 ? FootprintEnd{} : footprintEnds[at - 1];
+    const FootprintEnd end = footprintEnds[at];
+    for (std::uint32_t i = begin.items; i < end.items; ++i) {
+        const ItemId id = footprintItems[i];
+        scene.prefetchItemChannels(id);
+        // The caches the world walk and the parameter queries fill for the item.
+        prefetchForWriting(motionCache, id);
+        prefetchForWriting(worldCache, id);
+    }
+    for (std::uint32_t i = begin.envelopes; i < end.envelopes; ++i)
+        scene.prefetchEnvelopeKeys(footprintEnvelopes[i]);
+}
+
+void Host::Impl::prefetchKeys(std::size_t at) const {
+    const FootprintEnd begin = at == 0 ? FootprintEnd{} : footprintEnds[at - 1];
+    const FootprintEnd end = footprintEnds[at];
+    for (std::uint32_t i = begin.items; i < end.items; ++i)
+        scene.prefetchItemKeys(footprintItems[i]);
+}
+
+}  // namespace standin
