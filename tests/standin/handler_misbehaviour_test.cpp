@@ -39,6 +39,8 @@ struct Behaviour {
     const HostItem* usedList = nullptr;
     standin::Host* host = nullptr;
     InstanceId removeOnEvaluate = 0;  // removed by the first instance that evaluates
+    standin::ItemId removeItemOnEvaluate = 0;  // removed with it, after the instance
+    bool askOrderOnEvaluate = false;  // and then the host's order of instances asked for
     std::vector<std::int32_t> frames;
     std::vector<double> readZ;  // position z each evaluation read
 } behaviour;
@@ -71,6 +73,8 @@ void HOST_CALL evaluate(HostInstance, const HostMotionAccess* access) {
         const InstanceId gone = behaviour.removeOnEvaluate;
         behaviour.removeOnEvaluate = 0;
         behaviour.host->removeInstance(gone);
+        if (behaviour.removeItemOnEvaluate != 0) behaviour.host->scene().removeItem(behaviour.removeItemOnEvaluate);
+        if (behaviour.askOrderOnEvaluate) behaviour.host->instances();
     }
     position[2] += 1.0;
     access->write(access->data, HOST_PARAM_POSITION, position);
@@ -268,6 +272,42 @@ TEST_F(StandinHandlerMisbehaviourTest, RemovingALaterInstanceSkipsOnlyThatOne) {
     // The first wrote z 1 and the third reads it; the child's handler runs once.
     EXPECT_EQ(behaviour.readZ, (std::vector<double>{0.0, 1.0, 0.0}));
     EXPECT_EQ(host.instances(), (std::vector<InstanceId>{first, third, onChild}));
+}
+
+// The host looks ahead along its order while handlers run; what a handler removes (the records
+// of an instance and of an item further on), and an order made anew meanwhile (shorter than the
+// one running), must not be read for the entries to come.
+TEST_F(StandinHandlerMisbehaviourTest, RemovingLaterItemsWhileTheOrderRunsSkipsOnlyThose) {
+    for (const bool askOrder : {false, true}) {
+        SCOPED_TRACE(askOrder ? "the order asked for after the removals" : "the order kept");
+        standin::Host run;
+        run.registerServer(HOST_MOTION_HANDLER_CLASS, "Rough", activate);
+        behaviour = Behaviour{};
+        behaviour.host = &run;
+        std::vector<standin::ItemId> items;
+        std::vector<InstanceId> instances;
+        std::string error;
+        for (int i = 0; i < 7; ++i) {
+            items.push_back(run.scene().createItem(ItemKind::Object, "A" + std::to_string(i)));
+            run.scene().setParam(items.back(), standin::Param::Position, {0.0, 0.0, 2.0 * i}, 0.0);
+            run.scene().setParam(items.back(), standin::Param::Position, {0.0, 0.0, 2.0 * i + 1.0}, 1.0);
+            instances.push_back(run.applyHandler(items.back(), "Rough", error));
+            ASSERT_NE(instances.back(), 0u) << error;
+        }
+        behaviour.removeOnEvaluate = instances[1];
+        behaviour.removeItemOnEvaluate = items[4];
+        behaviour.askOrderOnEvaluate = askOrder;
+        run.evaluate(0.5);
+        // Each remaining item read its own keyed position, halfway between its two keys.
+        const std::vector<double> remaining{0.5, 4.5, 6.5, 10.5, 12.5};
+        EXPECT_EQ(behaviour.readZ, remaining);
+        EXPECT_EQ(run.instances(),
+                  (std::vector<InstanceId>{instances[0], instances[2], instances[3], instances[5], instances[6]}));
+        // And the next evaluation, on the order made anew, runs the same five.
+        behaviour.readZ.clear();
+        run.evaluate(0.5);
+        EXPECT_EQ(behaviour.readZ, remaining);
+    }
 }
 
 }  // namespace
