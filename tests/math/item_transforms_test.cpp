@@ -245,6 +245,36 @@ TEST(ItemTransforms, WithoutAnItemServiceNothingIsFilledAndThereAreNoParents) {
 namespace qm::test {
 namespace {
 
+// a * b with multiply's sums, each begun at +0 and rounded to single once.
+Mat4 generalProduct(const Mat4& a, const Mat4& b) {
+    Mat4 product{};
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            double sum = 0.0;
+            for (int k = 0; k < 4; ++k)
+                sum += static_cast<double>(a.m[i][k]) * b.m[k][j];
+            product.m[i][j] = static_cast<float>(sum);
+        }
+    }
+    return product;
+}
+
+// The entries of got whose bits differ from expected's (any NaN for a NaN); the first few of the
+// test's differences, counting those reported before, each fail with the case and the entry.
+int reportBitDifferences(const Mat4& got, const Mat4& expected, int n, int reportedBefore) {
+    int differing = 0;
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            const float a = got.m[i][j];
+            const float b = expected.m[i][j];
+            const bool same = std::isnan(a) ? std::isnan(b) : std::memcmp(&a, &b, sizeof a) == 0;
+            if (!same && reportedBefore + ++differing <= 5)
+                ADD_FAILURE() << "case " << n << " entry " << i << j << ": " << a << " against " << b;
+        }
+    }
+    return differing;
+}
+
 // The local matrix is built without the factors' fixed zeros and ones; it must keep the bits of
 // the five general products P * S * R * Rp * T, each rounded to single, for every parameter: zero
 // rotations of either sign, infinities, NaN and products beyond single precision among them.
@@ -275,18 +305,8 @@ TEST(ItemLocalMatrix, KeepsTheBitsOfTheFiveGeneralProducts) {
         const Mat4 factors[5] = {withRow3(t.x, t.y, t.z), fromEuler(rp.x, rp.y, rp.z), fromEuler(r.x, r.y, r.z),
                                  scaling, withRow3(-pv.x, -pv.y, -pv.z)};
         Mat4 local = identity();
-        for (const Mat4& factor : factors) {
-            Mat4 product{};
-            for (int i = 0; i < 4; ++i) {
-                for (int j = 0; j < 4; ++j) {
-                    double sum = 0.0;
-                    for (int k = 0; k < 4; ++k)
-                        sum += static_cast<double>(factor.m[i][k]) * local.m[k][j];
-                    product.m[i][j] = static_cast<float>(sum);
-                }
-            }
-            local = product;
-        }
+        for (const Mat4& factor : factors)
+            local = generalProduct(factor, local);
         return local;
     };
     FakeItemScene scene;
@@ -304,32 +324,9 @@ TEST(ItemLocalMatrix, KeepsTheBitsOfTheFiveGeneralProducts) {
         scene.set(item, HOST_PARAM_PIVOT_ROTATION, p[4].x, p[4].y, p[4].z);
         const Mat4 fast = itemLocalMatrix(scene.table(), item, 0.0);
         const Mat4 slow = general(p[0], p[1], p[2], p[3], p[4]);
-        for (int i = 0; i < 4; ++i) {
-            for (int j = 0; j < 4; ++j) {
-                const float a = fast.m[i][j];
-                const float b = slow.m[i][j];
-                const bool same = std::isnan(a) ? std::isnan(b) : std::memcmp(&a, &b, sizeof a) == 0;
-                if (!same && ++differing <= 5) {
-                    ADD_FAILURE() << "case " << n << " entry " << i << j << ": " << a << " against " << b;
-                }
-            }
-        }
+        differing += reportBitDifferences(fast, slow, n, differing);
     }
     EXPECT_EQ(differing, 0);
-}
-
-// a * b with multiply's sums, each begun at +0 and rounded to single once.
-Mat4 generalProduct(const Mat4& a, const Mat4& b) {
-    Mat4 product{};
-    for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j) {
-            double sum = 0.0;
-            for (int k = 0; k < 4; ++k)
-                sum += static_cast<double>(a.m[i][k]) * b.m[k][j];
-            product.m[i][j] = static_cast<float>(sum);
-        }
-    }
-    return product;
 }
 
 // The chain takes its first local matrix as it is where that is the identity's product with it;
@@ -379,16 +376,7 @@ TEST(ChainWorldMatrix, KeepsTheBitsOfTheGeneralProducts) {
         Mat4 expected = generalProduct(identity(), itemLocalMatrix(scene.table(), start, 0.0));
         if (start == child) expected = generalProduct(expected, itemLocalMatrix(scene.table(), top, 0.0));
         const Mat4 world = chainWorldMatrix(scene.table(), start, nullptr, 0.0, StartPivotRotation::excluded);
-        for (int i = 0; i < 4; ++i) {
-            for (int j = 0; j < 4; ++j) {
-                const float a = world.m[i][j];
-                const float b = expected.m[i][j];
-                const bool same = std::isnan(a) ? std::isnan(b) : std::memcmp(&a, &b, sizeof a) == 0;
-                if (!same && ++differing <= 5) {
-                    ADD_FAILURE() << "case " << n << " entry " << i << j << ": " << a << " against " << b;
-                }
-            }
-        }
+        differing += reportBitDifferences(world, expected, n, differing);
     }
     EXPECT_EQ(differing, 0);
 }
