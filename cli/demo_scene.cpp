@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <optional>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -16,12 +17,11 @@ namespace {
 // A baked demonstration scene is some hundred kilobytes; anything far larger is another file.
 constexpr off_t kLargestDemoScene = off_t{64} << 20;
 
-// The item names of a Quellomark scene's text, or nothing when it is none.
-std::vector<std::string> sceneItemNames(const std::string& text, bool& isScene) {
+// The item names of a Quellomark scene's text, in order; nothing when the text is no such scene.
+std::optional<std::vector<std::string>> sceneItemNames(const std::string& text) {
     const nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
+    if (!document.is_object() || document.value("format", nlohmann::json()) != "quellomark-scene") return std::nullopt;
     std::vector<std::string> names;
-    isScene = document.is_object() && document.value("format", nlohmann::json()) == "quellomark-scene";
-    if (!isScene) return names;
     const auto items = document.find("items");
     if (items == document.end() || !items->is_array()) return names;
     for (const nlohmann::json& item : *items) {
@@ -49,11 +49,8 @@ bool isDemoScene(const std::string& path) {
     std::string text;
     std::string error;
     if (!standin::readTextFile(path, text, error)) return false;
-    bool isScene = false;
-    const std::vector<std::string> names = sceneItemNames(text, isScene);
-    if (!isScene) return false;
-    bool demoIsScene = false;
-    return names == sceneItemNames(demoSceneText(), demoIsScene) && demoIsScene;
+    const auto names = sceneItemNames(text);
+    return names && names == sceneItemNames(demoSceneText());
 }
 
 }  // namespace qm_cli

@@ -81,13 +81,13 @@ struct Stream {
     HostLoadState loadState();
 };
 
-// While it exists, the one current host: its tables are in qm::hostServices.
 // The items of an arm: "Shoulder" > "UpperArm" > "Forearm" > "Hand", bones of the shoulder, and
 // "HandCtrl" at the top level.
 struct Arm {
     int root, upper, middle, end, controller;
 };
 
+// While it exists, the one current host: its tables are in qm::hostServices.
 class Host {
 public:
     Host();
