@@ -143,6 +143,9 @@ std::size_t warnIdleInstances(standin::Host& host, const RunRecord& record, cons
 }
 
 void runScene(const RunOptions& options) {
+    // Made before the outputs so that it goes after them: a folder made for the pictures can be
+    // taken away on a failure only once their temporary files in it are gone.
+    std::optional<PictureOutputs> pictures;
     // Output paths are checked before the work starts; the files appear only once all is done.
     OutputSet outputs;
     outputs.addInput("scene file", options.scene);
@@ -159,7 +162,6 @@ void runScene(const RunOptions& options) {
     openPlugin(host, options.plugin);
     openScene(host, options.scene);
     const std::vector<double> times = sampleTimes(options.range, host.scene());
-    std::optional<PictureOutputs> pictures;
     if (!options.pictures.empty()) pictures = pictureOutputs(outputs, options.pictures, handlerInstances(host));
     std::vector<TimeSample> kept;  // for the pictures
 
