@@ -231,17 +231,29 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
         throw;
     }
 #ifdef _WIN32
-    // The C library's mkstemp opens the file in binary mode: the bytes go out as written.
     (void)exists;
 #else
     // A file written over keeps its permissions; a new one gets those the umask gives.
     ::fchmod(fd_, exists ? static_cast<mode_t>(existing.st_mode & 07777) : defaultFileMode());
 #endif
+    // Opened again at the first write: a command with many outputs (the pictures of many rigs)
+    // holds no descriptor for each of them while it works.
+    ::close(fd_);
+    fd_ = -1;
 }
 
 OutputFile::~OutputFile() { discard(); }
 
 void OutputFile::write(std::string_view bytes) {
+    if (fd_ < 0 && !tempPath_.empty() && !committed_ && !closed_) {
+#ifdef _WIN32
+        // The C library's mkstemp made the file for binary mode: the bytes go out as written.
+        fd_ = ::open(tempPath_.c_str(), O_WRONLY | O_APPEND | O_BINARY);
+#else
+        fd_ = ::open(tempPath_.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+#endif
+        if (fd_ < 0) throw CommandError("cannot write " + path_ + ": " + systemReason());
+    }
     if (fd_ < 0) throw CommandError("cannot write " + path_ + ": the file is closed");
     if (toStandardOutput()) std::fflush(stdout);
     while (!bytes.empty()) {
@@ -252,6 +264,14 @@ void OutputFile::write(std::string_view bytes) {
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
+}
+
+void OutputFile::finishWriting() {
+    if (fd_ < 0 || tempPath_.empty()) return;
+    closed_ = true;
+    const int closed = ::close(fd_);
+    fd_ = -1;
+    if (closed != 0) throw CommandError("cannot write " + path_ + ": " + systemReason());
 }
 
 void OutputFile::commit() {

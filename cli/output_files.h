@@ -36,6 +36,8 @@ public:
     // The file the bytes go to: path() with its symbolic links followed.
     const std::string& target() const { return target_; }
     void write(std::string_view bytes);  // throws CommandError
+    // All is written: the file's descriptor is given back until commit(). Throws CommandError.
+    void finishWriting();
     void commit();  // throws CommandError; the file is then at path()
 
 private:
@@ -48,6 +50,7 @@ private:
     int tempSlot_ = -1;
     int fd_ = -1;
     bool committed_ = false;
+    bool closed_ = false;  // by finishWriting()
 };
 
 // The outputs of one command, committed together at its end. No output may be the same file as

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstring>
+#include <new>
 
 #include "cli/command_error.h"
 
@@ -14,7 +15,7 @@ namespace qm_cli {
 
 namespace {
 
-constexpr int kSlots = 64;
+constexpr int kSlotsPerBlock = 64;
 constexpr std::size_t kPathBytes = 4096;
 #ifdef _WIN32
 constexpr int kCleanupSignals[] = {SIGINT, SIGTERM};
@@ -28,23 +29,40 @@ struct Slot {
     char path[kPathBytes] = {};
 };
 
-// Written only by the main thread; the handler only reads it.
-Slot slots[kSlots];
+// The slots come in blocks chained one after the other: a command with many outputs (the pictures
+// of a scene with many rigs) adds a block, and a block once linked never moves, so the handler can
+// walk the chain while the main thread adds to it.
+struct SlotBlock {
+    Slot slots[kSlotsPerBlock];
+    std::atomic<SlotBlock*> next{nullptr};
+};
+static_assert(std::atomic<SlotBlock*>::is_always_lock_free);
+
+// Written only by the main thread; the handler only reads it. Blocks after the first live until
+// the process ends.
+SlotBlock firstBlock;
+
+template <typename Visit>
+void forEachSlot(Visit visit) {
+    for (SlotBlock* block = &firstBlock; block; block = block->next.load(std::memory_order_acquire)) {
+        for (Slot& slot : block->slots)
+            visit(slot);
+    }
+}
 
 extern "C" void removeTemporaryPaths(int signal) {
     const int savedErrno = errno;
-    for (Slot& slot : slots) {
+    forEachSlot([](Slot& slot) {
         if (slot.used && slot.kind == TemporaryKind::File) ::unlink(slot.path);
-    }
+    });
     // A made folder may hold another made folder: as many passes as there are folders empties
     // them deepest first whatever order they were registered in.
     int folders = 0;
-    for (const Slot& slot : slots)
-        folders += slot.used && slot.kind == TemporaryKind::Folder ? 1 : 0;
+    forEachSlot([&](const Slot& slot) { folders += slot.used && slot.kind == TemporaryKind::Folder ? 1 : 0; });
     for (int pass = 0; pass < folders; ++pass) {
-        for (Slot& slot : slots) {
+        forEachSlot([](Slot& slot) {
             if (slot.used && slot.kind == TemporaryKind::Folder) ::rmdir(slot.path);
-        }
+        });
     }
     errno = savedErrno;
     // The default action is back (SA_RESETHAND; on Windows the C library resets it before the
@@ -77,22 +95,34 @@ void installTemporaryPathCleanup() {
 
 int rememberTemporaryPath(const std::string& path, TemporaryKind kind) {
     if (path.size() >= kPathBytes) throw CommandError("the path " + path + " is too long");
-    for (int i = 0; i < kSlots; ++i) {
-        Slot& slot = slots[i];
-        if (slot.used) continue;
-        slot.kind = kind;
-        std::memcpy(slot.path, path.c_str(), path.size() + 1);
-        // The handler must see the whole path before it sees the slot in use.
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-        slot.used = 1;
-        return i;
+    int index = 0;
+    for (SlotBlock* block = &firstBlock;; block = block->next.load(std::memory_order_relaxed)) {
+        for (Slot& slot : block->slots) {
+            if (!slot.used) {
+                slot.kind = kind;
+                std::memcpy(slot.path, path.c_str(), path.size() + 1);
+                // The handler must see the whole path before it sees the slot in use.
+                std::atomic_signal_fence(std::memory_order_seq_cst);
+                slot.used = 1;
+                return index;
+            }
+            ++index;
+        }
+        if (!block->next.load(std::memory_order_relaxed)) {
+            SlotBlock* added = new (std::nothrow) SlotBlock;
+            if (!added) throw CommandError("no memory left for the names of the temporary files");
+            block->next.store(added, std::memory_order_release);
+        }
     }
-    throw CommandError("too many output files at once");
 }
 
 void forgetTemporaryPath(int slot) noexcept {
-    if (slot < 0 || slot >= kSlots) return;
-    slots[slot].used = 0;
+    if (slot < 0) return;
+    SlotBlock* block = &firstBlock;
+    for (; block && slot >= kSlotsPerBlock; slot -= kSlotsPerBlock)
+        block = block->next.load(std::memory_order_relaxed);
+    if (!block) return;
+    block->slots[slot].used = 0;
     std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 

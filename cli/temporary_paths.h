@@ -1,6 +1,6 @@
 // Temporary files and made folders that must not outlive the command, also when a signal ends it.
 //
-// The paths sit in a fixed table that a signal handler can walk without allocating or locking:
+// The paths sit in a table that a signal handler can walk without allocating or locking:
 // on SIGINT, SIGTERM, SIGPIPE and SIGHUP (SIGINT and SIGTERM on Windows) it unlinks the files, removes the (then empty) folders,
 // and ends the process with the signal's default action, so that the caller still sees it die of
 // that signal.
@@ -18,7 +18,7 @@ void installTemporaryPathCleanup();
 enum class TemporaryKind { File, Folder };
 
 // Registers a path to remove should a signal end the command; returns its slot for forget().
-// Throws CommandError when the table is full or the path too long to hold.
+// Throws CommandError when the path is too long to hold.
 int rememberTemporaryPath(const std::string& path, TemporaryKind kind);
 // The path is gone or kept: a signal no longer removes it.
 void forgetTemporaryPath(int slot) noexcept;

@@ -238,7 +238,9 @@ void runScene(const RunOptions& options) {
             const InstancePictures made =
                 drawInstancePictures(record, k, options.plugin, quotedName(instanceLabel(record.instances[k])));
             pictures->poses[k]->write(made.poses);
+            pictures->poses[k]->finishWriting();
             pictures->distance[k]->write(made.distance);
+            pictures->distance[k]->finishWriting();
             drawn.push_back(pictures->poses[k]);
             drawn.push_back(pictures->distance[k]);
             if (made.curve.empty()) {
@@ -248,6 +250,7 @@ void runScene(const RunOptions& options) {
                 continue;
             }
             pictures->curves[k]->write(made.curve);
+            pictures->curves[k]->finishWriting();
             drawn.push_back(pictures->curves[k].get());
         }
     }

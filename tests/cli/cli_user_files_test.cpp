@@ -148,6 +148,49 @@ TEST(OutputLinks, ALinkIsWrittenThroughToItsTarget) {
     EXPECT_EQ(namesIn(dir.path()), expected);  // no temporary file beside either
 }
 
+// The demonstration arm copied rigs times, each copy's names ending in _k.
+Json manyArms(int rigs) {
+    const Json demo = Json::parse(readFile(demoScenePath()));
+    Json scene = demo;
+    scene["items"] = Json::array();
+    scene.erase("selection");
+    for (int k = 0; k < rigs; ++k) {
+        const std::string suffix = "_" + std::to_string(k);
+        for (Json item : demo.at("items")) {
+            item["name"] = item.at("name").get<std::string>() + suffix;
+            for (const char* link : {"parent", "owner"})
+                if (item.contains(link)) item[link] = item.at(link).get<std::string>() + suffix;
+            if (item.contains("drivers"))
+                for (Json& driver : item.at("drivers"))
+                    driver["item"] = driver.at("item").get<std::string>() + suffix;
+            if (item.contains("handlers"))
+                for (Json& handler : item.at("handlers"))
+                    for (const int name : {0, 1})
+                        handler["data"][name]["text"] = handler["data"][name]["text"].get<std::string>() + suffix;
+            scene["items"].push_back(item);
+        }
+    }
+    return scene;
+}
+
+// Every rig's three pictures wait for the end of the run to appear: a scene of many rigs must not
+// run out of room for them, nor of file descriptors under a low limit.
+TEST(ManyOutputs, ThePicturesOfManyRigsUnderALowDescriptorLimit) {
+    TempDir dir;
+    constexpr int kRigs = 25;
+    writeFile(dir.file("arms.json"), manyArms(kRigs).dump());
+    const ProcessResult result =
+        runShell("ulimit -n 48 && quellomark run arms.json --to 0 --pictures pics --json run.json", dir.path());
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::vector<std::string> pictures = namesIn(dir.file("pics"));
+    EXPECT_EQ(pictures.size(), 3u * kRigs);
+    for (const std::string& name : pictures)
+        EXPECT_TRUE(isPng(dir.file("pics/" + name))) << name;
+    EXPECT_TRUE(contains(pictures.back(), "Shoulder_9_stretch_curve.png")) << pictures.back();
+    EXPECT_EQ(Json::parse(readFile(dir.file("run.json"))).at("samples").at(0).at("instances").size(),
+              std::size_t{kRigs});
+}
+
 // Every output that is one of the command's inputs is refused before any work, the input kept.
 struct SameFileCase {
     const char* name;
