@@ -213,6 +213,10 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
         return;
     }
 
+    // The rename would replace a file that the user may not write to, as a shell's ">" would not.
+    if (exists && ::access(target_.c_str(), W_OK) != 0)
+        throw CommandError("cannot write " + path_ + ": " + systemReason());
+
     const fs::path target(target_);
     const fs::path directory = target.has_parent_path() ? target.parent_path() : fs::path(".");
     // Built by appending: GCC 12 at -O3 misreads "." + name (a prepend) as an overlapping copy.
@@ -230,11 +234,10 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
         discard();  // the destructor does not run for a constructor that throws
         throw;
     }
-#ifdef _WIN32
-    (void)exists;
-#else
-    // A file written over keeps its permissions; a new one gets those the umask gives.
-    ::fchmod(fd_, exists ? static_cast<mode_t>(existing.st_mode & 07777) : defaultFileMode());
+#ifndef _WIN32
+    // A file written over keeps its permissions; a new one gets those the umask gives. They are
+    // set at the commit, as they may not let the temporary file be opened again for writing.
+    mode_ = exists ? static_cast<unsigned>(existing.st_mode & 07777) : defaultFileMode();
 #endif
     // Opened again at the first write: a command with many outputs (the pictures of many rigs)
     // holds no descriptor for each of them while it works.
@@ -282,6 +285,10 @@ void OutputFile::commit() {
         if (closed != 0) throw CommandError("cannot write " + path_ + ": " + systemReason());
     }
     const CleanupSignalsHeld held;
+#ifndef _WIN32
+    if (!tempPath_.empty() && ::chmod(tempPath_.c_str(), static_cast<mode_t>(mode_)) != 0)
+        throw CommandError("cannot write " + path_ + ": " + systemReason());
+#endif
     if (!tempPath_.empty() && !replaceFile(tempPath_, target_))
         throw CommandError("cannot write " + path_ + ": " + replaceReason());
     committed_ = true;

@@ -51,6 +51,7 @@ private:
     int fd_ = -1;
     bool committed_ = false;
     bool closed_ = false;  // by finishWriting()
+    unsigned mode_ = 0;  // the permissions the file gets at the commit
 };
 
 // The outputs of one command, committed together at its end. No output may be the same file as

@@ -148,6 +148,41 @@ TEST(OutputLinks, ALinkIsWrittenThroughToItsTarget) {
     EXPECT_EQ(namesIn(dir.path()), expected);  // no temporary file beside either
 }
 
+// A file the user may not write to is not replaced through the rename either: the command fails
+// before any work and the file keeps what it held. As root every file is writable, so the
+// command then runs as "nobody".
+TEST(OutputPermissions, AReadOnlyFileIsRefusedAndKept) {
+    std::string asUser;
+    if (::geteuid() == 0) {
+        if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv is needed to run as another user";
+        asUser = "setpriv --reuid=nobody --regid=nogroup --clear-groups ";
+    }
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0777);
+    fs::copy_file(demoScenePath(), dir.file("S.json"));
+    ::chmod(dir.file("S.json").c_str(), 0644);
+    writeFile(dir.file("kept.json"), "kept");
+    ::chmod(dir.file("kept.json").c_str(), 0444);
+    for (const std::string output : {"--save kept.json --json out.json", "--json out.json --csv kept.json"}) {
+        const ProcessResult result = runShell(asUser + "quellomark run S.json --to 0.1 " + output, dir.path());
+        EXPECT_EQ(result.exitCode, 1) << output;
+        EXPECT_TRUE(isOneErrorLine(result)) << result.err;
+        EXPECT_TRUE(contains(result.err, "cannot write kept.json: Permission denied")) << result.err;
+        EXPECT_EQ(readFile(dir.file("kept.json")), "kept");
+        EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"S.json", "kept.json"})) << output;
+    }
+    // A file the user may write to is written over and keeps its permissions, also one that its
+    // owner may not read.
+    const ProcessResult made = runShell(asUser + "quellomark run S.json --to 0.1 --save mine.json", dir.path());
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    ::chmod(dir.file("mine.json").c_str(), 0244);
+    const ProcessResult again = runShell(asUser + "quellomark run S.json --to 0.1 --save mine.json", dir.path());
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(fs::status(dir.file("mine.json")).permissions() & fs::perms::all,
+              fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(Json::parse(readFile(dir.file("mine.json"))).at("format"), "quellomark-scene");
+}
+
 // The demonstration arm copied rigs times, each copy's names ending in _k.
 Json manyArms(int rigs) {
     const Json demo = Json::parse(readFile(demoScenePath()));
