@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cli/name_text.h"
 #include "cli/number_text.h"
 #include "cli/solver_channel_set.h"
 
@@ -186,7 +187,7 @@ void checkSettings(const InstanceSetup& setup, std::vector<RigFinding>& findings
 }
 
 std::string summaryLine(const InstanceSetup& setup, const standin::Scene& scene) {
-    std::string line = instanceLabel(setup.instance) + ": ";
+    std::string line = escapedName(instanceLabel(setup.instance)) + ": ";
     line += setup.binding.bound ? "bound" : "not bound (" + setup.binding.reason + ")";
     if (setup.chain.end != standin::kNone)
         line += "; end item " + quotedName(scene.name(setup.chain.end)) + ", " + setup.binding.endRule;

@@ -124,7 +124,8 @@ void printInstanceReport(standin::Host& host, standin::InstanceId instance, stan
             if (!names.empty()) names += ' ';
             names += channels.envelopes[i] != standin::kNone ? name : std::string("(") + name + " missing)";
         }
-        line("channels", groupPath(scene, channels.group) + (groupExisted ? " (found)" : " (created)") + ": " + names);
+        line("channels",
+             escapedName(groupPath(scene, channels.group)) + (groupExisted ? " (found)" : " (created)") + ": " + names);
     }
 
     if (const auto settings = readInstanceSettings(host, instance)) {

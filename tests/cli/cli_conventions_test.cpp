@@ -224,10 +224,19 @@ TEST(Conventions, TablesLineUpByDisplayedWidth) {
 TEST(Conventions, ControlCharactersInNamesAreShownEscaped) {
     TempDir dir;
     writeFile(dir.file("rig.json"), smallArmWithRoot("Arm\x1b[2J\tX"));
-    const ProcessResult run = runQuellomark({"run", dir.file("rig.json"), "--to", "0"});
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_TRUE(contains(run.out, "Arm\\x1b[2J\\x09X")) << run.out;
-    EXPECT_FALSE(contains(run.out, "\x1b")) << run.out;
+    const std::string root = "Arm\x1b[2J\tX";
+    // Every report that names the root: the run's table, the instance's report of apply and
+    // options (its channel group's path too), the check's line of how the instance is bound.
+    const std::vector<std::vector<std::string>> commands{{"run", dir.file("rig.json"), "--to", "0"},
+                                                         {"apply", dir.file("rig.json"), "--item", root},
+                                                         {"options", dir.file("rig.json"), "--item", root},
+                                                         {"check", dir.file("rig.json"), "--to", "0"}};
+    for (const std::vector<std::string>& command : commands) {
+        const ProcessResult result = runQuellomark(command);
+        EXPECT_LE(result.exitCode, 1) << result.err;
+        EXPECT_TRUE(contains(result.out, "Arm\\x1b[2J\\x09X")) << command[0] << ": " << result.out;
+        EXPECT_FALSE(contains(result.out + result.err, "\x1b")) << command[0] << ": " << result.out << result.err;
+    }
     const ProcessResult missing = runQuellomark({"apply", dir.file("rig.json"), "--item", "No\x1b]0;title\x07"});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_TRUE(contains(missing.err, "\"No\\x1b]0;title\\x07\"")) << missing.err;
