@@ -54,16 +54,13 @@ std::string replaceReason() {
 std::string replaceReason() { return systemReason(); }
 #endif
 
-// Whether two paths name one file, also when it does not exist yet: "o.json" and "./o.json", or
-// a path through a symbolic link to a folder and the path to that folder itself.
-bool sameFile(const std::string& a, const std::string& b) {
-    if (a == b) return true;
+// The path with its folders' symbolic links followed, also for a file not made yet, so that
+// "o.json", "./o.json" and a path through a link to its folder come out alike; empty when that
+// cannot be told.
+fs::path fullPath(const std::string& path) {
     std::error_code ec;
-    if (fs::equivalent(a, b, ec)) return true;  // also hard links to one file
-    const fs::path fullA = fs::weakly_canonical(fs::absolute(a, ec), ec);
-    if (ec) return false;
-    const fs::path fullB = fs::weakly_canonical(fs::absolute(b, ec), ec);
-    return !ec && fullA == fullB;
+    fs::path full = fs::weakly_canonical(fs::absolute(path, ec), ec);
+    return ec ? fs::path() : full;
 }
 
 // Whether an output would write over an input: the same file (device and inode, or the file's
@@ -347,16 +344,56 @@ OutputFile& OutputSet::add(const std::string& path) {
             throw CommandError("cannot write " + path + ": it is the " + input.role + " " + input.path +
                                " that the command reads");
     }
-    for (const auto& file : files_) {
-        if (file->toStandardOutput()) continue;
-        if (sameFile(file->path(), path) || sameFile(file->target(), path))
-            throw CommandError("the output " + path + " is named twice");
+    // Each output's names are worked out once: a run that draws the pictures of many rigs
+    // compares every new one with all before it.
+    OutputName name = outputName(path);
+    for (const OutputName& known : names_) {
+        if (known.namesTheSameFile(name)) throw CommandError("the output " + path + " is named twice");
     }
     auto file = std::make_unique<OutputFile>(path);
     if (file->toStandardOutput() && usesStandardOutput())
         throw UsageError("only one output can go to standard output (" + path + " is where it goes)");
+    if (!file->toStandardOutput()) {
+        name.target = file->target();
+        name.fullTarget = fullPath(name.target);
+        names_.push_back(std::move(name));
+    }
     files_.push_back(std::move(file));
     return *files_.back();
+}
+
+OutputSet::OutputName OutputSet::outputName(const std::string& path) {
+    OutputName name;
+    name.path = path;
+    name.target = path;
+    name.fullPath = fullPath(path);
+    name.fullTarget = name.fullPath;
+#ifdef _WIN32
+    std::error_code ec;
+    name.exists = fs::exists(path, ec);
+#else
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        name.exists = true;
+        name.device = static_cast<unsigned long long>(st.st_dev);
+        name.inode = static_cast<unsigned long long>(st.st_ino);
+    }
+#endif
+    return name;
+}
+
+// The added path names this output's file: by its text, by where its folders' links lead (also
+// for a file not made yet), or as the same existing file (also through a hard link).
+bool OutputSet::OutputName::namesTheSameFile(const OutputName& added) const {
+    if (added.path == path || added.path == target) return true;
+    if (!added.fullPath.empty() && (added.fullPath == fullPath || added.fullPath == fullTarget)) return true;
+    if (!exists || !added.exists) return false;
+#ifdef _WIN32
+    std::error_code ec;
+    return fs::equivalent(path, added.path, ec);
+#else
+    return device == added.device && inode == added.inode;
+#endif
 }
 
 OutputFile& OutputSet::addChosen(const std::string& path, MadeByCommand madeHere, const std::string& hint) {

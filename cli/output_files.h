@@ -9,6 +9,7 @@
 // else (a block device, a socket, a directory) is refused.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -77,8 +78,22 @@ private:
         std::string role;
         std::string path;
     };
+    // An output's path, the file it leads to, and both with their folders' links followed.
+    struct OutputName {
+        std::string path;
+        std::string target;
+        std::filesystem::path fullPath;  // empty when it cannot be told
+        std::filesystem::path fullTarget;
+        bool exists = false;  // when it was added
+        unsigned long long device = 0;
+        unsigned long long inode = 0;
+        bool namesTheSameFile(const OutputName& added) const;
+    };
+    static OutputName outputName(const std::string& path);
+
     std::vector<Input> inputs_;
     std::vector<std::unique_ptr<OutputFile>> files_;
+    std::vector<OutputName> names_;  // of the outputs that are not standard output
 };
 
 // "wrote PATH" on standard error, for an output that is not standard output.
