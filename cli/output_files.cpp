@@ -13,7 +13,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <utility>
 
 #include "cli/command_error.h"
@@ -101,6 +103,40 @@ int standardStreamNamed(const std::string& path) {
 }
 #endif
 
+#ifdef __linux__
+// A mount point's path as the kernel lists it: blanks, tabs, newlines and backslashes as \NNN.
+std::string unescapedMountPath(const std::string& text) {
+    std::string path;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const std::string digits = text.substr(at + 1, 3);
+        if (text[at] == '\\' && digits.size() == 3 && digits.find_first_not_of("01234567") == std::string::npos) {
+            path += static_cast<char>(std::stoi(digits, nullptr, 8));
+            at += 3;
+        } else {
+            path += text[at];
+        }
+    }
+    return path;
+}
+
+// Whether a file is mounted on the path (a bind mount, as a container is given a single file),
+// which a rename cannot replace.
+bool isMountPoint(const std::string& realPath) {
+    std::ifstream mounts("/proc/self/mountinfo");
+    std::string line;
+    while (std::getline(mounts, line)) {
+        std::istringstream fields(line);
+        std::string mountPoint;
+        for (int field = 0; field < 5; ++field)
+            fields >> mountPoint;  // the fifth field
+        if (fields && unescapedMountPath(mountPoint) == realPath) return true;
+    }
+    return false;
+}
+#elif !defined(_WIN32)
+bool isMountPoint(const std::string&) { return false; }
+#endif
+
 #ifndef _WIN32
 // Follows the symbolic links of a path that leads nowhere (a link to a file not made yet) to the
 // name that is missing.
@@ -148,6 +184,10 @@ Destination resolveDestination(const std::string& path, std::string& target, str
     // replaced by name.
     if (::stat(real, &resolved) != 0 || resolved.st_dev != st.st_dev || resolved.st_ino != st.st_ino)
         refuse("its links lead to no file that can be replaced by name");
+    if (isMountPoint(real))
+        refuse(
+            "a file is mounted on it, and a mounted file cannot be replaced; outputs are written to a "
+            "temporary file and renamed over their name");
     target = real;
     existing = st;
     exists = true;

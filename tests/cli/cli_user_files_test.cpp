@@ -183,6 +183,27 @@ TEST(OutputPermissions, AReadOnlyFileIsRefusedAndKept) {
     EXPECT_EQ(Json::parse(readFile(dir.file("mine.json"))).at("format"), "quellomark-scene");
 }
 
+// A file mounted on an output's name (as a container is given a single file) cannot be replaced
+// by a rename: the command fails before any work, so that no other output is written either.
+TEST(OutputPermissions, AMountedFileIsRefusedBeforeAnyOutputIsWritten) {
+    TempDir dir;
+    if (runShell("unshare -m true", dir.path()).exitCode != 0)
+        GTEST_SKIP() << "no mount namespace of its own for the test";
+    fs::copy_file(demoScenePath(), dir.file("S.json"));
+    writeFile(dir.file("target.json"), "kept");
+    writeFile(dir.file("mounted.json"), "mounted");
+    const ProcessResult result = runShell(
+        "unshare -m bash -c 'mount --bind mounted.json target.json && "
+        "quellomark run S.json --to 0.1 --json out.json --save target.json'",
+        dir.path());
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(isOneErrorLine(result)) << result.err;
+    EXPECT_TRUE(contains(result.err, "cannot write target.json: a file is mounted on it")) << result.err;
+    EXPECT_EQ(readFile(dir.file("target.json")), "kept");
+    EXPECT_EQ(readFile(dir.file("mounted.json")), "mounted");
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"S.json", "mounted.json", "target.json"}));
+}
+
 // The demonstration arm copied rigs times, each copy's names ending in _k.
 Json manyArms(int rigs) {
     const Json demo = Json::parse(readFile(demoScenePath()));
