@@ -275,6 +275,7 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
     // A file written over keeps its permissions; a new one gets those the umask gives. They are
     // set at the commit, as they may not let the temporary file be opened again for writing.
     mode_ = exists ? static_cast<unsigned>(existing.st_mode & 07777) : defaultFileMode();
+    if (exists) owner_ = {static_cast<long long>(existing.st_uid), static_cast<long long>(existing.st_gid)};
 #endif
     // Opened again at the first write: a command with many outputs (the pictures of many rigs)
     // holds no descriptor for each of them while it works.
@@ -323,6 +324,14 @@ void OutputFile::commit() {
     }
     const CleanupSignalsHeld held;
 #ifndef _WIN32
+    // A file written over keeps its owner and group as far as the user may give them (root
+    // writing over a rigger's scene leaves it the rigger's); ownership goes first, as it may clear
+    // the set-id bits of the mode.
+    if (!tempPath_.empty() && owner_) {
+        const auto [user, group] = *owner_;
+        if (::chown(tempPath_.c_str(), static_cast<uid_t>(user), static_cast<gid_t>(group)) != 0)
+            (void)::chown(tempPath_.c_str(), static_cast<uid_t>(-1), static_cast<gid_t>(group));
+    }
     if (!tempPath_.empty() && ::chmod(tempPath_.c_str(), static_cast<mode_t>(mode_)) != 0)
         throw CommandError("cannot write " + path_ + ": " + systemReason());
 #endif

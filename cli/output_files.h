@@ -11,8 +11,10 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cli/output_marks.h"
@@ -53,6 +55,7 @@ private:
     bool committed_ = false;
     bool closed_ = false;  // by finishWriting()
     unsigned mode_ = 0;  // the permissions the file gets at the commit
+    std::optional<std::pair<long long, long long>> owner_;  // user and group of the file written over
 };
 
 // The outputs of one command, committed together at its end. No output may be the same file as

@@ -183,6 +183,23 @@ TEST(OutputPermissions, AReadOnlyFileIsRefusedAndKept) {
     EXPECT_EQ(Json::parse(readFile(dir.file("mine.json"))).at("format"), "quellomark-scene");
 }
 
+// Root writing over a rigger's file leaves it the rigger's: owner, group and permissions.
+TEST(OutputPermissions, AFileWrittenOverKeepsItsOwner) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can make a file of another user's";
+    TempDir dir;
+    writeFile(dir.file("theirs.json"), "old");
+    ASSERT_EQ(::chown(dir.file("theirs.json").c_str(), 65534, 65534), 0);
+    ::chmod(dir.file("theirs.json").c_str(), 0640);
+    const ProcessResult result = runQuellomark(runArgs({"--save", "theirs.json"}), dir.path());
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.file("theirs.json").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(Json::parse(readFile(dir.file("theirs.json"))).at("format"), "quellomark-scene");
+}
+
 // A file mounted on an output's name (as a container is given a single file) cannot be replaced
 // by a rename: the command fails before any work, so that no other output is written either.
 TEST(OutputPermissions, AMountedFileIsRefusedBeforeAnyOutputIsWritten) {
