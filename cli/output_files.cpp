@@ -411,6 +411,14 @@ OutputFile& OutputSet::add(const std::string& path) {
     return *files_.back();
 }
 
+void OutputSet::refuseFileNamedAsFolder(const std::string& folder) const {
+    const OutputName name = outputName(folder);
+    for (const OutputName& known : names_) {
+        if (known.namesTheSameFile(name))
+            throw CommandError("the output " + folder + " is named twice: as a file and as a folder");
+    }
+}
+
 OutputSet::OutputName OutputSet::outputName(const std::string& path) {
     OutputName name;
     name.path = path;

@@ -72,6 +72,8 @@ public:
     // An output whose name the command chose, not the user: it may replace only a file that
     // madeHere knows as one the command wrote; any other is refused (refuseForeignFile, with hint).
     OutputFile& addChosen(const std::string& path, MadeByCommand madeHere, const std::string& hint);
+    // Throws CommandError when an output file added before has the name of that output folder.
+    void refuseFileNamedAsFolder(const std::string& folder) const;
     void commitAll();
     // One of the outputs goes to standard output: the command's report then stays off it.
     bool usesStandardOutput() const;

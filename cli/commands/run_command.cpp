@@ -57,6 +57,7 @@ PictureOutputs pictureOutputs(OutputSet& outputs, const std::string& folder,
                               const std::vector<HandlerInstance>& instances) {
     namespace fs = std::filesystem;
     PictureOutputs pictures;
+    outputs.refuseFileNamedAsFolder(folder);
     pictures.folder = std::make_unique<OutputFolder>(folder);
     for (const std::string& stem : pictureStems(instances)) {
         const auto picture = [&](const char* suffix) { return (fs::path(folder) / (stem + suffix)).string(); };

@@ -189,6 +189,11 @@ const BadInputCase kCases[] = {
      {"demo", "--out", "{dir}/made/deeper/" + std::string(300, 'x') + "/demo"},
      kFailure,
      "as the output folder: "},
+    // Found before the run, not when the JSON's rename meets the folder at its end.
+    {"PicturesFolderNamedAsTheJson",
+     {"run", "{scene}", "--to", "0.1", "--json", "{dir}/pics", "--pictures", "{dir}/./pics"},
+     kFailure,
+     "the output {dir}/./pics is named twice: as a file and as a folder"},
     {"CurveWithoutBone",
      {"curve", "--len0", "0", "--out", "{dir}/curve.png"},
      kFailure,
