@@ -87,6 +87,18 @@ bool isStandardInputFile(const std::string& output) {
 #endif
 }
 
+// The output's name as the start of its temporary file's, cut (at a whole UTF-8 character) so that
+// the temporary name stays within the 255 bytes a folder entry may have when the output's own
+// name takes nearly all of them.
+std::string temporaryStem(const std::string& name) {
+    constexpr std::size_t kLongestStem = 200;
+    if (name.size() <= kLongestStem) return name;
+    std::size_t end = kLongestStem;
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xc0) == 0x80)
+        --end;
+    return name.substr(0, end);
+}
+
 enum class Destination { Replaced, Streamed };
 
 #ifndef _WIN32
@@ -258,7 +270,7 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
     const fs::path directory = target.has_parent_path() ? target.parent_path() : fs::path(".");
     // Built by appending: GCC 12 at -O3 misreads "." + name (a prepend) as an overlapping copy.
     std::string hiddenName = ".";
-    hiddenName += target.filename().string();
+    hiddenName += temporaryStem(target.filename().string());
     hiddenName += ".tmp-XXXXXX";
     std::string pattern = (directory / hiddenName).string();
     const CleanupSignalsHeld held;

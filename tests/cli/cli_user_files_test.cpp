@@ -264,6 +264,23 @@ TEST(ManyOutputs, ThePicturesOfManyRigsUnderALowDescriptorLimit) {
               std::size_t{kRigs});
 }
 
+// An output's name may take all 255 bytes of a folder entry: its temporary file's name must fit
+// too (cut within a two-byte character here).
+TEST(OutputNames, TheLongestFileNameIsWritten) {
+    TempDir dir;
+    std::string name(199, 'a');
+    for (int k = 0; k < 25; ++k)
+        name += "\xc3\xbc";  // ü
+    name += "x.json";
+    ASSERT_EQ(name.size(), 255u);
+    for (int pass = 0; pass < 2; ++pass) {  // made, then written over
+        const ProcessResult result = runQuellomark(runArgs({"--save", name}), dir.path());
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(Json::parse(readFile(dir.file(name))).at("format"), "quellomark-scene");
+        EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{name});
+    }
+}
+
 // Every output that is one of the command's inputs is refused before any work, the input kept.
 struct SameFileCase {
     const char* name;
