@@ -27,6 +27,17 @@ double keySlope(const Key* prev, const Key& key, const Key* next, bool outgoing)
 
 }  // namespace curve_detail
 
+// A span's value at its fraction s (0 at its first key, 1 at its second) from the values at its
+// two keys: the straight line, and the smooth curve with its length h (seconds) and the slopes
+// m1 leaving the first key and m2 arriving at the second. One form for every caller, so that a
+// value computed from the keys and one from a span kept aside agree to the bit.
+inline double linearSpanValue(double v1, double v2, double s) { return v1 + (v2 - v1) * s; }
+
+inline double smoothSpanValue(double v1, double v2, double h, double m1, double m2, double s) {
+    const double s2 = s * s, s3 = s2 * s;
+    return (2 * s3 - 3 * s2 + 1) * v1 + (s3 - 2 * s2 + s) * h * m1 + (-2 * s3 + 3 * s2) * v2 + (s3 - s2) * h * m2;
+}
+
 // The value at time inside the span from k1 to k2 (k1.time <= time <= k2.time, k1.time <
 // k2.time). k0 is the key before k1 and k3 the key after k2, each none when there is none. The
 // span takes the shape of k2, the key it ends at. `Key` is KeyData or the scene's own key record,
@@ -39,15 +50,13 @@ double spanValueOf(const Key* k0, const Key& k1, const Key& k2, const Key* k3, d
         case KeyShape::Stepped:
             return time >= k2.time ? k2.value : k1.value;
         case KeyShape::Linear:
-            return k1.value + (k2.value - k1.value) * s;
+            return linearSpanValue(k1.value, k2.value, s);
         case KeyShape::Tcb:
             break;
     }
     const double m1 = curve_detail::keySlope(k0, k1, &k2, true);
     const double m2 = curve_detail::keySlope(&k1, k2, k3, false);
-    const double s2 = s * s, s3 = s2 * s;
-    return (2 * s3 - 3 * s2 + 1) * k1.value + (s3 - 2 * s2 + s) * h * m1 + (-2 * s3 + 3 * s2) * k2.value +
-           (s3 - s2) * h * m2;
+    return smoothSpanValue(k1.value, k2.value, h, m1, m2, s);
 }
 
 inline double spanValue(const KeyData* k0, const KeyData& k1, const KeyData& k2, const KeyData* k3, double time) {

@@ -172,13 +172,13 @@ void Host::evaluate(double time) {
         if (!orderStands()) return;
         if (at + 3 < order.size()) h.prefetchRecords(at + 3);
         if (at + 2 < order.size()) h.prefetchChannels(at + 2);
-        if (at + 1 < order.size()) h.prefetchKeys(at + 1);
+        if (at + 1 < order.size()) h.prefetchKeys(at + 1, time);
     };
     // The first entries take their steps at once.
     for (std::size_t at = 0; at < 3 && at < order.size(); ++at) {
         h.prefetchRecords(at);
         if (at < 2) h.prefetchChannels(at);
-        if (at < 1) h.prefetchKeys(at);
+        if (at < 1) h.prefetchKeys(at, time);
     }
     std::size_t i = 0;
     // An instance a handler removed (it may remove instances and items) is skipped where it

@@ -2,8 +2,9 @@
 // and each rig's are found by following ids: instance, item, parent, envelope record, keys. Each
 // step needs the one before, so a rig would wait for one miss after another. Instead, while one
 // entry of the order runs, the host asks for the lines of the entries after it, one step each:
-// the records three entries ahead, the channel records two ahead (from the item records asked for
-// one entry before), the keys one ahead (from those channel records). A hint changes nothing.
+// the records three entries ahead, the spans of the items' keyed channels two ahead (from the
+// item records asked for one entry before), and one ahead the keys of the channels whose span
+// will not hold the time (from those spans). A hint changes nothing.
 #include "standin/host_impl.h"
 
 namespace standin {
@@ -74,11 +75,11 @@ void Host::Impl::prefetchChannels(std::size_t at) const {
         scene.prefetchEnvelopeKeys(footprintEnvelopes[i]);
 }
 
-void Host::Impl::prefetchKeys(std::size_t at) const {
+void Host::Impl::prefetchKeys(std::size_t at, double time) const {
     const FootprintEnd begin = at == 0 ? FootprintEnd{} : footprintEnds[at - 1];
     const FootprintEnd end = footprintEnds[at];
     for (std::uint32_t i = begin.items; i < end.items; ++i)
-        scene.prefetchItemKeys(footprintItems[i]);
+        scene.prefetchItemKeys(footprintItems[i], time);
 }
 
 }  // namespace standin

@@ -138,7 +138,7 @@ struct Host::Impl {
     // for the evaluation stands.
     void prefetchRecords(std::size_t at) const;
     void prefetchChannels(std::size_t at) const;
-    void prefetchKeys(std::size_t at) const;
+    void prefetchKeys(std::size_t at, double time) const;
     void resetEvaluation();
     const ItemMotion* evaluatedMotionOf(ItemId item) const;
     void setEvaluatedMotion(ItemId item, const ItemMotion& motion);

@@ -156,10 +156,12 @@ public:
     // record, keys is fetched in parallel with other work instead of a miss at a time. Unknown
     // ids are passed over.
     void prefetchItem(ItemId item) const;  // the item's record
-    // The records of the item's channels with keys. Reads the item's record.
+    // What an evaluation reads first of the item's channels with keys: the span of its curve that
+    // the channel was evaluated in last. Reads the item's record.
     void prefetchItemChannels(ItemId item) const;
-    // The keys about the cursors of the item's channels with keys. Reads their records.
-    void prefetchItemKeys(ItemId item) const;
+    // For the item's channels with keys whose last span does not hold `time`: their records and
+    // the keys about their cursors. Reads the spans and those records.
+    void prefetchItemKeys(ItemId item, double time) const;
     void prefetchEnvelope(EnvelopeId envelope) const;  // the envelope's record
     // The keys about the envelope's cursor. Reads its record.
     void prefetchEnvelopeKeys(EnvelopeId envelope) const;

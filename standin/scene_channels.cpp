@@ -43,7 +43,11 @@ EnvelopeId Scene::Impl::newEnvelope(GroupId groupId, const std::string& name, st
     rec.alive = true;
     rec.paramSlot = slot;
     rec.group = groupId;
-    rec.steadyValue = def;
+    EnvelopeSpan& span = spans.emplace_back();
+    if (slot >= 0) {
+        span.kind = EnvelopeSpan::Kind::Steady;
+        span.first = def;
+    }
     if (slot < 0) {
         rec.nameIndex = static_cast<std::uint32_t>(envelopeNames.size());
         envelopeNames.push_back(cleanName(name));
@@ -68,9 +72,13 @@ void Scene::Impl::dropKeys(EnvelopeRec& env) {
 }
 
 void Scene::Impl::keysChanged(EnvelopeRec& env) {
-    const double def = env.paramSlot >= 0 ? paramDefault(env.paramSlot) : 0.0;
-    if (env.keys.size() <= 1) env.steadyValue = env.keys.empty() ? def : env.keys[0].value;
     if (env.paramSlot < 0) return;
+    EnvelopeSpan& span = spans[static_cast<std::size_t>(&env - envelopes.data())];
+    span = EnvelopeSpan{};
+    if (env.keys.size() <= 1) {
+        span.kind = EnvelopeSpan::Kind::Steady;
+        span.first = env.keys.empty() ? paramDefault(env.paramSlot) : env.keys[0].value;
+    }
     const ItemId owner = groups[env.group].item;
     if (owner == kNone || owner >= items.size()) return;
     const auto bit = static_cast<std::uint16_t>(1u << env.paramSlot);

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "standin/envelope_curve.h"
 #include "standin/key_list.h"
 #include "standin/scene.h"
 #include "standin/utf8.h"
@@ -55,12 +56,50 @@ struct alignas(64) EnvelopeRec {
     // The index of the key found or evaluated last: frame after frame, the next answer is there
     // or at the key after it.
     mutable std::uint32_t cursor = 0;
-    // The value while the envelope has no key (its default) or one (that key's value), so that
-    // such an envelope is answered without a look at its keys. See Impl::keysChanged.
-    double steadyValue = 0.0;
     KeyList keys;
 };
 static_assert(sizeof(EnvelopeRec) == 64);
+
+// What the value of an item's parameter channel needs while the time stays where its last
+// evaluation fell: frame after frame a time mostly stays between the same two keys, so the next
+// evaluation reads this one line instead of the envelope's record and its keys. Kept in step with
+// the keys by Impl::keysChanged.
+struct alignas(64) EnvelopeSpan {
+    enum class Kind : std::uint8_t {
+        Unknown,  // nothing kept: the next evaluation finds the span among the keys
+        Steady,  // no key (the default) or one (its value): `first` at every time, NaN included
+        Hold,  // `first` for from <= time < to: before the first key or from the last one on
+        Curve,  // between two keys, from <= time < to
+    };
+    double from = 0.0;
+    double to = 0.0;
+    double first = 0.0;  // the value at the span's first key
+    double second = 0.0;  // and at its second
+    double length = 0.0;  // to - from
+    double slopeOut = 0.0;  // the smooth curve's slope leaving the first key
+    double slopeIn = 0.0;  // and arriving at the second
+    KeyShape shape = KeyShape::Tcb;  // the second key's, which the span takes
+    Kind kind = Kind::Unknown;
+
+    // The value at `time` when the span holds it, else false.
+    bool valueAt(double time, double& out) const {
+        if (kind == Kind::Steady) {
+            out = first;
+            return true;
+        }
+        // False for NaN, and for an Unknown span, whose bounds are both 0.
+        if (!(from <= time && time < to)) return false;
+        if (kind == Kind::Hold || time == from || shape == KeyShape::Stepped) {
+            out = first;
+        } else {
+            const double s = (time - from) / length;
+            out = shape == KeyShape::Linear ? linearSpanValue(first, second, s)
+                                            : smoothSpanValue(first, second, length, slopeOut, slopeIn, s);
+        }
+        return true;
+    }
+};
+static_assert(sizeof(EnvelopeSpan) == 64);
 
 struct KeySlot {
     EnvelopeId envelope = kNone;  // none once the key is gone
@@ -88,6 +127,9 @@ struct Scene::Impl {
     std::vector<ItemRec> items{1};
     std::vector<GroupRec> groups{1};
     std::vector<EnvelopeRec> envelopes{1};
+    // One per envelope; only those of parameter channels are ever kept (other envelopes, such as
+    // a handler's outputs written every frame, would only pay for it).
+    mutable std::vector<EnvelopeSpan> spans{1};
     std::vector<std::string> envelopeNames{1};
     std::vector<KeySlot> keySlots{1};
 
@@ -153,11 +195,12 @@ struct Scene::Impl {
     void dropEnvelope(EnvelopeId id);
     void dropGroup(GroupId id);  // with everything inside
     void dropKeys(EnvelopeRec& env);
-    // Keeps the envelope's steadyValue and its item's keyedMask in step after its keys or a key's
-    // value changed.
+    // Keeps the envelope's span and its item's keyedMask in step after its keys, or a key's value
+    // or shape, changed.
     void keysChanged(EnvelopeRec& env);
     double value(EnvelopeId id, double time) const;
-    double valueOf(const EnvelopeRec& env, double time) const;
+    // The value of live envelope `id`, from its span when that holds the time.
+    double valueOf(EnvelopeId id, double time) const;
     double channelValue(const ItemRec& rec, int slot, double time) const;
     EnvelopeId driverSource(const DriverRec& rec) const;
     EnvelopeId resolvePath(const ChannelPath& path) const;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 #include "standin/envelope_curve.h"
@@ -13,10 +14,10 @@ namespace standin {
 
 namespace {
 
-// The value at time of keys sorted by time (`keys` an array or a KeyList): count >= 2, time not
-// NaN. `cursor` is the envelope's index of the key found last, kept up to date.
+// The span of keys sorted by time (`keys` an array or a KeyList) that holds `time`: count >= 2,
+// time not NaN. `cursor` is the envelope's index of the key found last, kept up to date.
 template <class Keys>
-double valueAmong(const Keys& keys, std::size_t count, std::uint32_t& cursor, double time) {
+EnvelopeSpan spanAmong(const Keys& keys, std::size_t count, std::uint32_t& cursor, double time) {
     // The first key after time: frame after frame mostly the one after the key found last.
     std::size_t after = 0;
     const std::size_t last = cursor;
@@ -33,14 +34,38 @@ double valueAmong(const Keys& keys, std::size_t count, std::uint32_t& cursor, do
         }
         after = low;
     }
-    if (after == 0) return keys[0].value;
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    EnvelopeSpan span;
+    span.kind = EnvelopeSpan::Kind::Hold;
+    if (after == 0) {
+        span.from = -kInfinity;
+        span.to = keys[0].time;
+        span.first = keys[0].value;
+        return span;
+    }
     cursor = static_cast<std::uint32_t>(after - 1);
-    if (after == count) return keys[count - 1].value;
-    const KeyEntry& before = keys[after - 1];
-    if (before.time == time) return before.value;
-    const KeyEntry* k0 = after >= 2 ? &keys[after - 2] : nullptr;
-    const KeyEntry* k3 = after + 1 < count ? &keys[after + 1] : nullptr;
-    return spanValueOf(k0, before, keys[after], k3, time);
+    if (after == count) {
+        span.from = keys[count - 1].time;
+        span.to = kInfinity;
+        span.first = keys[count - 1].value;
+        return span;
+    }
+    const KeyEntry& k1 = keys[after - 1];
+    const KeyEntry& k2 = keys[after];
+    span.kind = EnvelopeSpan::Kind::Curve;
+    span.from = k1.time;
+    span.to = k2.time;
+    span.first = k1.value;
+    span.second = k2.value;
+    span.length = k2.time - k1.time;
+    span.shape = k2.shape;
+    if (k2.shape == KeyShape::Tcb) {
+        const KeyEntry* k0 = after >= 2 ? &keys[after - 2] : nullptr;
+        const KeyEntry* k3 = after + 1 < count ? &keys[after + 1] : nullptr;
+        span.slopeOut = curve_detail::keySlope(k0, k1, &k2, true);
+        span.slopeIn = curve_detail::keySlope(&k1, k2, k3, false);
+    }
+    return span;
 }
 
 bool validShape(KeyShape shape) {
@@ -55,18 +80,25 @@ bool validKey(const KeyData& k) {
 }  // namespace
 
 double Scene::Impl::value(EnvelopeId id, double time) const {
-    const EnvelopeRec* env = envelope(id);
-    return env != nullptr ? valueOf(*env, time) : 0.0;
+    return envelope(id) != nullptr ? valueOf(id, time) : 0.0;
 }
 
-double Scene::Impl::valueOf(const EnvelopeRec& env, double time) const {
+double Scene::Impl::valueOf(EnvelopeId id, double time) const {
+    EnvelopeSpan& kept = spans[id];
+    double out = 0.0;
+    if (kept.valueAt(time, out)) return out;
+    const EnvelopeRec& env = envelopes[id];
     const KeyList& keys = env.keys;
     const std::size_t count = keys.size();
     // No key gives the default, one key holds at every time, NaN included.
-    if (count <= 1) return env.steadyValue;
-    if (std::isnan(time)) return keys[0].value;
-    if (const KeyEntry* array = keys.contiguous()) return valueAmong(array, count, env.cursor, time);
-    return valueAmong(keys, count, env.cursor, time);
+    if (count == 0) return env.paramSlot >= 0 ? paramDefault(env.paramSlot) : 0.0;
+    if (count == 1 || std::isnan(time)) return keys[0].value;
+    const KeyEntry* array = keys.contiguous();
+    const EnvelopeSpan span =
+        array != nullptr ? spanAmong(array, count, env.cursor, time) : spanAmong(keys, count, env.cursor, time);
+    span.valueAt(time, out);
+    if (env.paramSlot >= 0) kept = span;
+    return out;
 }
 
 double Scene::Impl::channelValue(const ItemRec& rec, int slot, double time) const {
@@ -84,7 +116,7 @@ double Scene::Impl::channelValue(const ItemRec& rec, int slot, double time) cons
     // Most channels of a scene have no keys: their value needs no look at their envelope.
     if (!(rec.keyedMask & bit)) return paramDefault(slot);
     // A live item's parameter envelopes are live.
-    return valueOf(envelopes[rec.firstEnvelope + static_cast<EnvelopeId>(slot)], time);
+    return valueOf(rec.firstEnvelope + static_cast<EnvelopeId>(slot), time);
 }
 
 bool Scene::keyedParams(ItemId id, double time, Vec3 out[kParamCount]) const {
@@ -205,6 +237,7 @@ bool Scene::setKeyShape(EnvelopeId envelope, KeyId key, KeyShape shape, double t
     e->tension = tension;
     e->continuity = continuity;
     e->bias = bias;
+    impl_->keysChanged(impl_->envelopes[envelope]);
     impl_->changed();
     return true;
 }

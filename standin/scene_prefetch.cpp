@@ -25,16 +25,17 @@ void Scene::prefetchItemChannels(ItemId id) const {
     const ItemRec* rec = impl_->item(id);
     if (rec == nullptr) return;
     for (unsigned keyed = rec->keyedMask; keyed != 0; keyed &= keyed - 1)
-        __builtin_prefetch(&impl_->envelopes[rec->firstEnvelope + static_cast<EnvelopeId>(std::countr_zero(keyed))]);
+        __builtin_prefetch(&impl_->spans[rec->firstEnvelope + static_cast<EnvelopeId>(std::countr_zero(keyed))]);
 }
 
-void Scene::prefetchItemKeys(ItemId id) const {
+void Scene::prefetchItemKeys(ItemId id, double time) const {
     const ItemRec* rec = impl_->item(id);
     if (rec == nullptr) return;
     for (unsigned keyed = rec->keyedMask; keyed != 0; keyed &= keyed - 1) {
-        const EnvelopeRec& env =
-            impl_->envelopes[rec->firstEnvelope + static_cast<EnvelopeId>(std::countr_zero(keyed))];
-        // An envelope of one key is answered from its record.
+        const EnvelopeId envelope = rec->firstEnvelope + static_cast<EnvelopeId>(std::countr_zero(keyed));
+        double value = 0.0;
+        if (impl_->spans[envelope].valueAt(time, value)) continue;
+        const EnvelopeRec& env = impl_->envelopes[envelope];
         if (env.keys.size() > 1) env.keys.prefetchFrom(env.cursor);
     }
 }

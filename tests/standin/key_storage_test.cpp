@@ -107,6 +107,20 @@ TEST(StandinKeyStorage, MixedChangesKeepTheKeysInOrder) {
     }
 }
 
+// An envelope of the given kind, the only one of its scene: a channel of an item's (whose answers
+// the scene keeps where they were found last) or one in a group of its own.
+EnvelopeId makeEnvelope(standin::Scene& scene, bool itemChannel) {
+    if (itemChannel) return scene.paramEnvelope(scene.createItem(standin::ItemKind::Object, "I"), Param::Rotation, 1);
+    return scene.createEnvelope(scene.createGroup(kNone, "G"), "E");
+}
+
+std::uint64_t freshValueBits(const std::vector<KeyData>& keys, bool itemChannel, double time) {
+    standin::Scene fresh;
+    const EnvelopeId f = makeEnvelope(fresh, itemChannel);
+    fresh.setKeys(f, keys);
+    return std::bit_cast<std::uint64_t>(fresh.envelopeValue(f, time));
+}
+
 TEST(StandinKeyStorage, AnswersDoNotDependOnTheOrderOfTheQuestions) {
     // The scene remembers where it found its last answer; asked in another order, or fresh, it
     // must give the same bits.
@@ -116,19 +130,104 @@ TEST(StandinKeyStorage, AnswersDoNotDependOnTheOrderOfTheQuestions) {
     std::vector<double> times;
     for (int i = -5; i < 2100; ++i)
         times.push_back(i * 0.0097);
+    // Ends and keys exactly, both zeros, the infinities.
+    for (const double t : {-0.0, 0.0, 0.1, 19.9, 20.0, -HUGE_VAL, HUGE_VAL, 5.0, 5.0, 5.05})
+        times.push_back(t);
     std::vector<double> shuffled = times;
     std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(3));
     std::reverse(times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2), times.end());
-    standin::Scene scene;
-    const EnvelopeId e = scene.createEnvelope(scene.createGroup(kNone, "G"), "E");
-    scene.setKeys(e, keys);
-    for (const std::vector<double>* order : {&times, &shuffled}) {
-        for (const double t : *order) {
-            standin::Scene fresh;
-            const EnvelopeId f = fresh.createEnvelope(fresh.createGroup(kNone, "G"), "E");
-            fresh.setKeys(f, keys);
-            ASSERT_EQ(std::bit_cast<std::uint64_t>(scene.envelopeValue(e, t)),
-                      std::bit_cast<std::uint64_t>(fresh.envelopeValue(f, t)))
+    for (const bool itemChannel : {false, true}) {
+        standin::Scene scene;
+        const EnvelopeId e = makeEnvelope(scene, itemChannel);
+        scene.setKeys(e, keys);
+        for (const std::vector<double>* order : {&times, &shuffled}) {
+            for (const double t : *order) {
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(scene.envelopeValue(e, t)), freshValueBits(keys, itemChannel, t))
+                    << "at " << t << (itemChannel ? " of an item's channel" : "");
+            }
+        }
+    }
+}
+
+// After an answer between two keys, every change of the keys that shapes that part of the curve
+// (the two keys, their neighbours, whose differences give the slopes, and a key put in between)
+// shows in the next answer there.
+TEST(StandinKeyStorage, AnItemChannelFollowsEveryChangeOfTheKeysAboutItsLastAnswer) {
+    const std::vector<KeyData> keys = {{0.0, 1.0}, {1.0, 3.0}, {2.0, -2.0}, {3.0, 0.5}, {4.0, 4.0}};
+    struct Change {
+        const char* name;
+        // Changes the scene's keys (k: the ids in time order) and the list they should then be.
+        void (*apply)(standin::Scene&, EnvelopeId, const std::vector<KeyId>&, std::vector<KeyData>&);
+    };
+    const Change changes[] = {
+        {"value of the span's first key",
+         [](standin::Scene& s, EnvelopeId e, const std::vector<KeyId>& k, std::vector<KeyData>& l) {
+             ASSERT_TRUE(s.setKeyValue(e, k[2], 7.0));
+             l[2].value = 7.0;
+         }},
+        {"value of the key before the span",
+         [](standin::Scene& s, EnvelopeId e, const std::vector<KeyId>& k, std::vector<KeyData>& l) {
+             ASSERT_TRUE(s.setKeyValue(e, k[1], -4.0));
+             l[1].value = -4.0;
+         }},
+        {"value of the key after the span, by a key made at its time",
+         [](standin::Scene& s, EnvelopeId e, const std::vector<KeyId>&, std::vector<KeyData>& l) {
+             ASSERT_NE(s.createKey(e, 4.0, 9.0), kNone);
+             l[4].value = 9.0;
+         }},
+        {"shape of the span's second key",
+         [](standin::Scene& s, EnvelopeId e, const std::vector<KeyId>& k, std::vector<KeyData>& l) {
+             ASSERT_TRUE(s.setKeyShape(e, k[3], standin::KeyShape::Linear, 0.0, 0.0, 0.0));
+             l[3].shape = standin::KeyShape::Linear;
+         }},
+        {"tension of the span's first key",
+         [](standin::Scene& s, EnvelopeId e, const std::vector<KeyId>& k, std::vector<KeyData>& l) {
+             ASSERT_TRUE(s.setKeyShape(e, k[2], standin::KeyShape::Tcb, 0.5, -0.3, 0.2));
+             l[2].tension = 0.5;
+             l[2].continuity = -0.3;
+             l[2].bias = 0.2;
+         }},
+        {"a key in the span",
+         [](standin::Scene& s, EnvelopeId e, const std::vector<KeyId>&, std::vector<KeyData>& l) {
+             ASSERT_NE(s.createKey(e, 2.25, 6.0), kNone);
+             l.insert(l.begin() + 3, KeyData{2.25, 6.0});
+         }},
+        {"the span's second key gone",
+         [](standin::Scene& s, EnvelopeId e, const std::vector<KeyId>& k, std::vector<KeyData>& l) {
+             ASSERT_TRUE(s.destroyKey(e, k[3]));
+             l.erase(l.begin() + 3);
+         }},
+        {"the key before the span gone",
+         [](standin::Scene& s, EnvelopeId e, const std::vector<KeyId>& k, std::vector<KeyData>& l) {
+             ASSERT_TRUE(s.destroyKey(e, k[1]));
+             l.erase(l.begin() + 1);
+         }},
+        {"all keys replaced",
+         [](standin::Scene& s, EnvelopeId e, const std::vector<KeyId>&, std::vector<KeyData>& l) {
+             l = {{2.0, 5.0}, {2.8, -1.0}};
+             ASSERT_TRUE(s.setKeys(e, l));
+         }},
+        {"one key left",
+         [](standin::Scene& s, EnvelopeId e, const std::vector<KeyId>&, std::vector<KeyData>& l) {
+             l = {{2.5, 8.0}};
+             ASSERT_TRUE(s.setKeys(e, l));
+         }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        standin::Scene scene;
+        const EnvelopeId e = makeEnvelope(scene, true);
+        ASSERT_TRUE(scene.setKeys(e, keys));
+        std::vector<KeyId> ids;
+        for (KeyId k = scene.nextKey(e, kNone); k != kNone; k = scene.nextKey(e, k))
+            ids.push_back(k);
+        // Answers between keys 2 and 3, before the first and after the last: each is kept.
+        for (const double t : {2.5, -1.0, 6.0, 2.4})
+            scene.envelopeValue(e, t);
+        std::vector<KeyData> expected = keys;
+        change.apply(scene, e, ids, expected);
+        for (const double t : {2.4, 2.1, 2.0, 2.9, -1.0, 6.0}) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(scene.envelopeValue(e, t)), freshValueBits(expected, true, t))
                 << "at " << t;
         }
     }
