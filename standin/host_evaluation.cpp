@@ -238,7 +238,7 @@ Vec3 Host::Impl::motionParam(ItemId item, Param param, double time) {
     }
     // A handler asks for the parameters of the items whose world matrices it has just had built.
     refreshCaches(time);
-    if (item < motionStamp.size() && motionStamp[item] == stamp) return motionCache[item][param];
+    if (const ItemMotion* kept = motions.find(item, stamp)) return (*kept)[param];
     // Only the three envelopes of the one parameter, not all fifteen of the item.
     return scene.keyedParam(item, param, time);
 }
@@ -254,25 +254,15 @@ void Host::Impl::refreshCaches(double time) {
 }
 
 const ItemMotion& Host::Impl::cachedMotion(ItemId item, double time) {
-    if (item >= motionStamp.size()) {
-        motionStamp.resize(item + 1, 0);
-        motionCache.resize(item + 1);
-    }
-    if (motionStamp[item] != stamp) {
-        motionCache[item] = motion(item, time);
-        motionStamp[item] = stamp;
-    }
-    return motionCache[item];
+    if (const ItemMotion* kept = motions.find(item, stamp)) return *kept;
+    ItemMotion& slot = motions.put(item, stamp);
+    slot = motion(item, time);
+    return slot;
 }
 
 void Host::Impl::rememberMotion(ItemId item, double time, const ItemMotion& keyed) {
     refreshCaches(time);
-    if (item >= motionStamp.size()) {
-        motionStamp.resize(item + 1, 0);
-        motionCache.resize(item + 1);
-    }
-    motionCache[item] = keyed;
-    motionStamp[item] = stamp;
+    motions.put(item, stamp) = keyed;
 }
 
 bool Host::Impl::parameter(ItemId item, std::int32_t code, double time, Vec3& out) {
@@ -280,10 +270,11 @@ bool Host::Impl::parameter(ItemId item, std::int32_t code, double time, Vec3& ou
     const bool motionCode = paramOfCode(code, param);
     // The items of a world matrix just built: the motion it was built from, which is what
     // motionParam would give (the caches start anew when anything it depends on changes).
-    if (motionCode && item < motionStamp.size() && motionStamp[item] == stamp && time == cacheTime &&
-        evalVersion == cacheEvalVersion && scene.revision() == cacheRevision) {
-        out = motionCache[item][param];
-        return true;
+    if (motionCode && time == cacheTime && evalVersion == cacheEvalVersion && scene.revision() == cacheRevision) {
+        if (const ItemMotion* kept = motions.find(item, stamp)) {
+            out = (*kept)[param];
+            return true;
+        }
     }
     if (!scene.contains(item)) return false;
     if (motionCode) {
@@ -317,28 +308,28 @@ Matrix4 Host::Impl::localMatrixOf(ItemId item, const ItemMotion& motion) {
 Matrix4 Host::Impl::world(ItemId item, double time) {
     if (!scene.contains(item)) return Matrix4{};
     refreshCaches(time);
-    auto cached = [&](ItemId id) { return id < worldStamp.size() && worldStamp[id] == stamp; };
     // Walk up to the first known ancestor, then come back down: no recursion, so any depth works.
     // The chain's buffer is kept, so a miss allocates only when the walk is longer than before.
     std::vector<ItemId>& chain = worldChain;
     chain.clear();
-    ItemId up = item;
-    for (; up != kNone && !cached(up); up = scene.parent(up))
+    const Matrix4* known = nullptr;
+    for (ItemId up = item; up != kNone; up = scene.parent(up)) {
+        known = worlds.find(up, stamp);
+        if (known != nullptr) break;
         chain.push_back(up);
-    // `up` is the parent of the chain's top: a known ancestor, or none.
-    ItemId parent = up;
+    }
+    // The world of the chain's parent, held here: keeping the chain's matrices may take its slot.
+    // Without a known ancestor the chain's top is at the top of the hierarchy.
+    Matrix4 above = known != nullptr ? *known : Matrix4{};
+    bool atTop = known == nullptr;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         const ItemId id = *it;
-        if (id >= worldStamp.size()) {
-            worldStamp.resize(id + 1, 0);
-            worldCache.resize(id + 1);
-        }
         const Matrix4 local = localMatrixOf(id, cachedMotion(id, time));
-        worldCache[id] = parent == kNone ? local : multiply(local, worldCache[parent]);
-        worldStamp[id] = stamp;
-        parent = id;
+        above = atTop ? local : multiply(local, above);
+        atTop = false;
+        worlds.put(id, stamp) = above;
     }
-    return worldCache[item];
+    return above;
 }
 
 Vec3 Host::parameter(ItemId item, std::int32_t code, double time) {

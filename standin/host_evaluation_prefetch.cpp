@@ -16,17 +16,6 @@ namespace {
 constexpr std::size_t kFootprintItems = 8;
 constexpr std::size_t kFootprintEnvelopes = 16;
 
-// An entry of a host table the walk writes, of at most 128 bytes (a matrix): at most three lines.
-template <class T>
-void prefetchForWriting(const std::vector<T>& table, ItemId id) {
-    static_assert(sizeof(T) <= 128);
-    if (id >= table.size()) return;
-    const char* at = reinterpret_cast<const char*>(&table[id]);
-    __builtin_prefetch(at, 1);
-    __builtin_prefetch(at + 64, 1);
-    __builtin_prefetch(at + sizeof(T) - 1, 1);
-}
-
 }  // namespace
 
 void Host::Impl::makeFootprints() const {
@@ -64,13 +53,8 @@ void Host::Impl::prefetchRecords(std::size_t at) const {
 void Host::Impl::prefetchChannels(std::size_t at) const {
     const FootprintEnd begin = at == 0 ? FootprintEnd{} : footprintEnds[at - 1];
     const FootprintEnd end = footprintEnds[at];
-    for (std::uint32_t i = begin.items; i < end.items; ++i) {
-        const ItemId id = footprintItems[i];
-        scene.prefetchItemChannels(id);
-        // The caches the world walk and the parameter queries fill for the item.
-        prefetchForWriting(motionCache, id);
-        prefetchForWriting(worldCache, id);
-    }
+    for (std::uint32_t i = begin.items; i < end.items; ++i)
+        scene.prefetchItemChannels(footprintItems[i]);
     for (std::uint32_t i = begin.envelopes; i < end.envelopes; ++i)
         scene.prefetchEnvelopeKeys(footprintEnvelopes[i]);
 }

@@ -13,6 +13,7 @@
 #include "host/interface_record.h"
 #include "host/motion_handler.h"
 #include "standin/host.h"
+#include "standin/item_memo.h"
 #include "standin/plugin_loader.h"
 #include "standin/scene.h"
 
@@ -44,6 +45,10 @@ struct InstanceRec {
     std::optional<DataStream> loadedOutline;  // the data its load was given, envelopes without keys
     std::unique_ptr<HostInterface> interface;
 };
+
+// Enough for the items one rig's queries ask for (a deep chain, its bones and its controller),
+// given their ids are mostly close together.
+inline constexpr std::size_t kMemoSlots = 64;
 
 struct Host::Impl {
     Host* self = nullptr;
@@ -100,11 +105,9 @@ struct Host::Impl {
     std::uint64_t evalVersion = 0;
 
     // World matrices, and the motions they were built from, computed since the scene, the time
-    // or the evaluation last changed. An entry counts when its stamp is `stamp`.
-    std::vector<Matrix4> worldCache;
-    std::vector<std::uint64_t> worldStamp;
-    std::vector<ItemMotion> motionCache;  // what motion() gave, for the parameter queries
-    std::vector<std::uint64_t> motionStamp;
+    // or the evaluation last changed. An entry counts when it was kept under `stamp`.
+    ItemMemo<Matrix4, kMemoSlots> worlds;
+    ItemMemo<ItemMotion, kMemoSlots> motions;  // what motion() gave, for the parameter queries
     std::uint64_t stamp = 1;  // 64 bits: it never wraps, so an entry never computed never looks cached
     double cacheTime = 0.0;
     std::uint64_t cacheRevision = 0;
@@ -159,8 +162,6 @@ struct Host::Impl {
 
 // The cache stamps never wrap, so an entry never computed never looks cached.
 static_assert(std::is_same_v<decltype(Host::Impl::stamp), std::uint64_t>);
-static_assert(std::is_same_v<decltype(Host::Impl::worldStamp)::value_type, std::uint64_t>);
-static_assert(std::is_same_v<decltype(Host::Impl::motionStamp)::value_type, std::uint64_t>);
 
 // The current host's inside, or none; used by the C service tables, inline because every
 // service call asks for it.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <Eigen/Geometry>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -107,7 +108,9 @@ TEST(StandinTransform, RandomHierarchiesAgreeWithEigen) {
         std::vector<standin::ItemId> items;
         std::vector<int> parentOf;
         std::vector<ItemMotion> motions;
-        for (int i = 0; i < 40; ++i) {
+        // More items than the host keeps worked-out matrices for, asked in a random order: an
+        // item and an ancestor often share a slot of its table.
+        for (int i = 0; i < 300; ++i) {
             const int parent = i == 0 ? -1 : std::uniform_int_distribution<int>(-1, i - 1)(rng);
             items.push_back(scene.createItem(standin::ItemKind::Object, "I",
                                              parent < 0 ? standin::kNone : items[static_cast<std::size_t>(parent)]));
@@ -123,7 +126,11 @@ TEST(StandinTransform, RandomHierarchiesAgreeWithEigen) {
             }
             motions.push_back(m);
         }
-        for (std::size_t i = 0; i < items.size(); ++i) {
+        std::vector<std::size_t> asked(items.size());
+        for (std::size_t i = 0; i < asked.size(); ++i)
+            asked[i] = i;
+        std::shuffle(asked.begin(), asked.end(), rng);
+        for (const std::size_t i : asked) {
             Eigen::Affine3d world = Eigen::Affine3d::Identity();
             for (int up = static_cast<int>(i); up >= 0; up = parentOf[static_cast<std::size_t>(up)]) {
                 world = eigenLocal(motions[static_cast<std::size_t>(up)]) * world;
