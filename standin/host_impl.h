@@ -13,6 +13,7 @@
 #include "host/interface_record.h"
 #include "host/motion_handler.h"
 #include "standin/host.h"
+#include "standin/huge_page_allocator.h"
 #include "standin/item_memo.h"
 #include "standin/plugin_loader.h"
 #include "standin/scene.h"
@@ -99,7 +100,7 @@ struct Host::Impl {
     // when its stamp is evaluatedRun; the tables only grow, so a warm evaluation allocates nothing.
     bool evaluated = false;
     double evalTime = 0.0;
-    std::vector<ItemMotion> evaluatedMotion;
+    HugePageVector<ItemMotion> evaluatedMotion;
     std::vector<std::uint64_t> evaluatedStamp;
     std::uint64_t evaluatedRun = 1;
     std::uint64_t evalVersion = 0;
@@ -119,7 +120,7 @@ struct Host::Impl {
         Matrix4 local;
         bool made = false;
     };
-    std::vector<SteadyLocal> steadyLocals;
+    HugePageVector<SteadyLocal> steadyLocals;
 
     void installSceneObserver();
     const ServerEntry* findServer(const std::string& className, const std::string& name) const;

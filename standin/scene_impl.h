@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "standin/envelope_curve.h"
+#include "standin/huge_page_allocator.h"
 #include "standin/key_list.h"
 #include "standin/scene.h"
 #include "standin/utf8.h"
@@ -124,14 +125,14 @@ struct Scene::Impl {
     std::int32_t firstFrame = 0;
     std::int32_t lastFrame = 60;
 
-    std::vector<ItemRec> items{1};
+    HugePageVector<ItemRec> items{1};
     std::vector<GroupRec> groups{1};
-    std::vector<EnvelopeRec> envelopes{1};
+    HugePageVector<EnvelopeRec> envelopes{1};
     // One per envelope; only those of parameter channels are ever kept (other envelopes, such as
     // a handler's outputs written every frame, would only pay for it).
-    mutable std::vector<EnvelopeSpan> spans{1};
+    mutable HugePageVector<EnvelopeSpan> spans{1};
     std::vector<std::string> envelopeNames{1};
-    std::vector<KeySlot> keySlots{1};
+    HugePageVector<KeySlot> keySlots{1};
 
     std::set<ItemId> allItems;
     std::set<ItemId> topItems;
