@@ -134,6 +134,12 @@ private:
             if (base) std::printf("  %.2fx of 100x100", each / (counter(*base, "per_rig_frame") * 1e9));
             std::printf("\n");
         }
+        for (const char* frames : {"frames:100", "frames:1000"}) {
+            const Figures* f = find(std::string("SceneRunSideBySide/") + frames);
+            if (f == nullptr) continue;
+            std::printf("  1000 rigs against 100, run side by side over %s: %.2fx\n", frames + 7,
+                        counter(*f, "ratio_1000_to_100"));
+        }
     }
 
     std::map<std::string, Figures> figures_;

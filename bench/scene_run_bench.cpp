@@ -2,6 +2,8 @@
 // host and evaluated frame by frame from the first frame on, keys being created as it goes.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include "bench_counters.h"
 #include "bench_rigs.h"
 
@@ -44,6 +46,49 @@ BENCHMARK(SceneRun)
     ->Args({1000, 1000})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// 100 and 1000 rigs, each a scene of its own, run side by side in blocks of the same number of
+// rig-frames (ten frames of the 100, then one of the 1000), each block timed on its own. Whatever
+// else the machine does meets both alike, so their ratio holds where the figures of separate
+// runs scatter by more than what is sought. Both scenes run all their frames in order, creating
+// their keys as they go, as SceneRun does.
+void SceneRunSideBySide(benchmark::State& state) {
+    const int frames = static_cast<int>(state.range(0));
+    constexpr int kSmall = 100, kLarge = 1000, kBlock = kLarge / kSmall;
+    double smallSeconds = 0.0, largeSeconds = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<RigScene> small = buildRigScene(kSmall, 4, false);
+        std::unique_ptr<RigScene> large = buildRigScene(kLarge, 4, false);
+        if (!small->error.empty() || !large->error.empty()) {
+            state.SkipWithError((small->error + large->error).c_str());
+            break;
+        }
+        state.ResumeTiming();
+        using Clock = std::chrono::steady_clock;
+        for (int f = 0; f < frames; f += kBlock) {
+            const Clock::time_point start = Clock::now();
+            for (int g = f; g < f + kBlock && g < frames; ++g)
+                small->host->evaluate(frameTime(*small, g, frames));
+            const Clock::time_point between = Clock::now();
+            for (int g = f; g < f + kBlock && g < frames; ++g)
+                large->host->evaluate(frameTime(*large, g, frames));
+            smallSeconds += std::chrono::duration<double>(between - start).count();
+            largeSeconds += std::chrono::duration<double>(Clock::now() - between).count();
+        }
+        state.PauseTiming();
+        small.reset();
+        large.reset();
+        state.ResumeTiming();
+    }
+    const double runs = static_cast<double>(state.iterations());
+    const double smallPer = smallSeconds / (runs * kSmall * frames);
+    const double largePer = largeSeconds / (runs * kLarge * frames);
+    state.counters["us_per_rig_frame_100"] = smallPer * 1e6;
+    state.counters["us_per_rig_frame_1000"] = largePer * 1e6;
+    state.counters["ratio_1000_to_100"] = largePer / smallPer;
+}
+BENCHMARK(SceneRunSideBySide)->ArgNames({"frames"})->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
