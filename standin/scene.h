@@ -157,10 +157,11 @@ public:
     // ids are passed over.
     void prefetchItem(ItemId item) const;  // the item's record
     // What an evaluation reads first of the item's channels with keys: the span of its curve that
-    // the channel was evaluated in last. Reads the item's record.
+    // the channel was evaluated in last, or the value of a channel of one key. Reads the item's
+    // record.
     void prefetchItemChannels(ItemId item) const;
-    // For the item's channels with keys whose last span does not hold `time`: their records and
-    // the keys about their cursors. Reads the spans and those records.
+    // For the item's channels of more than one key whose last span does not hold `time`: their
+    // records and the keys about their cursors. Reads the spans and those records.
     void prefetchItemKeys(ItemId item, double time) const;
     void prefetchEnvelope(EnvelopeId envelope) const;  // the envelope's record
     // The keys about the envelope's cursor. Reads its record.

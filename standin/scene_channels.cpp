@@ -43,6 +43,7 @@ EnvelopeId Scene::Impl::newEnvelope(GroupId groupId, const std::string& name, st
     rec.alive = true;
     rec.paramSlot = slot;
     rec.group = groupId;
+    steadyValues.push_back(def);
     EnvelopeSpan& span = spans.emplace_back();
     if (slot >= 0) {
         span.kind = EnvelopeSpan::Kind::Steady;
@@ -73,17 +74,22 @@ void Scene::Impl::dropKeys(EnvelopeRec& env) {
 
 void Scene::Impl::keysChanged(EnvelopeRec& env) {
     if (env.paramSlot < 0) return;
-    EnvelopeSpan& span = spans[static_cast<std::size_t>(&env - envelopes.data())];
+    const auto id = static_cast<std::size_t>(&env - envelopes.data());
+    EnvelopeSpan& span = spans[id];
     span = EnvelopeSpan{};
     if (env.keys.size() <= 1) {
         span.kind = EnvelopeSpan::Kind::Steady;
         span.first = env.keys.empty() ? paramDefault(env.paramSlot) : env.keys[0].value;
+        steadyValues[id] = span.first;
     }
     const ItemId owner = groups[env.group].item;
     if (owner == kNone || owner >= items.size()) return;
     const auto bit = static_cast<std::uint16_t>(1u << env.paramSlot);
-    std::uint16_t& mask = items[owner].keyedMask;
-    mask = env.keys.empty() ? static_cast<std::uint16_t>(mask & ~bit) : static_cast<std::uint16_t>(mask | bit);
+    const auto withBit = [bit](std::uint16_t& mask, bool set) {
+        mask = set ? static_cast<std::uint16_t>(mask | bit) : static_cast<std::uint16_t>(mask & ~bit);
+    };
+    withBit(items[owner].keyedMask, !env.keys.empty());
+    withBit(items[owner].steadyMask, env.keys.size() == 1);
 }
 
 void Scene::Impl::dropEnvelope(EnvelopeId id) {

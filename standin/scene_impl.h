@@ -27,6 +27,8 @@ struct ItemRec {
     EnvelopeId firstEnvelope = kNone;  // the 15 parameter envelopes follow one another
     std::uint16_t drivenMask = 0;  // bit i: parameter channel i has a driver
     std::uint16_t keyedMask = 0;  // bit i: parameter channel i has keys
+    // bit i: parameter channel i has exactly one key, whose value is in Impl::steadyValues
+    std::uint16_t steadyMask = 0;
     GroupId group = kNone;
     ItemId owner = kNone;  // bones only
     double restLength = 0.0;
@@ -131,6 +133,9 @@ struct Scene::Impl {
     // One per envelope; only those of parameter channels are ever kept (other envelopes, such as
     // a handler's outputs written every frame, would only pay for it).
     mutable HugePageVector<EnvelopeSpan> spans{1};
+    // The value of each parameter channel of one key, by envelope: an item's fifteen side by side,
+    // so that the channels of an item that hold still take one line, not a span each.
+    HugePageVector<double> steadyValues{1};
     std::vector<std::string> envelopeNames{1};
     HugePageVector<KeySlot> keySlots{1};
 
@@ -196,8 +201,8 @@ struct Scene::Impl {
     void dropEnvelope(EnvelopeId id);
     void dropGroup(GroupId id);  // with everything inside
     void dropKeys(EnvelopeRec& env);
-    // Keeps the envelope's span and its item's keyedMask in step after its keys, or a key's value
-    // or shape, changed.
+    // Keeps the envelope's span, its item's masks and its steady value in step after its keys, or
+    // a key's value or shape, changed.
     void keysChanged(EnvelopeRec& env);
     double value(EnvelopeId id, double time) const;
     // The value of live envelope `id`, from its span when that holds the time.

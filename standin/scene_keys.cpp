@@ -115,6 +115,7 @@ double Scene::Impl::channelValue(const ItemRec& rec, int slot, double time) cons
     }
     // Most channels of a scene have no keys: their value needs no look at their envelope.
     if (!(rec.keyedMask & bit)) return paramDefault(slot);
+    if (rec.steadyMask & bit) return steadyValues[rec.firstEnvelope + static_cast<EnvelopeId>(slot)];
     // A live item's parameter envelopes are live.
     return valueOf(rec.firstEnvelope + static_cast<EnvelopeId>(slot), time);
 }

@@ -12,7 +12,7 @@ namespace {
 // two lines since the records are not aligned.
 void prefetchItemRecord(const ItemRec& rec) {
     __builtin_prefetch(&rec);
-    __builtin_prefetch(reinterpret_cast<const char*>(&rec.keyedMask) + sizeof rec.keyedMask - 1);
+    __builtin_prefetch(reinterpret_cast<const char*>(&rec.steadyMask) + sizeof rec.steadyMask - 1);
 }
 
 }  // namespace
@@ -24,15 +24,21 @@ void Scene::prefetchItem(ItemId id) const {
 void Scene::prefetchItemChannels(ItemId id) const {
     const ItemRec* rec = impl_->item(id);
     if (rec == nullptr) return;
-    for (unsigned keyed = rec->keyedMask; keyed != 0; keyed &= keyed - 1)
-        __builtin_prefetch(&impl_->spans[rec->firstEnvelope + static_cast<EnvelopeId>(std::countr_zero(keyed))]);
+    for (unsigned moving = rec->keyedMask & ~rec->steadyMask; moving != 0; moving &= moving - 1)
+        __builtin_prefetch(&impl_->spans[rec->firstEnvelope + static_cast<EnvelopeId>(std::countr_zero(moving))]);
+    // The channels of one key each: their values lie side by side, in a line or two.
+    if (const unsigned steady = rec->steadyMask; steady != 0) {
+        const double* values = impl_->steadyValues.data() + rec->firstEnvelope;
+        __builtin_prefetch(values + std::countr_zero(steady));
+        __builtin_prefetch(values + (15 - std::countl_zero(static_cast<std::uint16_t>(steady))));
+    }
 }
 
 void Scene::prefetchItemKeys(ItemId id, double time) const {
     const ItemRec* rec = impl_->item(id);
     if (rec == nullptr) return;
-    for (unsigned keyed = rec->keyedMask; keyed != 0; keyed &= keyed - 1) {
-        const EnvelopeId envelope = rec->firstEnvelope + static_cast<EnvelopeId>(std::countr_zero(keyed));
+    for (unsigned moving = rec->keyedMask & ~rec->steadyMask; moving != 0; moving &= moving - 1) {
+        const EnvelopeId envelope = rec->firstEnvelope + static_cast<EnvelopeId>(std::countr_zero(moving));
         double value = 0.0;
         if (impl_->spans[envelope].valueAt(time, value)) continue;
         const EnvelopeRec& env = impl_->envelopes[envelope];

@@ -240,23 +240,37 @@ TEST(StandinKeyStorage, AnEnvelopeOfOneKeyFollowsEveryChange) {
     const EnvelopeId scaleY = scene.paramEnvelope(item, Param::Scale, 1);
     const EnvelopeId e = scene.createEnvelope(scene.createGroup(kNone, "G"), "E");
     for (const auto& [env, def] : {std::pair{scaleY, 1.0}, std::pair{e, 0.0}}) {
-        EXPECT_EQ(scene.envelopeValue(env, 3.0), def);
+        // The envelope's value, and for the item's channel the item's answer, which takes another
+        // way to the same value.
+        const auto value = [&, env = env](double t) {
+            const double v = scene.envelopeValue(env, t);
+            if (env == scaleY) {
+                EXPECT_EQ(scene.keyedParam(item, Param::Scale, t).y, v) << "at " << t;
+            }
+            return v;
+        };
+        EXPECT_EQ(value(3.0), def);
         const KeyId first = scene.createKey(env, 1.0, 4.0);
-        EXPECT_EQ(scene.envelopeValue(env, -7.0), 4.0);
+        EXPECT_EQ(value(-7.0), 4.0);
         ASSERT_TRUE(scene.setKeyValue(env, first, 5.0));
-        EXPECT_EQ(scene.envelopeValue(env, 9.0), 5.0);
+        EXPECT_EQ(value(9.0), 5.0);
         EXPECT_EQ(scene.createKey(env, 1.0, 6.0), first);
-        EXPECT_EQ(scene.envelopeValue(env, std::nan("")), 6.0);
+        EXPECT_EQ(value(std::nan("")), 6.0);
         const KeyId second = scene.createKey(env, 2.0, 8.0);
+        EXPECT_EQ(value(1.0), 6.0);
         ASSERT_TRUE(scene.setKeyValue(env, second, 9.0));
+        EXPECT_EQ(value(2.5), 9.0);
         ASSERT_TRUE(scene.destroyKey(env, first));
-        EXPECT_EQ(scene.envelopeValue(env, 0.0), 9.0);
+        EXPECT_EQ(value(0.0), 9.0);
+        ASSERT_TRUE(scene.setKeyValue(env, second, 10.0));
+        EXPECT_EQ(value(0.0), 10.0);
         ASSERT_TRUE(scene.destroyKey(env, second));
-        EXPECT_EQ(scene.envelopeValue(env, 0.0), def);
+        EXPECT_EQ(value(0.0), def);
         EXPECT_EQ(scene.defaultValue(env), def);
         ASSERT_TRUE(scene.setKeys(env, {{0.0, 2.0}, {1.0, 3.0}}));
+        EXPECT_EQ(value(1.0), 3.0);
         ASSERT_TRUE(scene.setKeys(env, {{0.5, 7.0}}));
-        EXPECT_EQ(scene.envelopeValue(env, 0.0), 7.0);
+        EXPECT_EQ(value(0.0), 7.0);
     }
     EXPECT_EQ(scene.keyedParam(item, Param::Scale, 0.0), (Vec3{1.0, 7.0, 1.0}));
 }
