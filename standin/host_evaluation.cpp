@@ -206,7 +206,10 @@ void Host::evaluate(double time) {
             if (rec.records == nullptr || rec.records->handler.evaluate == nullptr) continue;
             AccessContext ctx{&h, item, time, &current};
             const HostMotionAccess access{&ctx, toHostItem(item), frameNumber, time, accessRead, accessWrite};
+            h.askingEntry = orderStands() ? i : Impl::kNoEntry;
+            h.askingItem = item;
             rec.records->handler.evaluate(rec.instance, &access);
+            h.askingEntry = Impl::kNoEntry;
         }
         h.setEvaluatedMotion(item, current);
         ++h.evalVersion;
@@ -282,6 +285,7 @@ bool Host::Impl::parameter(ItemId item, std::int32_t code, double time, Vec3& ou
         return true;
     }
     if (code != HOST_PARAM_WORLD_POSITION) return false;
+    noteAsked(item);
     const Vec3 position = motionParam(item, Param::Position, time);
     const ItemId parent = scene.parent(item);
     out = parent == kNone ? position : transformPoint(position, world(parent, time));

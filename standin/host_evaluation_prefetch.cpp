@@ -23,6 +23,7 @@ void Host::Impl::makeFootprints() const {
     footprintItems.clear();
     footprintEnvelopes.clear();
     footprintEnds.reserve(order.size());
+    askedItems.assign(order.size(), {});
     for (const InstanceRec* rec : orderRecords) {
         ItemId up = rec->item;
         for (std::size_t n = 0; n < kFootprintItems && up != kNone; ++n, up = scene.parent(up))
@@ -46,6 +47,8 @@ void Host::Impl::prefetchRecords(std::size_t at) const {
     __builtin_prefetch(orderRecords[at]);
     for (std::uint32_t i = begin.items; i < end.items; ++i)
         scene.prefetchItem(footprintItems[i]);
+    for (const ItemId asked : askedItems[at])
+        scene.prefetchItem(asked);
     for (std::uint32_t i = begin.envelopes; i < end.envelopes; ++i)
         scene.prefetchEnvelope(footprintEnvelopes[i]);
 }
@@ -55,6 +58,8 @@ void Host::Impl::prefetchChannels(std::size_t at) const {
     const FootprintEnd end = footprintEnds[at];
     for (std::uint32_t i = begin.items; i < end.items; ++i)
         scene.prefetchItemChannels(footprintItems[i]);
+    for (const ItemId asked : askedItems[at])
+        scene.prefetchItemChannels(asked);
     for (std::uint32_t i = begin.envelopes; i < end.envelopes; ++i)
         scene.prefetchEnvelopeKeys(footprintEnvelopes[i]);
 }
@@ -64,6 +69,8 @@ void Host::Impl::prefetchKeys(std::size_t at, double time) const {
     const FootprintEnd end = footprintEnds[at];
     for (std::uint32_t i = begin.items; i < end.items; ++i)
         scene.prefetchItemKeys(footprintItems[i], time);
+    for (const ItemId asked : askedItems[at])
+        scene.prefetchItemKeys(asked, time);
 }
 
 }  // namespace standin

@@ -1,6 +1,7 @@
 // The inside of Host, shared by the host's own source files and its service tables.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -93,6 +94,24 @@ struct Host::Impl {
     mutable std::vector<FootprintEnd> footprintEnds;
     mutable std::vector<ItemId> footprintItems;
     mutable std::vector<EnvelopeId> footprintEnvelopes;
+    // The first other items whose world positions each entry's handlers asked for at the last
+    // evaluation (a controller, which no hierarchy leads to), hinted like the footprint's items.
+    // Built with the footprints; the entry whose handler runs is `askingEntry`, none outside.
+    static constexpr std::size_t kAskedItems = 2;
+    static constexpr std::size_t kNoEntry = ~std::size_t{0};
+    mutable std::vector<std::array<ItemId, kAskedItems>> askedItems;
+    std::size_t askingEntry = kNoEntry;
+    ItemId askingItem = kNone;  // the item of that entry, which its footprint holds already
+    void noteAsked(ItemId item) {
+        if (askingEntry >= askedItems.size() || item == askingItem) return;
+        for (ItemId& slot : askedItems[askingEntry]) {
+            if (slot == item) return;
+            if (slot == kNone) {
+                slot = item;
+                return;
+            }
+        }
+    }
     std::vector<InstanceId> runOrder;  // evaluate's own copies, kept for their buffers
     std::vector<const InstanceRec*> runRecords;
 
