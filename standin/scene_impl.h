@@ -90,8 +90,10 @@ struct alignas(64) EnvelopeSpan {
             out = first;
             return true;
         }
-        // False for NaN, and for an Unknown span, whose bounds are both 0.
-        if (!(from <= time && time < to)) return false;
+        // False for NaN, and for an Unknown span, whose bounds are both 0. A hold takes its end
+        // as well: the first key's value at the first key, the last key's at an infinite time.
+        const bool inside = kind == Kind::Hold ? from <= time && time <= to : from <= time && time < to;
+        if (!inside) return false;
         if (kind == Kind::Hold || time == from || shape == KeyShape::Stepped) {
             out = first;
         } else {

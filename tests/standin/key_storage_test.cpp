@@ -140,6 +140,14 @@ TEST(StandinKeyStorage, AnswersDoNotDependOnTheOrderOfTheQuestions) {
         standin::Scene scene;
         const EnvelopeId e = makeEnvelope(scene, itemChannel);
         scene.setKeys(e, keys);
+        // Beyond the keys, to the infinities, the curve holds the end keys' values; asked twice,
+        // the second answer comes from what the first left.
+        for (int twice = 0; twice < 2; ++twice) {
+            EXPECT_EQ(scene.envelopeValue(e, HUGE_VAL), keys.back().value);
+            EXPECT_EQ(scene.envelopeValue(e, 1e300), keys.back().value);
+            EXPECT_EQ(scene.envelopeValue(e, -HUGE_VAL), keys.front().value);
+            EXPECT_EQ(scene.envelopeValue(e, keys.front().time), keys.front().value);
+        }
         for (const std::vector<double>* order : {&times, &shuffled}) {
             for (const double t : *order) {
                 ASSERT_EQ(std::bit_cast<std::uint64_t>(scene.envelopeValue(e, t)), freshValueBits(keys, itemChannel, t))
