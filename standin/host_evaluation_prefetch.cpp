@@ -42,35 +42,18 @@ void Host::Impl::makeFootprints() const {
 }
 
 void Host::Impl::prefetchRecords(std::size_t at) const {
-    const FootprintEnd begin = at == 0 ? FootprintEnd{} : footprintEnds[at - 1];
-    const FootprintEnd end = footprintEnds[at];
     __builtin_prefetch(orderRecords[at]);
-    for (std::uint32_t i = begin.items; i < end.items; ++i)
-        scene.prefetchItem(footprintItems[i]);
-    for (const ItemId asked : askedItems[at])
-        scene.prefetchItem(asked);
-    for (std::uint32_t i = begin.envelopes; i < end.envelopes; ++i)
-        scene.prefetchEnvelope(footprintEnvelopes[i]);
+    forEachFootprintItem(at, [&](ItemId item) { scene.prefetchItem(item); });
+    forEachFootprintEnvelope(at, [&](EnvelopeId envelope) { scene.prefetchEnvelope(envelope); });
 }
 
 void Host::Impl::prefetchChannels(std::size_t at) const {
-    const FootprintEnd begin = at == 0 ? FootprintEnd{} : footprintEnds[at - 1];
-    const FootprintEnd end = footprintEnds[at];
-    for (std::uint32_t i = begin.items; i < end.items; ++i)
-        scene.prefetchItemChannels(footprintItems[i]);
-    for (const ItemId asked : askedItems[at])
-        scene.prefetchItemChannels(asked);
-    for (std::uint32_t i = begin.envelopes; i < end.envelopes; ++i)
-        scene.prefetchEnvelopeKeys(footprintEnvelopes[i]);
+    forEachFootprintItem(at, [&](ItemId item) { scene.prefetchItemChannels(item); });
+    forEachFootprintEnvelope(at, [&](EnvelopeId envelope) { scene.prefetchEnvelopeKeys(envelope); });
 }
 
 void Host::Impl::prefetchKeys(std::size_t at, double time) const {
-    const FootprintEnd begin = at == 0 ? FootprintEnd{} : footprintEnds[at - 1];
-    const FootprintEnd end = footprintEnds[at];
-    for (std::uint32_t i = begin.items; i < end.items; ++i)
-        scene.prefetchItemKeys(footprintItems[i], time);
-    for (const ItemId asked : askedItems[at])
-        scene.prefetchItemKeys(asked, time);
+    forEachFootprintItem(at, [&](ItemId item) { scene.prefetchItemKeys(item, time); });
 }
 
 }  // namespace standin

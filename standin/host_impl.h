@@ -162,6 +162,19 @@ struct Host::Impl {
     void prefetchRecords(std::size_t at) const;
     void prefetchChannels(std::size_t at) const;
     void prefetchKeys(std::size_t at, double time) const;
+    // The items of entry `at`'s footprint, then those its handlers asked for at the frame before.
+    template <class Visit>
+    void forEachFootprintItem(std::size_t at, Visit visit) const {
+        for (std::uint32_t i = at == 0 ? 0 : footprintEnds[at - 1].items; i < footprintEnds[at].items; ++i)
+            visit(footprintItems[i]);
+        for (const ItemId asked : askedItems[at])
+            visit(asked);
+    }
+    template <class Visit>
+    void forEachFootprintEnvelope(std::size_t at, Visit visit) const {
+        for (std::uint32_t i = at == 0 ? 0 : footprintEnds[at - 1].envelopes; i < footprintEnds[at].envelopes; ++i)
+            visit(footprintEnvelopes[i]);
+    }
     void resetEvaluation();
     const ItemMotion* evaluatedMotionOf(ItemId item) const;
     void setEvaluatedMotion(ItemId item, const ItemMotion& motion);

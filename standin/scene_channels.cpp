@@ -44,11 +44,7 @@ EnvelopeId Scene::Impl::newEnvelope(GroupId groupId, const std::string& name, st
     rec.paramSlot = slot;
     rec.group = groupId;
     steadyValues.push_back(def);
-    EnvelopeSpan& span = spans.emplace_back();
-    if (slot >= 0) {
-        span.kind = EnvelopeSpan::Kind::Steady;
-        span.first = def;
-    }
+    spans.emplace_back();
     if (slot < 0) {
         rec.nameIndex = static_cast<std::uint32_t>(envelopeNames.size());
         envelopeNames.push_back(cleanName(name));
@@ -75,13 +71,8 @@ void Scene::Impl::dropKeys(EnvelopeRec& env) {
 void Scene::Impl::keysChanged(EnvelopeRec& env) {
     if (env.paramSlot < 0) return;
     const auto id = static_cast<std::size_t>(&env - envelopes.data());
-    EnvelopeSpan& span = spans[id];
-    span = EnvelopeSpan{};
-    if (env.keys.size() <= 1) {
-        span.kind = EnvelopeSpan::Kind::Steady;
-        span.first = env.keys.empty() ? paramDefault(env.paramSlot) : env.keys[0].value;
-        steadyValues[id] = span.first;
-    }
+    spans[id] = EnvelopeSpan{};
+    if (env.keys.size() == 1) steadyValues[id] = env.keys[0].value;
     const ItemId owner = groups[env.group].item;
     if (owner == kNone || owner >= items.size()) return;
     const auto bit = static_cast<std::uint16_t>(1u << env.paramSlot);

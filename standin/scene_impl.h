@@ -63,14 +63,14 @@ struct alignas(64) EnvelopeRec {
 };
 static_assert(sizeof(EnvelopeRec) == 64);
 
-// What the value of an item's parameter channel needs while the time stays where its last
-// evaluation fell: frame after frame a time mostly stays between the same two keys, so the next
-// evaluation reads this one line instead of the envelope's record and its keys. Kept in step with
-// the keys by Impl::keysChanged.
+// What the value of an item's parameter channel of two keys or more needs while the time stays
+// where its last evaluation fell: frame after frame a time mostly stays between the same two keys,
+// so the next evaluation reads this one line instead of the envelope's record and its keys. Kept
+// in step with the keys by Impl::keysChanged. (A channel of one key is answered from
+// Impl::steadyValues.)
 struct alignas(64) EnvelopeSpan {
     enum class Kind : std::uint8_t {
         Unknown,  // nothing kept: the next evaluation finds the span among the keys
-        Steady,  // no key (the default) or one (its value): `first` at every time, NaN included
         Hold,  // `first` for from <= time < to: before the first key or from the last one on
         Curve,  // between two keys, from <= time < to
     };
@@ -86,10 +86,6 @@ struct alignas(64) EnvelopeSpan {
 
     // The value at `time` when the span holds it, else false.
     bool valueAt(double time, double& out) const {
-        if (kind == Kind::Steady) {
-            out = first;
-            return true;
-        }
         // False for NaN, and for an Unknown span, whose bounds are both 0. A hold takes its end
         // as well: the first key's value at the first key, the last key's at an infinite time.
         const bool inside = kind == Kind::Hold ? from <= time && time <= to : from <= time && time < to;
@@ -135,8 +131,9 @@ struct Scene::Impl {
     // One per envelope; only those of parameter channels are ever kept (other envelopes, such as
     // a handler's outputs written every frame, would only pay for it).
     mutable HugePageVector<EnvelopeSpan> spans{1};
-    // The value of each parameter channel of one key, by envelope: an item's fifteen side by side,
-    // so that the channels of an item that hold still take one line, not a span each.
+    // The value of each parameter channel of one key, by envelope (while its item's steadyMask has
+    // the channel): an item's fifteen side by side, so that the channels of an item that hold
+    // still take one line, not a span each.
     HugePageVector<double> steadyValues{1};
     std::vector<std::string> envelopeNames{1};
     HugePageVector<KeySlot> keySlots{1};

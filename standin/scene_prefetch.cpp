@@ -30,7 +30,7 @@ void Scene::prefetchItemChannels(ItemId id) const {
     if (const unsigned steady = rec->steadyMask; steady != 0) {
         const double* values = impl_->steadyValues.data() + rec->firstEnvelope;
         __builtin_prefetch(values + std::countr_zero(steady));
-        __builtin_prefetch(values + (15 - std::countl_zero(static_cast<std::uint16_t>(steady))));
+        __builtin_prefetch(values + (std::bit_width(steady) - 1));
     }
 }
 
