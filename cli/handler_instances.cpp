@@ -1,7 +1,6 @@
 #include "cli/handler_instances.h"
 
-#include <algorithm>
-#include <map>
+#include <unordered_map>
 
 #include "cli/host_session.h"
 #include "host/motion_handler.h"
@@ -9,23 +8,18 @@
 namespace qm_cli {
 
 std::vector<HandlerInstance> handlerInstances(const standin::Host& host) {
+    // One pass over the evaluation order, which keeps an item's instances together in the order
+    // they were applied: asking each item of the scene for its instances would cost items ×
+    // instances, which a scene of many rigs feels.
     std::vector<HandlerInstance> found;
-    for (const standin::ItemId item : host.scene().items()) {
-        int index = 0;
-        for (const standin::InstanceId id : host.instancesOn(item)) {
-            standin::InstanceInfo info;
-            if (!host.instanceInfo(id, info) || !info.live) continue;
-            if (info.className != HOST_MOTION_HANDLER_CLASS || info.serverName != kHandlerServer) continue;
-            found.push_back({id, item, host.scene().name(item), index++});
-        }
+    std::unordered_map<standin::ItemId, int> onItem;
+    for (const standin::InstanceId id : host.instances()) {
+        standin::InstanceInfo info;
+        if (!host.instanceInfo(id, info) || !info.live) continue;
+        if (info.className != HOST_MOTION_HANDLER_CLASS || info.serverName != kHandlerServer) continue;
+        if (!host.scene().contains(info.item)) continue;
+        found.push_back({id, info.item, host.scene().name(info.item), onItem[info.item]++});
     }
-    // Report them in the order the host evaluates them.
-    std::map<standin::InstanceId, std::size_t> order;
-    const std::vector<standin::InstanceId> evaluationOrder = host.instances();
-    for (std::size_t i = 0; i < evaluationOrder.size(); ++i)
-        order[evaluationOrder[i]] = i;
-    std::stable_sort(found.begin(), found.end(),
-                     [&](const HandlerInstance& a, const HandlerInstance& b) { return order[a.id] < order[b.id]; });
     return found;
 }
 

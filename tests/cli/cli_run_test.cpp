@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -260,6 +261,25 @@ TEST(RunWithoutController, ReportsNoKeysAndTheRootsOwnRotation) {
         for (const char* angle : {"heading", "pitch", "bank"})
             EXPECT_EQ(instance.at("rotation").at(angle), 0.0);
     }
+}
+
+// The instances come in the host's evaluation order, a parent's before its child's whatever the
+// order they were applied in, and each item counts its own instances.
+TEST(RunInstances, ComeInEvaluationOrderNumberedPerItem) {
+    TempDir dir;
+    const ProcessResult child =
+        runQuellomark({"apply", demoScenePath(), "--item", "UpperArm", "--save", "child.json"}, dir.path());
+    ASSERT_EQ(child.exitCode, 0) << child.err;
+    const ProcessResult parent =
+        runQuellomark({"apply", "child.json", "--item", "Shoulder", "--save", "both.json"}, dir.path());
+    ASSERT_EQ(parent.exitCode, 0) << parent.err;
+    const ProcessResult run = runQuellomark({"run", "both.json", "--to", "0", "--json", "-"}, dir.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const Json document = Json::parse(run.out);
+    std::vector<std::pair<std::string, int>> listed;
+    for (const Json& instance : document.at("samples").at(0).at("instances"))
+        listed.emplace_back(instance.at("item").get<std::string>(), instance.at("index").get<int>());
+    EXPECT_EQ(listed, (std::vector<std::pair<std::string, int>>{{"Shoulder", 0}, {"Shoulder", 1}, {"UpperArm", 0}}));
 }
 
 TEST(RunTable, ShowsOneRowPerTimeWithTrackedPositions) {
