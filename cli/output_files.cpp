@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef _WIN32
+#include <io.h>
 #include <windows.h>
 #endif
 
@@ -38,13 +39,33 @@ mode_t defaultFileMode() {
 }
 #endif
 
+// The temporary file's bytes reach the disk before it takes the output's place, so that after a
+// crash the name holds the old file or the whole new one, not an empty or partly written file.
+// A write the system could not complete after all (a full disk, an I/O error) shows up here.
+bool flushToDisk(int fd) {
+#ifdef _WIN32
+    return ::_commit(fd) == 0;
+#else
+    return ::fsync(fd) == 0;
+#endif
+}
+
 // Puts the finished temporary file in the place of the output, replacing a file of that name.
 bool replaceFile(const std::string& from, const std::string& to) {
 #ifdef _WIN32
-    // The C library's rename refuses to replace a file on Windows.
-    return ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    // The C library's rename refuses to replace a file on Windows; write-through returns only
+    // once the move is on the disk.
+    return ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 #else
-    return std::rename(from.c_str(), to.c_str()) == 0;
+    if (std::rename(from.c_str(), to.c_str()) != 0) return false;
+    // The rename itself is on the disk once its folder is. The file is in place already, so a
+    // folder that cannot be synced (some file systems refuse) changes nothing the user sees.
+    const fs::path folder = fs::path(to).has_parent_path() ? fs::path(to).parent_path() : fs::path(".");
+    if (const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
+        (void)::fsync(fd);
+        ::close(fd);
+    }
+    return true;
 #endif
 }
 
@@ -322,6 +343,12 @@ void OutputFile::write(std::string_view bytes) {
 void OutputFile::finishWriting() {
     if (fd_ < 0 || tempPath_.empty()) return;
     closed_ = true;
+    if (!flushToDisk(fd_)) {
+        const std::string reason = systemReason();
+        ::close(fd_);
+        fd_ = -1;
+        throw CommandError("cannot write " + path_ + ": " + reason);
+    }
     const int closed = ::close(fd_);
     fd_ = -1;
     if (closed != 0) throw CommandError("cannot write " + path_ + ": " + systemReason());
@@ -330,6 +357,12 @@ void OutputFile::finishWriting() {
 void OutputFile::commit() {
     if (committed_) return;
     if (fd_ >= 0) {
+        if (!tempPath_.empty() && !flushToDisk(fd_)) {
+            const std::string reason = systemReason();
+            ::close(fd_);
+            fd_ = -1;
+            throw CommandError("cannot write " + path_ + ": " + reason);
+        }
         const int closed = ::close(fd_);
         fd_ = -1;
         if (closed != 0) throw CommandError("cannot write " + path_ + ": " + systemReason());
