@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <vector>
 
 #include "cli/name_text.h"
 #include "cli/number_text.h"
@@ -45,16 +47,21 @@ std::string channelText(const standin::Scene& scene, standin::ItemId item, stand
            (rotation ? kRotationAxes[component] : kPositionAxes[component]);
 }
 
-// Every parameter channel of the scene that follows the envelope.
-std::vector<DrivenChannel> channelsDrivenBy(const standin::Scene& scene, standin::EnvelopeId envelope) {
-    std::vector<DrivenChannel> driven;
+// The parameter channels of the scene that follow each envelope, every list in the scene's item
+// order. Made in one pass for all the instances: a pass per output of each instance would cost
+// instances × items.
+using DrivenChannels = std::unordered_map<standin::EnvelopeId, std::vector<DrivenChannel>>;
+
+DrivenChannels channelsDrivenByEnvelope(const standin::Scene& scene) {
+    DrivenChannels driven;
     for (const standin::ItemId item : scene.items()) {
         for (int p = 0; p < standin::kParamCount; ++p) {
             const auto param = static_cast<standin::Param>(p);
             for (int c = 0; c < 3; ++c) {
                 const standin::Driver* driver = scene.driver(item, param, c);
-                if (driver && scene.driverSource(item, param, c) == envelope)
-                    driven.push_back({item, param, c, driver});
+                if (driver == nullptr) continue;
+                if (const standin::EnvelopeId source = scene.driverSource(item, param, c); source != standin::kNone)
+                    driven[source].push_back({item, param, c, driver});
             }
         }
     }
@@ -83,13 +90,15 @@ std::vector<Wiring> expectedWiring(const LimbChain& chain) {
 }
 
 void checkWiring(const standin::Scene& scene, const InstanceSetup& setup, const SolverChannelSet& channels,
-                 std::vector<RigFinding>& findings) {
+                 const DrivenChannels& drivenBy, std::vector<RigFinding>& findings) {
+    static const std::vector<DrivenChannel> kNothing;
     const std::string label = instanceLabel(setup.instance);
     for (const Wiring& wiring : expectedWiring(setup.chain)) {
         const standin::EnvelopeId envelope = channels[wiring.output];
         if (envelope == standin::kNone) continue;
         const char* name = solverChannelName(wiring.output);
-        const std::vector<DrivenChannel> driven = channelsDrivenBy(scene, envelope);
+        const auto found = drivenBy.find(envelope);
+        const std::vector<DrivenChannel>& driven = found == drivenBy.end() ? kNothing : found->second;
         if (driven.empty()) {
             findings.push_back(
                 {"unwired-output",
@@ -214,29 +223,27 @@ InstanceSetup instanceSetup(standin::Host& host, const HandlerInstance& instance
 std::vector<RigFinding> setupFindings(const standin::Host& host, const std::vector<InstanceSetup>& setups) {
     const standin::Scene& scene = host.scene();
     std::vector<RigFinding> findings;
-    std::vector<SolverChannelSet> channelSets;
-    for (const InstanceSetup& setup : setups)
-        channelSets.push_back(findSolverChannels(scene, setup.instance.item));
-
+    const DrivenChannels drivenBy = channelsDrivenByEnvelope(scene);
+    // The first instance of each channel group, for those that share one.
+    std::unordered_map<standin::GroupId, std::size_t> firstOfGroup;
     for (std::size_t k = 0; k < setups.size(); ++k) {
         const InstanceSetup& setup = setups[k];
         const std::string label = instanceLabel(setup.instance);
         if (!setup.binding.bound) findings.push_back({"unbound", label, {}, {}, setup.binding.reason, {}});
-        const SolverChannelSet& channels = channelSets[k];
+        const SolverChannelSet channels = findSolverChannels(scene, setup.instance.item);
         if (channels.group != standin::kNone) {
-            for (std::size_t j = 0; j < k; ++j) {
-                if (channelSets[j].group != channels.group) continue;
+            if (const auto [first, isFirst] = firstOfGroup.try_emplace(channels.group, k); !isFirst) {
                 findings.push_back({"shared-group",
                                     label,
                                     {},
                                     {},
-                                    "shares its channel group with " + quotedName(instanceLabel(setups[j].instance)) +
+                                    "shares its channel group with " +
+                                        quotedName(instanceLabel(setups[first->second].instance)) +
                                         ": both write the same output envelopes",
                                     {}});
-                break;
             }
             checkInputs(scene, setup, channels, findings);
-            checkWiring(scene, setup, channels, findings);
+            checkWiring(scene, setup, channels, drivenBy, findings);
         }
         checkSettings(setup, findings);
     }
