@@ -343,30 +343,21 @@ void OutputFile::write(std::string_view bytes) {
 void OutputFile::finishWriting() {
     if (fd_ < 0 || tempPath_.empty()) return;
     closed_ = true;
-    if (!flushToDisk(fd_)) {
-        const std::string reason = systemReason();
-        ::close(fd_);
-        fd_ = -1;
-        throw CommandError("cannot write " + path_ + ": " + reason);
-    }
+    closeDescriptor();
+}
+
+void OutputFile::closeDescriptor() {
+    const bool flushed = tempPath_.empty() || flushToDisk(fd_);
+    const std::string flushReason = flushed ? std::string() : systemReason();
     const int closed = ::close(fd_);
     fd_ = -1;
+    if (!flushed) throw CommandError("cannot write " + path_ + ": " + flushReason);
     if (closed != 0) throw CommandError("cannot write " + path_ + ": " + systemReason());
 }
 
 void OutputFile::commit() {
     if (committed_) return;
-    if (fd_ >= 0) {
-        if (!tempPath_.empty() && !flushToDisk(fd_)) {
-            const std::string reason = systemReason();
-            ::close(fd_);
-            fd_ = -1;
-            throw CommandError("cannot write " + path_ + ": " + reason);
-        }
-        const int closed = ::close(fd_);
-        fd_ = -1;
-        if (closed != 0) throw CommandError("cannot write " + path_ + ": " + systemReason());
-    }
+    if (fd_ >= 0) closeDescriptor();
     const CleanupSignalsHeld held;
 #ifndef _WIN32
     // A file written over keeps its owner and group as far as the user may give them (root

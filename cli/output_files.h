@@ -44,6 +44,8 @@ public:
     void commit();  // throws CommandError; the file is then at path()
 
 private:
+    // Closes the descriptor, a temporary file's bytes on the disk first. Throws CommandError.
+    void closeDescriptor();
     void discard() noexcept;
 
     std::string path_;
