@@ -12,6 +12,7 @@
 
 #include "cli/command_error.h"
 #include "cli/pictures/picture_mark.h"
+#include "cli/pictures/png_encoding.h"
 #include "standin/panels/font_fallback.h"
 
 namespace qm_cli {
@@ -434,11 +435,6 @@ void drawChart(cairo_t* cr, const Chart& chart, const Rect& cell) {
     drawLegend(cr, chart, map);
 }
 
-cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned int length) {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
-}
-
 struct SurfaceDeleter {
     void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
 };
@@ -488,11 +484,7 @@ std::string renderPng(const Figure& figure) {
 
     if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
         throw CommandError(std::string("cannot draw a picture: ") + cairo_status_to_string(cairo_status(cr)));
-    std::string bytes;
-    const cairo_status_t written = cairo_surface_write_to_png_stream(surface.get(), appendToString, &bytes);
-    if (written != CAIRO_STATUS_SUCCESS)
-        throw CommandError(std::string("cannot encode a picture: ") + cairo_status_to_string(written));
-    return withPictureMark(std::move(bytes));
+    return withPictureMark(encodePng(surface.get()));
 }
 
 }  // namespace qm_cli
