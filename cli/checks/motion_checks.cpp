@@ -98,6 +98,35 @@ bool rotationKnown(const InstanceSample& s) {
     return std::isfinite(s.rotation.x) && std::isfinite(s.rotation.y) && std::isfinite(s.rotation.z);
 }
 
+// How far the controller moved from the time before sample i, where both times have it.
+std::optional<double> controllerMove(const std::vector<TimeSample>& samples, std::size_t k, std::size_t i) {
+    if (i == 0 || i >= samples.size()) return std::nullopt;
+    const LimbPose& a = samples[i - 1].instances[k].pose;
+    const LimbPose& b = samples[i].instances[k].pose;
+    if (!a.hasController || !b.hasController) return std::nullopt;
+    const double dx = b.controller.x - a.controller.x;
+    const double dy = b.controller.y - a.controller.y;
+    const double dz = b.controller.z - a.controller.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// Where the controller itself jumps at sample i, by the rule of the pops, the text that says so:
+// a pop there comes from the animation (a stepped key, a key out of line) rather than the rig.
+std::string controllerJumpText(const std::vector<TimeSample>& samples, std::size_t k, std::size_t i,
+                               const MotionThresholds& th, double restLength) {
+    const auto here = controllerMove(samples, k, i);
+    if (!here || !(*here > th.leastOffsetShare * restLength)) return {};
+    const auto before = controllerMove(samples, k, i - 1);
+    const auto after = controllerMove(samples, k, i + 1);
+    if (!before && !after) return {};
+    const double neighbours = before && after ? (*before + *after) / 2.0 : (before ? *before : *after);
+    if (!(*here > th.popRatio * neighbours)) return {};
+    return "; the controller itself jumps by " + amountText(*here, false) +
+           " from the frame before, where its neighbouring moves are " +
+           (before ? amountText(*before, false) : std::string("-")) + " and " +
+           (after ? amountText(*after, false) : std::string("-"));
+}
+
 RigFinding at(const char* kind, const std::string& label, double from, double to) {
     RigFinding f;
     f.kind = kind;
@@ -160,7 +189,9 @@ void findFlipsAndPops(const RunRecord& record, std::size_t k, const MotionThresh
                     f.message +=
                         std::string(", where the limb crosses from ") + regionName(from) + " into " + regionName(to);
             }
+            f.message += controllerJumpText(samples, k, i, th, s.chain.restLength());
             f.values = {{"change", *here}, {"before", beforeChange}, {"after", afterChange}, {"reach", s.reach}};
+            if (const auto moved = controllerMove(samples, k, i)) f.values.emplace_back("controllerMove", *moved);
             findings.push_back(std::move(f));
         }
     }

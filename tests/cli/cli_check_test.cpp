@@ -1,6 +1,7 @@
 // quellomark check: a small rig per finding, and a clean rig that shows none.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <set>
 #include <string>
@@ -225,6 +226,35 @@ TEST(CheckCommand, FindsThePopWhereTheLimbStartsToStretch) {
     EXPECT_NE(bend->at("message").get<std::string>().find("from the bent solve into"), std::string::npos);
     EXPECT_EQ(run.kinds.count("pop"), run.kinds.size()) << run.out;
     EXPECT_NE(run.out.find("pop"), std::string::npos);
+    // The controller moves evenly: the pop is the rig's, not the animation's.
+    EXPECT_EQ(run.out.find("the controller itself jumps"), std::string::npos) << run.out;
+}
+
+// A stepped key lifts the controller by 0.3 at one second while it glides along z by 0.2 over the
+// two seconds, all within reach: the pops there say that the controller itself jumped, and by how
+// much.
+TEST(CheckCommand, SaysWhenAPopComesWithAJumpOfTheController) {
+    Json scene = smallArm();
+    moveController(scene, {0.0, 0.2, 1.2}, {0.0, 0.2, 1.4});
+    item(scene, "HandCtrl")["motion"]["Position.Y"] =
+        Json::parse(R"([{"time": 0.0, "value": 0.2}, {"time": 1.0, "value": 0.5, "shape": "stepped"},
+                        {"time": 2.0, "value": 0.5, "shape": "linear"}])");
+    const CheckRun run = check(scene);
+    EXPECT_EQ(run.exitCode, 1);
+    const double jump = std::hypot(0.3, 0.2 / 60.0);  // one frame of the glide beside the step
+    int pops = 0;
+    for (const Json& f : run.document["findings"]) {
+        ASSERT_EQ(f["kind"], "pop") << run.out;
+        EXPECT_EQ(f["fromFrame"], 30) << f.dump();
+        EXPECT_NEAR(f["values"]["controllerMove"].get<double>(), jump, 1e-9);
+        const std::string message = f["message"].get<std::string>();
+        EXPECT_NE(message.find("; the controller itself jumps by " + std::to_string(jump).substr(0, 8) +
+                               " from the frame before"),
+                  std::string::npos)
+            << message;
+        ++pops;
+    }
+    EXPECT_GT(pops, 0) << run.out;
 }
 
 TEST(CheckCommand, MarksFlaggedFramesInAPictureAndKeepsToItsExitCodes) {
