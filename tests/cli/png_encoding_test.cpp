@@ -63,7 +63,7 @@ std::string cairosOwn(cairo_surface_t* surface) {
     return bytes;
 }
 
-// A chart-like picture: a background (opaque or not), lines and text that antialias, and a patch
+// A chart-like picture: a background (opaque or not), a line and a dot that antialias, and a patch
 // of every alpha from 0 to 255 in a ramp of colours where `alphaRamp` asks for it.
 cairo_surface_t* drawn(cairo_format_t format, bool opaqueBackground, bool alphaRamp) {
     cairo_surface_t* surface = cairo_image_surface_create(format, 300, 200);
@@ -77,10 +77,9 @@ cairo_surface_t* drawn(cairo_format_t format, bool opaqueBackground, bool alphaR
     cairo_move_to(cr, 10, 190);
     cairo_curve_to(cr, 80, 10, 160, 180, 290, 15);
     cairo_stroke(cr);
-    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, 13);
-    cairo_move_to(cr, 20, 30);
-    cairo_show_text(cr, "reach 1.7");
+    cairo_set_source_rgb(cr, 0.8, 0.3, 0.1);
+    cairo_arc(cr, 60.3, 40.7, 17.2, 0.0, 6.283185307179586);
+    cairo_fill(cr);
     if (alphaRamp) {
         for (int a = 0; a < 256; ++a) {
             cairo_set_source_rgba(cr, (a % 7) / 6.0, (a % 13) / 12.0, (a % 5) / 4.0, a / 255.0);
