@@ -14,6 +14,7 @@
 #include "cli/commands/command_registry.h"
 #include "cli/evaluation_run.h"
 #include "cli/host_session.h"
+#include "cli/name_text.h"
 #include "cli/output_files.h"
 #include "cli/pictures/check_figure.h"
 #include "cli/time_range.h"
@@ -64,7 +65,9 @@ int runCheck(const CheckOptions& options) {
 
     const std::string json = options.json.empty() ? std::string() : checkJson(result);
     if (jsonFile) jsonFile->write(json);
-    if (pngFile) pngFile->write(renderPng(checkFigure(record, result.findings, "Quellomark check: " + result.scene)));
+    if (pngFile)
+        pngFile->write(
+            renderPng(checkFigure(record, result.findings, "Quellomark check: " + escapedName(result.scene))));
     outputs.commitAll();
 
     // At most one output on standard output: the report stays off it when a file goes there.

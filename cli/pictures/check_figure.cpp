@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "cli/name_text.h"
 #include "cli/pictures/distance_figure.h"
 
 namespace qm_cli {
@@ -31,7 +32,8 @@ Figure checkFigure(const RunRecord& record, const std::vector<RigFinding>& findi
     for (std::size_t k = 0; k < record.instances.size(); ++k) {
         Chart chart = reachChart(record, k);
         const std::string label = instanceLabel(record.instances[k]);
-        chart.title = "Reach of " + label;
+        // Names are drawn as the reports print them, control characters escaped.
+        chart.title = "Reach of " + escapedName(label);
         std::set<std::string> labelled;
         for (const RigFinding& f : findings) {
             if (f.instance != label || !f.fromTime) continue;
