@@ -17,7 +17,6 @@ std::vector<HandlerInstance> handlerInstances(const standin::Host& host) {
         standin::InstanceInfo info;
         if (!host.instanceInfo(id, info) || !info.live) continue;
         if (info.className != HOST_MOTION_HANDLER_CLASS || info.serverName != kHandlerServer) continue;
-        if (!host.scene().contains(info.item)) continue;
         found.push_back({id, info.item, host.scene().name(info.item), onItem[info.item]++});
     }
     return found;

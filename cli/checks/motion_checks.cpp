@@ -98,6 +98,16 @@ bool rotationKnown(const InstanceSample& s) {
     return std::isfinite(s.rotation.x) && std::isfinite(s.rotation.y) && std::isfinite(s.rotation.z);
 }
 
+// The rule of the pops: a change above `least` and more than popRatio times the mean of the
+// changes before and after it; a lone neighbour (at the ends of the range) stands for both, and
+// without either there is nothing to compare with.
+bool standsOut(double here, std::optional<double> before, std::optional<double> after, double least,
+               const MotionThresholds& th) {
+    if (!(here > least) || (!before && !after)) return false;
+    const double neighbours = before && after ? (*before + *after) / 2.0 : (before ? *before : *after);
+    return here > th.popRatio * neighbours;
+}
+
 // How far the controller moved from the time before sample i, where both times have it.
 std::optional<double> controllerMove(const std::vector<TimeSample>& samples, std::size_t k, std::size_t i) {
     if (i == 0 || i >= samples.size()) return std::nullopt;
@@ -115,12 +125,10 @@ std::optional<double> controllerMove(const std::vector<TimeSample>& samples, std
 std::string controllerJumpText(const std::vector<TimeSample>& samples, std::size_t k, std::size_t i,
                                const MotionThresholds& th, double restLength) {
     const auto here = controllerMove(samples, k, i);
-    if (!here || !(*here > th.leastOffsetShare * restLength)) return {};
+    if (!here) return {};
     const auto before = controllerMove(samples, k, i - 1);
     const auto after = controllerMove(samples, k, i + 1);
-    if (!before && !after) return {};
-    const double neighbours = before && after ? (*before + *after) / 2.0 : (before ? *before : *after);
-    if (!(*here > th.popRatio * neighbours)) return {};
+    if (!standsOut(*here, before, after, th.leastOffsetShare * restLength, th)) return {};
     return "; the controller itself jumps by " + amountText(*here, false) +
            " from the frame before, where its neighbouring moves are " +
            (before ? amountText(*before, false) : std::string("-")) + " and " +
@@ -165,16 +173,12 @@ void findFlipsAndPops(const RunRecord& record, std::size_t k, const MotionThresh
             if (!here) continue;
             const InstanceSample& s = samples[i].instances[k];
             const double least = quantity.angle ? th.leastAngleChange : th.leastOffsetShare * s.chain.restLength();
-            if (!(*here > least)) continue;
             std::optional<double> before = i >= 2 ? change(record, k, q, i - 1) : std::nullopt;
             std::optional<double> after = i + 1 < samples.size() ? change(record, k, q, i + 1) : std::nullopt;
-            if (!before && !after) continue;  // nothing to compare with
+            if (!standsOut(*here, before, after, least, th)) continue;
             const double nan = std::numeric_limits<double>::quiet_NaN();
             const double beforeChange = before ? *before : nan;
             const double afterChange = after ? *after : nan;
-            // A lone neighbour (at the ends of the range) stands for both.
-            const double neighbours = before && after ? (*before + *after) / 2.0 : (before ? *before : *after);
-            if (!(*here > th.popRatio * neighbours)) continue;
 
             RigFinding f = at("pop", label, samples[i].time, samples[i].time);
             f.message = std::string(quantity.name) + " changes by " + amountText(*here, quantity.angle) +
