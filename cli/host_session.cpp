@@ -9,7 +9,7 @@
 #include "cli/handler_instances.h"
 #include "cli/instance_diagnosis.h"
 #include "cli/name_text.h"
-#include "cli/name_text.h"
+#include "cli/plugin_crash_report.h"
 #include "host/motion_handler.h"
 #include "standin/scene_file.h"
 
@@ -39,7 +39,9 @@ std::string withPath(const std::string& path, const std::string& message) {
     return path + ": " + message;
 }
 
-void printWarning(const std::string& text) { std::fprintf(stderr, "quellomark: warning: %s\n", text.c_str()); }
+void printWarning(const std::string& text) {
+    std::fprintf(stderr, "quellomark: warning: %s\n", escapedControls(text).c_str());
+}
 
 std::string readInputText(const std::string& path, const std::string& role) {
     std::string text;
@@ -73,10 +75,14 @@ void openPlugin(standin::Host& host, const std::string& path) {
     std::error_code ec;
     if (!fs::exists(path, ec)) throw CommandError("plug-in file " + path + " does not exist");
     std::string error;
+    const PluginCrashReport crashReport(path);
     if (!host.loadPlugin(path, error)) throw CommandError(withPath(path, error));
     if (!host.hasServer(HOST_MOTION_HANDLER_CLASS, kHandlerServer))
         throw CommandError(path + ": the plug-in offers no " HOST_MOTION_HANDLER_CLASS " named \"" +
                            std::string(kHandlerServer) + "\"");
+    // Activated now, before any output's temporary file exists: a plug-in that crashes while it
+    // starts leaves nothing behind.
+    if (!host.activateHandler(kHandlerServer, error)) throw CommandError(withPath(path, error));
 }
 
 void openScene(standin::Host& host, const std::string& path) {

@@ -22,6 +22,7 @@
 #include "cli/help_text.h"
 #include "cli/name_text.h"
 #include "cli/pictures/drawing_caches.h"
+#include "cli/standard_streams.h"
 #include "cli/temporary_paths.h"
 
 namespace {
@@ -31,8 +32,19 @@ constexpr int kExitUsage = 2;
 
 int fail(const std::string& message, int status) {
     std::fflush(stdout);
-    std::fprintf(stderr, "quellomark: error: %s\n", message.c_str());
+    // Paths and other words of the user's are in the message as given: a newline in one must not
+    // split the line, nor an escape sequence reach the terminal.
+    std::fprintf(stderr, "quellomark: error: %s\n", qm_cli::escapedControls(message).c_str());
     return status;
+}
+
+// What went to standard output or error must have got there: a report lost on a full disk fails
+// the command, as a failed output file does.
+int withStreamsChecked(int status) {
+    const std::string problem = qm_cli::standardStreamsProblem();
+    if (problem.empty()) return status;
+    fail(problem, kExitFailure);
+    return status == 0 ? kExitFailure : status;
 }
 
 // CLI11's messages start with a capital; ours continue "quellomark: error: " in lower case.
@@ -148,16 +160,16 @@ int main(int argc, char** argv) {
         ~ReleaseAtExit() { qm_cli::releaseDrawingCaches(); }
     } releaseAtExit;
     try {
-        return runCommandLine(argc, argv);
+        return withStreamsChecked(runCommandLine(argc, argv));
     } catch (const qm_cli::UsageError& e) {
-        return fail(e.what(), kExitUsage);
+        return withStreamsChecked(fail(e.what(), kExitUsage));
     } catch (const qm_cli::CommandError& e) {
-        return fail(e.what(), kExitFailure);
+        return withStreamsChecked(fail(e.what(), kExitFailure));
     } catch (const std::bad_alloc&) {
-        return fail("out of memory", kExitFailure);
+        return withStreamsChecked(fail("out of memory", kExitFailure));
     } catch (const std::exception& e) {
-        return fail(e.what(), kExitFailure);
+        return withStreamsChecked(fail(e.what(), kExitFailure));
     } catch (...) {
-        return fail("an unexpected failure", kExitFailure);
+        return withStreamsChecked(fail("an unexpected failure", kExitFailure));
     }
 }

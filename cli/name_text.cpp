@@ -71,7 +71,9 @@ void appendEscapedByte(std::string& out, unsigned char byte) {
 
 }  // namespace
 
-std::string escapedName(const std::string& name) {
+namespace {
+
+std::string escaped(const std::string& name, bool doubleBackslashes) {
     std::string out;
     for (std::size_t at = 0; at < name.size();) {
         char32_t c = 0;
@@ -84,7 +86,7 @@ std::string escapedName(const std::string& name) {
         if (isControl(c)) {
             for (std::size_t i = 0; i < length; ++i)
                 appendEscapedByte(out, static_cast<unsigned char>(name[at + i]));
-        } else if (c == '\\') {
+        } else if (c == '\\' && doubleBackslashes) {
             out += "\\\\";
         } else {
             out.append(name, at, length);
@@ -93,6 +95,12 @@ std::string escapedName(const std::string& name) {
     }
     return out;
 }
+
+}  // namespace
+
+std::string escapedName(const std::string& name) { return escaped(name, true); }
+
+std::string escapedControls(const std::string& text) { return escaped(text, false); }
 
 std::string quotedName(const std::string& name) {
     std::string out = "\"";

@@ -11,6 +11,10 @@ namespace qm_cli {
 // are no UTF-8 written as \xNN, and backslashes doubled, so that a name cannot move the cursor,
 // clear a line or pass for two cells.
 std::string escapedName(const std::string& name);
+// The text with control characters and bytes that are no UTF-8 written as \xNN, backslashes left
+// as they are: for a whole message, whose names are escaped already and whose paths may hold
+// Windows' backslashes.
+std::string escapedControls(const std::string& text);
 // The escaped name in double quotes, with quotes inside escaped: for messages.
 std::string quotedName(const std::string& name);
 

@@ -10,6 +10,7 @@
 #include <windows.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,8 @@
 #include <utility>
 
 #include "cli/command_error.h"
+#include "cli/name_text.h"
+#include "cli/standard_streams.h"
 #include "cli/temporary_paths.h"
 
 namespace qm_cli {
@@ -57,15 +60,46 @@ bool replaceFile(const std::string& from, const std::string& to) {
     // once the move is on the disk.
     return ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 #else
-    if (std::rename(from.c_str(), to.c_str()) != 0) return false;
-    // The rename itself is on the disk once its folder is. The file is in place already, so a
-    // folder that cannot be synced (some file systems refuse) changes nothing the user sees.
-    const fs::path folder = fs::path(to).has_parent_path() ? fs::path(to).parent_path() : fs::path(".");
-    if (const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
-        (void)::fsync(fd);
-        ::close(fd);
+    return std::rename(from.c_str(), to.c_str()) == 0;
+#endif
+}
+
+#ifndef _WIN32
+enum class SwapResult { Swapped, Missing, Unsupported, Failed };
+
+// Swaps the files of two names in one step, so that the output's old content stays at hand (under
+// the temporary name) until every output of the command is in place.
+SwapResult swapNames(const std::string& a, const std::string& b) {
+#if defined(__linux__) && defined(RENAME_EXCHANGE)
+    if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) return SwapResult::Swapped;
+    if (errno == ENOENT) return SwapResult::Missing;
+    // File systems without the swap (and kernels before it) put the file in place as a rename does.
+    if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) return SwapResult::Unsupported;
+    return SwapResult::Failed;
+#else
+    (void)a;
+    (void)b;
+    return SwapResult::Unsupported;
+#endif
+}
+#endif
+
+// The renames are on the disk once their folders are. The files are in place already, so a folder
+// that cannot be synced (some file systems refuse) changes nothing the user sees.
+void syncFolders(const std::vector<std::string>& targets) {
+#ifdef _WIN32
+    (void)targets;  // MOVEFILE_WRITE_THROUGH has done it
+#else
+    std::vector<fs::path> synced;
+    for (const std::string& target : targets) {
+        const fs::path folder = fs::path(target).has_parent_path() ? fs::path(target).parent_path() : fs::path(".");
+        if (std::find(synced.begin(), synced.end(), folder) != synced.end()) continue;
+        synced.push_back(folder);
+        if (const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
+            (void)::fsync(fd);
+            ::close(fd);
+        }
     }
-    return true;
 #endif
 }
 
@@ -94,8 +128,9 @@ bool sameExistingFile(const std::string& input, const std::string& output) {
     return fs::equivalent(input, output, ec) && !ec;
 }
 
-// Whether the output would write over the file that standard input reads: a scene given as "-"
-// with "< S.json" is that file, and so is /dev/stdin.
+// Whether the output would write over the file that standard input reads, or into the pipe it
+// reads from: a scene given as "-" with "< S.json" is that file, and with "cat S.json |" the
+// command would feed its own input (/dev/stdin names both).
 bool isStandardInputFile(const std::string& output) {
 #ifdef _WIN32
     (void)output;
@@ -103,9 +138,21 @@ bool isStandardInputFile(const std::string& output) {
 #else
     struct stat input {};
     struct stat named {};
-    return ::fstat(0, &input) == 0 && S_ISREG(input.st_mode) && ::stat(output.c_str(), &named) == 0 &&
-           named.st_dev == input.st_dev && named.st_ino == input.st_ino;
+    return ::fstat(0, &input) == 0 && (S_ISREG(input.st_mode) || S_ISFIFO(input.st_mode)) &&
+           ::stat(output.c_str(), &named) == 0 && named.st_dev == input.st_dev && named.st_ino == input.st_ino;
 #endif
+}
+
+// "cannot write PATH: it is the file (or pipe) the scene file is read from on standard input".
+std::string standardInputRefusal(const std::string& output, const std::string& role) {
+#ifdef _WIN32
+    const bool pipe = false;
+#else
+    struct stat input {};
+    const bool pipe = ::fstat(0, &input) == 0 && S_ISFIFO(input.st_mode);
+#endif
+    return "cannot write " + output + ": it is the " + (pipe ? "pipe" : "file") + " the " + role +
+           " is read from on standard input";
 }
 
 // The output's name as the start of its temporary file's, cut (at a whole UTF-8 character) so that
@@ -355,10 +402,9 @@ void OutputFile::closeDescriptor() {
     if (closed != 0) throw CommandError("cannot write " + path_ + ": " + systemReason());
 }
 
-void OutputFile::commit() {
-    if (committed_) return;
+void OutputFile::prepareCommit() {
+    if (committed_ || dropped_) return;
     if (fd_ >= 0) closeDescriptor();
-    const CleanupSignalsHeld held;
 #ifndef _WIN32
     // A file written over keeps its owner and group as far as the user may give them (root
     // writing over a rigger's scene leaves it the rigger's); ownership goes first, as it may clear
@@ -371,11 +417,59 @@ void OutputFile::commit() {
     if (!tempPath_.empty() && ::chmod(tempPath_.c_str(), static_cast<mode_t>(mode_)) != 0)
         throw CommandError("cannot write " + path_ + ": " + systemReason());
 #endif
-    if (!tempPath_.empty() && !replaceFile(tempPath_, target_))
-        throw CommandError("cannot write " + path_ + ": " + replaceReason());
+}
+
+void OutputFile::putInPlace() {
+    if (committed_ || dropped_ || tempPath_.empty()) return;
+    const auto refuse = [&](const std::string& reason) { throw CommandError("cannot write " + path_ + ": " + reason); };
+#ifndef _WIN32
+    struct stat now {};
+    const bool taken = ::lstat(target_.c_str(), &now) == 0;
+    // Something else took the name while the command worked (a folder made there): it stays.
+    if (taken && S_ISDIR(now.st_mode)) refuse("it is a directory");
+    if (taken) {
+        switch (swapNames(tempPath_, target_)) {
+            case SwapResult::Swapped: {
+                struct stat old {};
+                // Made a folder in the moment between the look and the swap: swapped back at once.
+                if (::lstat(tempPath_.c_str(), &old) == 0 && S_ISDIR(old.st_mode)) {
+                    (void)swapNames(tempPath_, target_);
+                    refuse("it is a directory");
+                }
+                placed_ = Placed::Swapped;
+                return;
+            }
+            case SwapResult::Failed:
+                throw CommandError("cannot write " + path_ + ": " + systemReason());
+            case SwapResult::Unsupported:
+            case SwapResult::Missing:
+                break;
+        }
+    }
+#endif
+    if (!replaceFile(tempPath_, target_)) refuse(replaceReason());
+    placed_ = taken ? Placed::Replaced : Placed::Moved;
+}
+
+void OutputFile::undoPutInPlace() noexcept {
+#ifndef _WIN32
+    if (placed_ == Placed::Swapped) (void)swapNames(tempPath_, target_);
+    if (placed_ == Placed::Moved) (void)::rename(target_.c_str(), tempPath_.c_str());
+#endif
+    placed_ = Placed::No;
+}
+
+void OutputFile::letOldContentGo() noexcept {
+    if (placed_ == Placed::No) return;
+    if (placed_ == Placed::Swapped) ::unlink(tempPath_.c_str());
     committed_ = true;
     forgetTemporaryPath(tempSlot_);
     tempSlot_ = -1;
+}
+
+void OutputFile::drop() noexcept {
+    discard();
+    dropped_ = true;
 }
 
 void OutputFile::discard() noexcept {
@@ -397,8 +491,7 @@ void OutputSet::addInput(const std::string& role, const std::string& path) {
         }
         for (const auto& file : files_) {
             if (!file->toStandardOutput() && isStandardInputFile(file->path()))
-                throw CommandError("cannot write " + file->path() + ": it is the file the " + role +
-                                   " is read from on standard input");
+                throw CommandError(standardInputRefusal(file->path(), role));
         }
         inputs_.push_back({role, path});
         return;
@@ -420,9 +513,7 @@ OutputFile& OutputSet::add(const std::string& path) {
     }
     for (const Input& input : inputs_) {
         if (input.path == kStandardStream) {
-            if (isStandardInputFile(path))
-                throw CommandError("cannot write " + path + ": it is the file the " + input.role +
-                                   " is read from on standard input");
+            if (isStandardInputFile(path)) throw CommandError(standardInputRefusal(path, input.role));
             continue;
         }
         if (sameExistingFile(input.path, path))
@@ -495,12 +586,35 @@ OutputFile& OutputSet::addChosen(const std::string& path, MadeByCommand madeHere
 }
 
 void OutputSet::commitAll() {
+    // A report that did not reach standard output fails the command before anything is replaced.
+    checkStandardOutput();
     for (auto& file : files_)
-        file->commit();
+        file->prepareCommit();
+    std::vector<OutputFile*> placed;
+    {
+        const CleanupSignalsHeld held;
+        try {
+            for (auto& file : files_) {
+                file->putInPlace();
+                placed.push_back(file.get());
+            }
+        } catch (...) {
+            for (auto it = placed.rbegin(); it != placed.rend(); ++it)
+                (*it)->undoPutInPlace();
+            throw;
+        }
+        for (OutputFile* file : placed)
+            file->letOldContentGo();
+    }
+    std::vector<std::string> replaced;
+    for (const OutputFile* file : placed) {
+        if (!file->tempPath_.empty() && !file->dropped_) replaced.push_back(file->target_);
+    }
+    syncFolders(replaced);
 }
 
 void printWritten(const OutputFile& file) {
-    if (!file.toStandardOutput()) std::fprintf(stderr, "wrote %s\n", file.path().c_str());
+    if (!file.toStandardOutput()) std::fprintf(stderr, "wrote %s\n", escapedControls(file.path()).c_str());
 }
 
 bool OutputSet::usesStandardOutput() const {
@@ -523,6 +637,20 @@ OutputFolder::OutputFolder(const std::string& path) {
     fs::path target = fs::path(path).lexically_normal();
     // "out/" names the folder "out".
     if (!target.has_filename() && target.has_relative_path()) target = target.parent_path();
+    // A symbolic link to a folder not made yet: the folder is made where it leads, as the shell
+    // makes the file that an output's link names, but only in a folder that is there already.
+    if (fs::is_symlink(fs::symlink_status(target, ec))) {
+        for (int hops = 0; fs::is_symlink(fs::symlink_status(target, ec)); ++hops) {
+            if (hops >= 40) fail("too many levels of symbolic links");
+            const fs::path next = fs::read_symlink(target, ec);
+            if (ec) fail(ec.message());
+            target = (next.is_absolute() ? next : target.parent_path() / next).lexically_normal();
+        }
+        const fs::path parent = target.has_parent_path() ? target.parent_path() : fs::path(".");
+        if (!fs::is_directory(parent, ec))
+            fail("it is a symbolic link to " + target.string() + ", and the folder " + parent.string() +
+                 " does not exist");
+    }
     std::vector<fs::path> missing;
     for (fs::path p = target; !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
         missing.push_back(p);

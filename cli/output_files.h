@@ -39,11 +39,21 @@ public:
     // The file the bytes go to: path() with its symbolic links followed.
     const std::string& target() const { return target_; }
     void write(std::string_view bytes);  // throws CommandError
-    // All is written: the file's descriptor is given back until commit(). Throws CommandError.
+    // All is written: the file's descriptor is given back until the commit. Throws CommandError.
     void finishWriting();
-    void commit();  // throws CommandError; the file is then at path()
+    // Not wanted after all: the temporary file goes now and the commit leaves the path alone.
+    void drop() noexcept;
+    bool dropped() const { return dropped_; }
 
 private:
+    friend class OutputSet;
+    // The commit in three steps, so that a set of outputs is put in place together: every file's
+    // bytes on the disk and its permissions set (throws CommandError), then each put at path()
+    // (throws CommandError), which can be undone until the file's old content is let go.
+    void prepareCommit();
+    void putInPlace();
+    void undoPutInPlace() noexcept;
+    void letOldContentGo() noexcept;
     // Closes the descriptor, a temporary file's bytes on the disk first. Throws CommandError.
     void closeDescriptor();
     void discard() noexcept;
@@ -56,6 +66,11 @@ private:
     int fd_ = -1;
     bool committed_ = false;
     bool closed_ = false;  // by finishWriting()
+    bool dropped_ = false;
+    // How putInPlace() went: the old file now sits at tempPath_ (swapped), the name was free
+    // (moved), or the old file was replaced for good (the system cannot swap two names).
+    enum class Placed { No, Swapped, Moved, Replaced };
+    Placed placed_ = Placed::No;
     unsigned mode_ = 0;  // the permissions the file gets at the commit
     std::optional<std::pair<long long, long long>> owner_;  // user and group of the file written over
 };
@@ -76,6 +91,10 @@ public:
     OutputFile& addChosen(const std::string& path, MadeByCommand madeHere, const std::string& hint);
     // Throws CommandError when an output file added before has the name of that output folder.
     void refuseFileNamedAsFolder(const std::string& folder) const;
+    // Puts every output in place, or none: what the command printed on standard output is
+    // checked, every temporary file is on the disk and closed, and only then are the files put in
+    // place, in one step that the cleanup signals wait for. When one cannot be put in place, the
+    // ones before it get their old content back. Throws CommandError.
     void commitAll();
     // One of the outputs goes to standard output: the command's report then stays off it.
     bool usesStandardOutput() const;

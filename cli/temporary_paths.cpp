@@ -65,8 +65,18 @@ extern "C" void removeTemporaryPaths(int signal) {
         });
     }
     errno = savedErrno;
-    // The default action is back (SA_RESETHAND; on Windows the C library resets it before the
-    // call); the signal stays blocked until the handler returns and then ends the process.
+    // The handler stays installed until here, so that a second signal close behind the first (as
+    // `timeout` sends one to the command and one to its group) waits for the clean-up instead of
+    // ending the process halfway through it. The signal stays blocked until the handler returns
+    // and then ends the process with its default action.
+#ifdef _WIN32
+    std::signal(signal, SIG_DFL);  // the C library has reset it already
+#else
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    ::sigaction(signal, &fallback, nullptr);
+#endif
     ::raise(signal);
 }
 
@@ -83,7 +93,7 @@ void installTemporaryPathCleanup() {
         if (::sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;
         struct sigaction action {};
         action.sa_handler = removeTemporaryPaths;
-        action.sa_flags = SA_RESETHAND;
+        action.sa_flags = 0;
         sigemptyset(&action.sa_mask);
         // One cleanup at a time: the other signals wait until it has ended the process.
         for (const int other : kCleanupSignals)

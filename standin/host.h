@@ -90,6 +90,9 @@ public:
     bool hasServer(const std::string& className, const std::string& serverName) const;
 
     // ---- handler instances --------------------------------------------------------------
+    // Activates the "ItemMotionHandler" server of that name, once; applying or loading an
+    // instance does it otherwise when first needed.
+    bool activateHandler(const std::string& serverName, std::string& error);
     // Activates the "ItemMotionHandler" server (once) and creates an instance for the item:
     // selects the item first when asked (as the real host applies a handler to the selection),
     // calls create and keeps the instance on the item after the ones it has already.

@@ -128,6 +128,11 @@ InstanceId Host::applyHandler(ItemId item, const std::string& serverName, std::s
     return impl_->createInstance(item, serverName, error);
 }
 
+bool Host::activateHandler(const std::string& serverName, std::string& error) {
+    makeCurrent();
+    return impl_->handlerRecords(serverName, error) != nullptr;
+}
+
 bool Host::removeInstance(InstanceId id) {
     makeCurrent();
     InstanceRec* rec = impl_->instance(id);

@@ -30,14 +30,14 @@ struct ApplyOptions {
 };
 
 void runApply(const ApplyOptions& options) {
+    standin::Host host;
+    openPlugin(host, options.plugin);
     OutputSet outputs;
     outputs.addInput("scene file", options.scene);
     outputs.addInput("plug-in file", options.plugin);
     OutputFile* sceneFile = options.save.empty() ? nullptr : &outputs.add(options.save);
     OutputFile* jsonFile = options.json.empty() ? nullptr : &outputs.add(options.json);
 
-    standin::Host host;
-    openPlugin(host, options.plugin);
     openScene(host, options.scene);
     standin::Scene& scene = host.scene();
     const standin::ItemId item = requireItem(scene, options.item);
@@ -64,8 +64,6 @@ void runApply(const ApplyOptions& options) {
             {"instancesOnItem", onItem},    {"instance", instanceReportJson(host, id, item, groupExisted)}};
         jsonFile->write(jsonText(document));
     }
-    outputs.commitAll();
-
     // At most one output on standard output: the report stays off it when a file goes there.
     if (!outputs.usesStandardOutput()) {
         std::printf("applied %s to %s (%s; the item now carries %zu %s instance%s)\n", kHandlerServer,
@@ -73,6 +71,7 @@ void runApply(const ApplyOptions& options) {
                     kHandlerServer, onItem == 1 ? "" : "s");
         printInstanceReport(host, id, item, groupExisted);
     }
+    outputs.commitAll();
     for (const OutputFile* file : {sceneFile, jsonFile})
         if (file) printWritten(*file);
 }

@@ -35,14 +35,14 @@ struct CheckOptions {
 
 int runCheck(const CheckOptions& options) {
     if (!options.png.empty() && !picturesAvailable()) throw CommandError(kNoPicturesText);
+    standin::Host host;
+    openPlugin(host, options.plugin);
     OutputSet outputs;
     outputs.addInput("scene file", options.scene);
     outputs.addInput("plug-in file", options.plugin);
     OutputFile* jsonFile = options.json.empty() ? nullptr : &outputs.add(options.json);
     OutputFile* pngFile = options.png.empty() ? nullptr : &outputs.add(options.png);
 
-    standin::Host host;
-    openPlugin(host, options.plugin);
     openScene(host, options.scene);
     CheckResult result;
     result.scene = options.scene == "-" ? "standard input" : options.scene;
@@ -68,14 +68,12 @@ int runCheck(const CheckOptions& options) {
     if (pngFile)
         pngFile->write(
             renderPng(checkFigure(record, result.findings, "Quellomark check: " + escapedName(result.scene))));
-    outputs.commitAll();
-
     // At most one output on standard output: the report stays off it when a file goes there.
     if (!outputs.usesStandardOutput()) {
         const std::string text = checkReportText(result);
         std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fflush(stdout);
     }
+    outputs.commitAll();
     for (const OutputFile* file : {jsonFile, pngFile})
         if (file) printWritten(*file);
     return result.findings.empty() ? 0 : kFoundProblems;

@@ -6,6 +6,7 @@
 
 #include "cli/command_error.h"
 #include "cli/commands/command_registry.h"
+#include "cli/host_session.h"
 #include "cli/number_text.h"
 #include "cli/output_files.h"
 #include "cli/pictures/stretch_curve_figure.h"
@@ -49,6 +50,12 @@ void runCurve(const CurveOptions& options) {
     const std::string picture = options.out.empty() && options.csv.empty() ? kDefaultPicture : options.out;
     if (!picture.empty() && !picturesAvailable())
         throw CommandError(std::string(kNoPicturesText) + "; --csv FILE writes the curve's numbers");
+    // Started once before any output's temporary file exists: a plug-in that crashes while it
+    // starts leaves nothing behind.
+    {
+        standin::Host host;
+        openPlugin(host, options.plugin);
+    }
     OutputSet outputs;
     outputs.addInput("plug-in file", options.plugin);
     OutputFile* pictureFile = nullptr;
@@ -61,7 +68,6 @@ void runCurve(const CurveOptions& options) {
     const StretchCurve curve = computeStretchCurve(options.plugin, options.settings);
     if (pictureFile) pictureFile->write(renderPng(stretchCurveFigure(curve)));
     if (csvFile) csvFile->write(curveCsv(curve));
-    outputs.commitAll();
 
     const CurveSettings& s = curve.settings;
     const StretchLimits& limits = curve.limits;
@@ -76,6 +82,7 @@ void runCurve(const CurveOptions& options) {
                 soft.high > soft.low ? fixed(soft.high, 4).c_str() : "nowhere: it lengthens straight");
     std::printf("  capped beyond        %s\n", fixed(limits.cap, 4).c_str());
     std::printf("  %zu distances from 0 to %s\n", curve.points.size(), fixed(curve.points.back().distance, 4).c_str());
+    outputs.commitAll();
     for (const OutputFile* file : {pictureFile, csvFile})
         if (file) printWritten(*file);
 }

@@ -118,6 +118,10 @@ bool isDemoPage(const std::string& path) { return isViewPage(path) || inEarlierD
 
 void runDemo(const DemoOptions& options) {
     namespace fs = std::filesystem;
+    // Loaded before the output folder and any output's temporary file exist: a plug-in that crashes
+    // while it starts leaves nothing behind.
+    standin::Host host;
+    openPlugin(host, options.plugin);
     OutputFolder outputFolder(options.out);
     const fs::path folder(options.out);
     DemoOutputs out;
@@ -136,20 +140,15 @@ void runDemo(const DemoOptions& options) {
         printWarning("this quellomark was built without three.js (view/node_modules/three), so it writes no view.html");
     }
 
-    RunRecord record;
-    {
-        standin::Host host;
-        openPlugin(host, options.plugin);
-        openSceneText(host, demoSceneText(), kDemoSceneName);
-        const std::vector<double> times = sampleTimes({}, host.scene());
-        record = evaluateRun(host, times, {}, "demo");
-        out.scene->write(savedSceneText(host));
-        if (out.view) {
-            ViewMotion motion;
-            for (const TimeSample& sample : record.samples)
-                motion.add(host, record, sample);
-            writeViewPage(*out.view, motion, {kDemoSceneName, record.fps});
-        }
+    openSceneText(host, demoSceneText(), kDemoSceneName);
+    const std::vector<double> times = sampleTimes({}, host.scene());
+    const RunRecord record = evaluateRun(host, times, {}, "demo");
+    out.scene->write(savedSceneText(host));
+    if (out.view) {
+        ViewMotion motion;
+        for (const TimeSample& sample : record.samples)
+            motion.add(host, record, sample);
+        writeViewPage(*out.view, motion, {kDemoSceneName, record.fps});
     }
     const std::size_t instance = 0;
     const InstanceSample& first = record.samples.front().instances[instance];
@@ -166,15 +165,14 @@ void runDemo(const DemoOptions& options) {
         curveSettings.maxStretch = record.settings[instance].maxStretch;
         out.curve->write(renderPng(stretchCurveFigure(computeStretchCurve(options.plugin, curveSettings))));
     }
-    out.set.commitAll();
-    outputFolder.keep();
-
     printTable(record, instance);
     std::printf("\n");
-    for (const OutputFile* file : {out.scene, out.poses, out.distance, out.curve, out.view})
-        if (file) printWritten(*file);
     if (!pictures) std::printf("no pictures: %s\n", kNoPicturesText);
     std::printf("%s\n", summaryLine(record, instance).c_str());
+    out.set.commitAll();
+    outputFolder.keep();
+    for (const OutputFile* file : {out.scene, out.poses, out.distance, out.curve, out.view})
+        if (file) printWritten(*file);
 }
 
 }  // namespace

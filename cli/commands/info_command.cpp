@@ -9,6 +9,7 @@
 #include "cli/host_session.h"
 #include "cli/name_text.h"
 #include "cli/output_files.h"
+#include "cli/plugin_crash_report.h"
 #include "cli/text_table.h"
 #include "standin/plugin_loader.h"
 
@@ -48,31 +49,16 @@ Json infoJson(const standin::PluginFile& plugin) {
                 {"servers", servers}};
 }
 
-void runInfo(const InfoOptions& options) {
-    OutputSet outputs;
-    outputs.addInput("plug-in file", options.plugin);
-    OutputFile* jsonFile = options.json.empty() ? nullptr : &outputs.add(options.json);
-    const std::string& path = options.plugin;
-    if (path == "-") throw CommandError("a plug-in file cannot be read from standard input; name its file");
-    std::string error;
-    const std::unique_ptr<standin::PluginFile> plugin = standin::PluginFile::open(path, error);
-    if (!plugin) throw CommandError(withPath(path, error));
-
-    if (jsonFile) {
-        jsonFile->write(jsonText(infoJson(*plugin)));
-        outputs.commitAll();
-        printWritten(*jsonFile);
-        if (jsonFile->toStandardOutput()) return;
-    }
-    const HostModuleDescriptor& descriptor = plugin->descriptor();
-    std::printf("plug-in file  %s\n", plugin->path().c_str());
+void printInfo(const standin::PluginFile& plugin) {
+    const HostModuleDescriptor& descriptor = plugin.descriptor();
+    std::printf("plug-in file  %s\n", plugin.path().c_str());
     std::printf("sync word     %s%s\n", hex(descriptor.sysSync, 8).c_str(),
                 descriptor.sysSync == HOST_MODULE_SYNC ? "" : "  (not the host's)");
     std::printf("version       %u\n", descriptor.sysVersion);
     std::printf("machine word  %s\n", hex(descriptor.sysMachine).c_str());
-    std::printf("startup       %d\n", plugin->startupResult());
+    std::printf("startup       %d\n", plugin.startupResult());
 
-    const std::vector<standin::ServerInfo> servers = plugin->servers();
+    const std::vector<standin::ServerInfo> servers = plugin.servers();
     std::printf("servers       %zu\n", servers.size());
     TextTable table({"class", "name", "tags"});
     for (std::size_t c = 0; c < 3; ++c)
@@ -87,6 +73,28 @@ void runInfo(const InfoOptions& options) {
     }
     std::printf("\n");
     table.print(stdout);
+}
+
+void runInfo(const InfoOptions& options) {
+    const std::string& path = options.plugin;
+    if (path == "-") throw CommandError("a plug-in file cannot be read from standard input; name its file");
+    // Opened before any output's temporary file exists: a plug-in that crashes while it starts
+    // leaves nothing behind.
+    std::string error;
+    std::unique_ptr<standin::PluginFile> plugin;
+    {
+        const PluginCrashReport crashReport(path);
+        plugin = standin::PluginFile::open(path, error);
+    }
+    if (!plugin) throw CommandError(withPath(path, error));
+    OutputSet outputs;
+    outputs.addInput("plug-in file", options.plugin);
+    OutputFile* jsonFile = options.json.empty() ? nullptr : &outputs.add(options.json);
+
+    if (jsonFile) jsonFile->write(jsonText(infoJson(*plugin)));
+    if (!jsonFile || !jsonFile->toStandardOutput()) printInfo(*plugin);
+    outputs.commitAll();
+    if (jsonFile) printWritten(*jsonFile);
 }
 
 }  // namespace

@@ -124,6 +124,10 @@ void checkTypedValues(const standin::PanelScript& script, const standin::PanelSe
 }
 
 void runOptions(const OptionsCommandOptions& options) {
+    standin::Host host;
+    standin::PanelSystem panels;
+    panels.install(host);
+    openPlugin(host, options.plugin);
     OutputSet outputs;
     outputs.addInput("scene file", options.scene);
     if (!options.script.empty()) outputs.addInput("script", options.script);
@@ -134,10 +138,6 @@ void runOptions(const OptionsCommandOptions& options) {
     if (pngFile && !standin::panelPicturesAvailable()) throw CommandError("this build cannot draw panel pictures");
     const standin::PanelScript script = panelScript(options);
 
-    standin::Host host;
-    standin::PanelSystem panels;
-    panels.install(host);
-    openPlugin(host, options.plugin);
     openScene(host, options.scene);
     const standin::ItemId item = requireItem(host.scene(), options.item);
     const standin::InstanceId id = firstHandlerOn(host, item, options.item);
@@ -188,8 +188,6 @@ void runOptions(const OptionsCommandOptions& options) {
                             {"instance", instanceReportJson(host, id, item, true)}};
         jsonFile->write(jsonText(document));
     }
-    outputs.commitAll();
-
     // At most one output on standard output: the report stays off it when a file goes there.
     if (!outputs.usesStandardOutput()) {
         printPanel(session->final);
@@ -198,6 +196,7 @@ void runOptions(const OptionsCommandOptions& options) {
                     session->actionsPlayed == 1 ? "" : "s", quotedName(options.item).c_str());
         printInstanceReport(host, id, item, true);
     }
+    outputs.commitAll();
     for (const OutputFile* file : {pngFile, sceneFile, jsonFile})
         if (file) printWritten(*file);
     // Opening the panel only to see it changes nothing either; that needs no word.

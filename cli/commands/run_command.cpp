@@ -47,8 +47,8 @@ struct PictureOutputs {
     std::unique_ptr<OutputFolder> folder;
     std::vector<OutputFile*> poses;
     std::vector<OutputFile*> distance;
-    // Held apart: an instance whose rig never binds has no curve, and its file is dropped.
-    std::vector<std::unique_ptr<OutputFile>> curves;
+    // An instance whose rig never binds has no curve, and its file is dropped.
+    std::vector<OutputFile*> curves;
 };
 
 constexpr const char* kPicturesHint = "or give --pictures another folder";
@@ -63,9 +63,7 @@ PictureOutputs pictureOutputs(OutputSet& outputs, const std::string& folder,
         const auto picture = [&](const char* suffix) { return (fs::path(folder) / (stem + suffix)).string(); };
         pictures.poses.push_back(&outputs.addChosen(picture("_poses.png"), isMarkedPicture, kPicturesHint));
         pictures.distance.push_back(&outputs.addChosen(picture("_distance.png"), isMarkedPicture, kPicturesHint));
-        const std::string curve = picture("_stretch_curve.png");
-        refuseForeignFile(curve, isMarkedPicture, kPicturesHint);
-        pictures.curves.push_back(std::make_unique<OutputFile>(curve));
+        pictures.curves.push_back(&outputs.addChosen(picture("_stretch_curve.png"), isMarkedPicture, kPicturesHint));
     }
     return pictures;
 }
@@ -144,6 +142,11 @@ std::size_t warnIdleInstances(standin::Host& host, const RunRecord& record, cons
 }
 
 void runScene(const RunOptions& options) {
+    if (!options.pictures.empty() && !picturesAvailable()) throw CommandError(kNoPicturesText);
+    // Loaded and activated before any output's temporary file exists: a plug-in that crashes while
+    // it starts leaves nothing behind.
+    standin::Host host;
+    openPlugin(host, options.plugin);
     // Made before the outputs so that it goes after them: a folder made for the pictures can be
     // taken away on a failure only once their temporary files in it are gone.
     std::optional<PictureOutputs> pictures;
@@ -158,9 +161,6 @@ void runScene(const RunOptions& options) {
     // output goes there.
     const bool wantTable = !jsonFile && !csvFile && !outputs.usesStandardOutput();
 
-    if (!options.pictures.empty() && !picturesAvailable()) throw CommandError(kNoPicturesText);
-    standin::Host host;
-    openPlugin(host, options.plugin);
     openScene(host, options.scene);
     const std::vector<double> times = sampleTimes(options.range, host.scene());
     if (!options.pictures.empty()) pictures = pictureOutputs(outputs, options.pictures, handlerInstances(host));
@@ -247,20 +247,16 @@ void runScene(const RunOptions& options) {
             if (made.curve.empty()) {
                 printWarning("no stretch curve for " + quotedName(instanceLabel(record.instances[k])) + ": " +
                              made.noCurve);
-                pictures->curves[k].reset();
+                pictures->curves[k]->drop();
                 continue;
             }
             pictures->curves[k]->write(made.curve);
             pictures->curves[k]->finishWriting();
-            drawn.push_back(pictures->curves[k].get());
+            drawn.push_back(pictures->curves[k]);
         }
     }
     outputs.commitAll();
-    if (pictures) {
-        for (const auto& curve : pictures->curves)
-            if (curve) curve->commit();
-        pictures->folder->keep();
-    }
+    if (pictures) pictures->folder->keep();
     for (const OutputFile* file : {jsonFile, csvFile, sceneFile})
         if (file) printWritten(*file);
     for (const OutputFile* file : drawn)

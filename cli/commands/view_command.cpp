@@ -26,13 +26,13 @@ struct ViewOptions {
 };
 
 void writeView(const ViewOptions& options) {
+    standin::Host host;
+    openPlugin(host, options.plugin);
     OutputSet outputs;
     outputs.addInput("scene file", options.scene);
     outputs.addInput("plug-in file", options.plugin);
     OutputFile& page = outputs.add(options.out);
 
-    standin::Host host;
-    openPlugin(host, options.plugin);
     openScene(host, options.scene);
     const std::vector<double> times = sampleTimes(options.range, host.scene());
     // Refused before the work, not after it.

@@ -52,6 +52,7 @@ ProcessResult runProcess(std::vector<std::string> argvText, const std::string& d
     while (::waitpid(pid, &status, 0) < 0) {}
     ProcessResult result;
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     result.out = readFile(outPath);
     result.err = readFile(errPath);
     return result;

@@ -8,6 +8,7 @@ namespace qm_cli_test {
 
 struct ProcessResult {
     int exitCode = -1;  // -1 when the process did not exit normally
+    int signal = 0;  // the signal that ended it, if one did
     std::string out;
     std::string err;
 };
