@@ -23,6 +23,24 @@ function showMessage(text) {
   box.hidden = false;
 }
 
+// A name as plain text that leaves the text around it as it is, where CSS cannot isolate it (an
+// option's text, the document's title): between U+2068 and U+2069. A U+2069 of the name's own that
+// would close the isolate early is dropped; it shows nothing.
+function isolated(name) {
+  let open = 0;
+  let text = '';
+  for (const c of name) {
+    if (c === '\u2066' || c === '\u2067' || c === '\u2068') {
+      ++open;
+    } else if (c === '\u2069') {
+      if (open === 0) continue;
+      --open;
+    }
+    text += c;
+  }
+  return `\u2068${text}\u2069`;
+}
+
 function base64Bytes(text) {
   const clean = text.trim();
   if (typeof Uint8Array.fromBase64 === 'function') return Uint8Array.fromBase64(clean);
@@ -242,7 +260,11 @@ class View {
     this.controls.addEventListener('change', () => this.render());
 
     const rigSelect = byId('rig');
-    this.scene.rigs.forEach((rig, i) => rigSelect.add(new Option(rig.label, String(i))));
+    this.scene.rigs.forEach((rig, i) => {
+      const option = new Option(isolated(rig.label), String(i));
+      option.title = rig.label;
+      rigSelect.add(option);
+    });
     rigSelect.addEventListener('change', () => this.selectRig(Number(rigSelect.value)));
     const showAll = byId('show-all');
     showAll.checked = this.showAll;
@@ -285,8 +307,11 @@ class View {
     this.resize();
 
     const rigs = this.rigCount === 1 ? '1 rig' : `${this.rigCount} rigs`;
-    byId('title').textContent = `Quellomark view: ${this.scene.scene}`;
-    document.title = `${this.scene.scene}: Quellomark view`;
+    const sceneName = document.createElement('bdi');
+    sceneName.textContent = this.scene.scene;
+    byId('title').replaceChildren('Quellomark view: ', sceneName);
+    byId('title').title = this.scene.scene;
+    document.title = `${isolated(this.scene.scene)}: Quellomark view`;
     byId('about').textContent = `${rigs}, ${this.times.length} times at ${this.scene.fps} frames per second. ` +
       `Drawn with three.js ${this.scene.three} (MIT licence, in this page's source).`;
   }
@@ -325,6 +350,7 @@ class View {
   selectRig(rig) {
     this.rig = rig;
     byId('rig').value = String(rig);
+    byId('rig').title = this.scene.rigs[rig].label;
     this.selectedPath.geometry.dispose();
     this.selectedPath.geometry = this.pathGeometry([rig], true);
     this.setFrame(this.frame);
@@ -477,7 +503,8 @@ class View {
     const v = this.values;
     const time = this.times[this.frame];
     const rig = this.scene.rigs[this.rig];
-    byId('readout-rig').textContent = `Rig ${rig.label}`;
+    byId('readout-rig-name').textContent = rig.label;
+    byId('readout-rig').title = rig.label;
     byId('readout-time').textContent = `${fixed(time, 4)} s`;
     byId('readout-frame').textContent = `${frameText(time, this.scene.fps)} (${this.frame + 1}/${this.times.length})`;
     KEY_NAMES.forEach((name, i) => {

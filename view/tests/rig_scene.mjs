@@ -14,8 +14,7 @@ function quellomarkGroup() {
 
 const driver = (root, channel, offset) => ({ item: root, groups: ['Quellomark'], channel, offset, factor: 1 });
 
-export function rigItems(i, x, z, endTime) {
-  const root = `Root${i}`;
+export function rigItems(i, x, z, endTime, root = `Root${i}`) {
   const ctrl = `Ctrl${i}`;
   return [
     {
@@ -53,5 +52,12 @@ export function manyRigsScene(rigs, frames) {
   const endTime = (frames - 1) / 30;
   const items = [];
   for (let i = 0; i < rigs; ++i) items.push(...rigItems(i, 3 * (i % side), 3 * Math.floor(i / side), endTime));
+  return { format: 'quellomark-scene', version: 1, fps: 30, frames: { first: 0, last: frames - 1 }, items, selection: [] };
+}
+
+// One arm per name, the names given to the roots (which name the rigs), 3 units apart along X.
+export function namedRigsScene(names, frames) {
+  const endTime = (frames - 1) / 30;
+  const items = names.flatMap((name, i) => rigItems(i, 3 * i, 0, endTime, name));
   return { format: 'quellomark-scene', version: 1, fps: 30, frames: { first: 0, last: frames - 1 }, items, selection: [] };
 }

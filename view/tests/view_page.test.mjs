@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { launchBrowser, openPage } from './browser.mjs';
-import { manyRigsScene } from './rig_scene.mjs';
+import { manyRigsScene, namedRigsScene } from './rig_scene.mjs';
 
 const source = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const command = process.env.QUELLOMARK || join(source, 'build/ci/cli/quellomark');
@@ -110,6 +110,42 @@ async function screenshotPixels(page, points, radius) {
     });
   }, png, points, radius);
 }
+
+// How many pixels of the screenshot in the rectangle (CSS pixels) lie within the tolerance of the colour.
+async function countColour(page, { left, top, right, bottom }, colour, tolerance) {
+  const png = await page.screenshot({ encoding: 'base64' });
+  return page.evaluate(async (data, r, c, tol) => {
+    const image = new Image();
+    image.src = `data:image/png;base64,${data}`;
+    await image.decode();
+    const canvas = document.createElement('canvas');
+    canvas.width = image.width;
+    canvas.height = image.height;
+    const context = canvas.getContext('2d');
+    context.drawImage(image, 0, 0);
+    const pixels = context.getImageData(r.left, r.top, r.right - r.left, r.bottom - r.top).data;
+    let count = 0;
+    for (let i = 0; i < pixels.length; i += 4)
+      if (Math.max(...c.map((v, k) => Math.abs(v - pixels[i + k]))) <= tol) ++count;
+    return count;
+  }, png, { left: Math.round(left), top: Math.round(top), right: Math.round(right), bottom: Math.round(bottom) }, colour, tolerance);
+}
+
+// Whether the text is one directional isolate from its first character to its last: U+2068
+// first, U+2069 last, and no character between closes it early. Any text inside then leaves the
+// text around it as it is.
+function isolatedText(text) {
+  const chars = [...text];
+  if (chars[0] !== '\u2068' || chars.at(-1) !== '\u2069') return false;
+  let depth = 0;
+  for (let i = 0; i < chars.length; ++i) {
+    if ('\u2066\u2067\u2068'.includes(chars[i])) ++depth;
+    else if (chars[i] === '\u2069' && depth > 0 && --depth === 0) return i === chars.length - 1;
+  }
+  return false;
+}
+// The text as it reads, without the invisible isolate marks.
+const withoutIsolates = (text) => text.replace(/[\u2066-\u2069]/g, '');
 
 const colourDistance = (a, b) => Math.max(...a.map((v, i) => Math.abs(v - b[i])));
 const nearest = (pixels, colour) => Math.min(...pixels.map((p) => colourDistance(p, colour)));
@@ -255,5 +291,80 @@ test('a scene of 1,000 rigs x 300 frames', async (t) => {
       `loaded in ${loadSeconds.toFixed(2)} s, a scrub to the last frame ${scrubSeconds.toFixed(2)} s`);
   } finally {
     await page.close();
+  }
+});
+
+test('rig names of 120 and of 5,000 characters and with a right-to-left override: the page keeps to the window, draws the rigs and keeps each name to itself', async (t) => {
+  const cases = [
+    { file: 'long_names.json', names: ['L'.repeat(120), 'Short'] },
+    { file: 'longer_name.json', names: ['W'.repeat(5000)] },
+    // A stray pop of an isolate must not let the override out either.
+    { file: '\u202eright_to_left.json', names: ['\u202eRootABC', 'Other\u2069\u202e'] },
+  ];
+  for (const { file, names } of cases) {
+    await t.test(names.map((n) => (n.length > 20 ? `${n.length} characters` : JSON.stringify(n))).join(', '), async () => {
+      const sceneFile = join(work, file);
+      writeFileSync(sceneFile, JSON.stringify(namedRigsScene(names, 31)));
+      const { page, errors, state } = await openPage(browser, writeView(sceneFile, 'named_rigs.html'));
+      try {
+        assert.equal(state, 'ready', await page.$eval('#message', (m) => m.textContent));
+        assert.deepEqual(errors, []);
+        const shown = await page.evaluate(() => {
+          const box = (selector) => {
+            const { left, right } = document.querySelector(selector).getBoundingClientRect();
+            return { selector, left, right };
+          };
+          const isolates = (element) => [...element.querySelectorAll('*')]
+            .filter((e) => getComputedStyle(e).unicodeBidi === 'isolate').map((e) => e.textContent);
+          const panel = document.getElementById('panel');
+          const heading = document.getElementById('readout-rig');
+          const title = document.getElementById('title');
+          return {
+            width: window.innerWidth,
+            pageWidth: document.documentElement.scrollWidth,
+            boxes: ['#title', '#rig', 'label.check', '#reset-view', '#stage', '#panel', '#readout-rig', '#time-label'].map(box),
+            panelScrolls: panel.scrollWidth > panel.clientWidth,
+            options: [...document.getElementById('rig').options].map((o) => ({ text: o.text, title: o.title })),
+            chooserTitle: document.getElementById('rig').title,
+            heading: { title: heading.title, isolates: isolates(heading) },
+            pageTitle: { title: title.title, isolates: isolates(title) },
+            documentTitle: document.title,
+          };
+        });
+        for (const { selector, left, right } of shown.boxes)
+          assert.ok(left >= 0 && right <= shown.width, `${selector} spans ${left} .. ${right} of a window ${shown.width} wide`);
+        assert.ok(shown.pageWidth <= shown.width, `the page is ${shown.pageWidth} wide`);
+        assert.ok(!shown.panelScrolls, 'the readout does not scroll sideways');
+
+        // The chosen rig (the first) is drawn where it stands: its root at the origin.
+        const stage = await page.$eval('#stage', (s) => {
+          const r = s.getBoundingClientRect();
+          return { left: r.left, top: r.top, right: Math.min(r.right, window.innerWidth), bottom: Math.min(r.bottom, window.innerHeight) };
+        });
+        const root = await project(page, [0, 0, 0]);
+        assert.ok(root.x > stage.left && root.x < stage.right && root.y > stage.top && root.y < stage.bottom,
+          `the root shows at ${root.x}, ${root.y}`);
+        const bones = await countColour(page, stage, BENT, 30);
+        assert.ok(bones > 200, `${bones} pixels of the stage show the bent bones`);
+
+        // Each name whole, to hover over, and isolated wherever it shows.
+        shown.options.forEach(({ text, title }, i) => {
+          assert.ok(isolatedText(text), `option ${i}: ${JSON.stringify(text.slice(0, 40))}`);
+          assert.equal(withoutIsolates(text), withoutIsolates(names[i]));
+          assert.equal(title, names[i]);
+        });
+        assert.equal(shown.chooserTitle, names[0]);
+        assert.equal(shown.heading.title, names[0]);
+        assert.ok(shown.heading.isolates.includes(names[0]), 'the readout isolates the rig\'s name');
+        assert.equal(shown.pageTitle.title, file);
+        assert.ok(shown.pageTitle.isolates.includes(file), 'the heading isolates the scene\'s name');
+        const [sceneTitle, rest] = shown.documentTitle.split(/(?=: Quellomark view$)/);
+        assert.equal(rest, ': Quellomark view');
+        assert.ok(isolatedText(sceneTitle), `the document's title: ${JSON.stringify(shown.documentTitle)}`);
+        assert.equal(withoutIsolates(sceneTitle), file);
+      } finally {
+        await page.close();
+      }
+    });
   }
 });
