@@ -46,8 +46,8 @@ std::vector<std::string> split(const std::string& text, char separator) {
 const std::vector<std::string> kOutputs{"a.json", "b.csv", "c.json"};
 
 std::string runWithThreeOutputs(const std::string& environment) {
-    return environment + " LD_PRELOAD=" QM_FAILING_IO_PATH
-                         " ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0 quellomark run " +
+    return environment +
+           " LD_PRELOAD=" QM_FAILING_IO_PATH " ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0 quellomark run " +
            demoScenePath() + " --to 0.2 --json a.json --csv b.csv --save c.json";
 }
 
@@ -110,11 +110,14 @@ TEST(CommittedTogether, AFolderMadeUnderAnOutputsNameKeepsEveryOutput) {
     TempDir dir;
     for (const std::string& name : kOutputs)
         writeFile(dir.file(name), "the user's " + name + "\n");
-    const std::string script = "quellomark run " + demoScenePath() +
-                               " --from 0 --to 60 --step 0.0002 --json a.json --csv b.csv --save c.json & p=$!\n"
-                               "until ls -A | grep -q '^\\.c\\.json\\.tmp-'; do sleep 0.01; done\n"
-                               "rm c.json && mkdir c.json && touch c.json/kept\n"
-                               "wait $p; echo $?";
+    // The scene comes through a pipe once the folder is there: the command waits for it with its
+    // temporary files made.
+    const std::string script =
+        "{ until ls -A | grep -q '^\\.c\\.json\\.tmp-'; do sleep 0.01; done\n"
+        "  rm c.json && mkdir c.json && touch c.json/kept && cat " +
+        demoScenePath() +
+        "; } | quellomark run - --to 0.2 --json a.json --csv b.csv --save c.json\n"
+        "echo $?";
     const ProcessResult result = runShell(script, dir.path());
     EXPECT_EQ(result.out, "1\n") << result.err;
     EXPECT_TRUE(contains(result.err, "cannot write c.json: it is a directory")) << result.err;
@@ -127,14 +130,15 @@ TEST(CommittedTogether, AFolderMadeUnderAnOutputsNameKeepsEveryOutput) {
 // The second must wait for the clean-up that the first started.
 TEST(CommittedTogether, TwoSignalsCloseTogetherLeaveNoTemporaryFile) {
     TempDir dir;
-    const std::string script = "for round in $(seq 20); do\n"
-                               "  quellomark run " +
-                               demoScenePath() +
-                               " --from 0 --to 900 --step 0.0001 --json o.json --save s.json 2>/dev/null & p=$!\n"
-                               "  until [ \"$(ls -A | wc -l)\" -ge 2 ]; do sleep 0.005; done\n"
-                               "  kill -TERM $p; kill -TERM $p; wait $p; echo -n \"$? \"\n"
-                               "  ls -A\n"
-                               "done";
+    const std::string script =
+        "for round in $(seq 20); do\n"
+        "  quellomark run " +
+        demoScenePath() +
+        " --from 0 --to 900 --step 0.0001 --json o.json --save s.json 2>/dev/null & p=$!\n"
+        "  until [ \"$(ls -A | wc -l)\" -ge 2 ]; do sleep 0.005; done\n"
+        "  kill -TERM $p; kill -TERM $p; wait $p; echo -n \"$? \"\n"
+        "  ls -A\n"
+        "done";
     const ProcessResult result = runShell(script, dir.path());
     std::string expected;
     for (int round = 0; round < 20; ++round)
@@ -207,7 +211,8 @@ TEST(HostileInput, AnOutputIntoTheInputsPipeIsRefused) {
         runShell("cat " + demoScenePath() + " | timeout 20 quellomark run - --to 0.1 --json /dev/stdin", dir.path());
     EXPECT_EQ(result.exitCode, 1) << result.err;
     EXPECT_TRUE(isOneErrorLine(result.err)) << result.err;
-    EXPECT_TRUE(contains(result.err, "cannot write /dev/stdin: it is the pipe the scene file is read from")) << result.err;
+    EXPECT_TRUE(contains(result.err, "cannot write /dev/stdin: it is the pipe the scene file is read from"))
+        << result.err;
 }
 
 // A path's newline, escape and bell stay inside the one error line, as an item name's do.
@@ -236,8 +241,9 @@ TEST(HostileInput, PicturesIntoALinkThatLeadsNowhere) {
     const ProcessResult lost = runQuellomark({"run", demoScenePath(), "--to", "0.1", "--pictures", "lost"}, dir.path());
     EXPECT_EQ(lost.exitCode, 1);
     EXPECT_TRUE(isOneErrorLine(lost.err)) << lost.err;
-    EXPECT_TRUE(contains(lost.err, "lost as the output folder: it is a symbolic link to missing/made, and the folder "
-                                   "missing does not exist"))
+    EXPECT_TRUE(contains(lost.err,
+                         "lost as the output folder: it is a symbolic link to missing/made, and the folder "
+                         "missing does not exist"))
         << lost.err;
 }
 
