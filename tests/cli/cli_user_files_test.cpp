@@ -152,19 +152,17 @@ TEST(OutputLinks, ALinkIsWrittenThroughToItsTarget) {
 // before any work and the file keeps what it held. As root every file is writable, so the
 // command then runs as "nobody".
 TEST(OutputPermissions, AReadOnlyFileIsRefusedAndKept) {
-    std::string asUser;
-    if (::geteuid() == 0) {
-        if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv is needed to run as another user";
-        asUser = "setpriv --reuid=nobody --regid=nogroup --clear-groups ";
-    }
+    const CommandOfAnotherUser quellomark;
     TempDir dir;
     ::chmod(dir.path().c_str(), 0777);
+    if (const std::string why = quellomark.unavailableIn(dir.path()); !why.empty()) GTEST_SKIP() << why;
+    const std::string run = quellomark.command() + " run S.json --to 0.1 ";
     fs::copy_file(demoScenePath(), dir.file("S.json"));
     ::chmod(dir.file("S.json").c_str(), 0644);
     writeFile(dir.file("kept.json"), "kept");
     ::chmod(dir.file("kept.json").c_str(), 0444);
     for (const std::string output : {"--save kept.json --json out.json", "--json out.json --csv kept.json"}) {
-        const ProcessResult result = runShell(asUser + "quellomark run S.json --to 0.1 " + output, dir.path());
+        const ProcessResult result = runShell(run + output, dir.path());
         EXPECT_EQ(result.exitCode, 1) << output;
         EXPECT_TRUE(isOneErrorLine(result)) << result.err;
         EXPECT_TRUE(contains(result.err, "cannot write kept.json: Permission denied")) << result.err;
@@ -173,13 +171,14 @@ TEST(OutputPermissions, AReadOnlyFileIsRefusedAndKept) {
     }
     // A file the user may write to is written over and keeps its permissions, also one that its
     // owner may not read.
-    const ProcessResult made = runShell(asUser + "quellomark run S.json --to 0.1 --save mine.json", dir.path());
+    const ProcessResult made = runShell(run + "--save mine.json", dir.path());
     ASSERT_EQ(made.exitCode, 0) << made.err;
     ::chmod(dir.file("mine.json").c_str(), 0244);
-    const ProcessResult again = runShell(asUser + "quellomark run S.json --to 0.1 --save mine.json", dir.path());
+    const ProcessResult again = runShell(run + "--save mine.json", dir.path());
     ASSERT_EQ(again.exitCode, 0) << again.err;
     EXPECT_EQ(fs::status(dir.file("mine.json")).permissions() & fs::perms::all,
               fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    ::chmod(dir.file("mine.json").c_str(), 0644);  // the test may run as that owner
     EXPECT_EQ(Json::parse(readFile(dir.file("mine.json"))).at("format"), "quellomark-scene");
 }
 
