@@ -32,6 +32,17 @@ bool readStream(std::FILE* in, std::string& text) {
     return !std::ferror(in);
 }
 
+// A file behind a folder the user may not search is there all the same: only a missing file is
+// said to be missing, any other failure to look at it gives the system's reason.
+std::filesystem::file_status reachableStatus(const std::string& path, const std::string& role) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (status.type() == fs::file_type::not_found) throw CommandError(role + " " + path + " does not exist");
+    if (ec) throw CommandError("cannot read " + role + " " + path + ": " + ec.message());
+    return status;
+}
+
 }  // namespace
 
 std::string withPath(const std::string& path, const std::string& message) {
@@ -50,11 +61,9 @@ std::string readInputText(const std::string& path, const std::string& role) {
         return text;
     }
     namespace fs = std::filesystem;
-    std::error_code ec;
-    if (!fs::exists(path, ec)) throw CommandError(role + " " + path + " does not exist");
-    if (fs::is_directory(path, ec)) throw CommandError(role + " " + path + " is a directory");
-    const fs::file_status status = fs::status(path, ec);
-    if (!ec && (fs::is_fifo(status) || fs::is_character_file(status))) {
+    const fs::file_status status = reachableStatus(path, role);
+    if (fs::is_directory(status)) throw CommandError(role + " " + path + " is a directory");
+    if (fs::is_fifo(status) || fs::is_character_file(status)) {
         // A named pipe or the shell's <(...): read as it comes, as standard input is.
         std::FILE* in = std::fopen(path.c_str(), "rb");
         if (!in) throw CommandError(path + ": cannot open: " + std::strerror(errno));
@@ -72,8 +81,12 @@ void openPlugin(standin::Host& host, const std::string& path) {
     namespace fs = std::filesystem;
     // The host loads a library from a file, as the animation host does.
     if (path == "-") throw CommandError("a plug-in file cannot be read from standard input; name its file");
-    std::error_code ec;
-    if (!fs::exists(path, ec)) throw CommandError("plug-in file " + path + " does not exist");
+    if (fs::is_regular_file(reachableStatus(path, "plug-in file"))) {
+        // A file the user may not read would otherwise be taken by the loader for an empty one.
+        std::FILE* in = std::fopen(path.c_str(), "rb");
+        if (!in) throw CommandError("cannot read plug-in file " + path + ": " + std::strerror(errno));
+        std::fclose(in);
+    }
     std::string error;
     const PluginCrashReport crashReport(path);
     if (!host.loadPlugin(path, error)) throw CommandError(withPath(path, error));

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Checks the source layout, then builds and runs every test: the native suite, the sanitizer
-# suite, the fuzz targets for a bounded time, the Win32 suite under wine, and the golden runs
-# through every build's command.
+# Checks the source layout, then builds and runs every test: the native suite (as root also its
+# tests that change user, from a copy in a private folder), the sanitizer suite, the fuzz targets
+# for a bounded time, the Win32 suite under wine, and the golden runs through every build's command.
 # Sets up the machine first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,6 +16,9 @@ echo "== native suite"
 cmake --preset ci >/dev/null
 cmake --build --preset ci -j "$jobs"
 ctest --preset ci -j "$jobs"
+
+echo "== the tests that change user, from a checkout in a folder only root may search"
+bash scripts/test-private-folder.sh
 
 echo "== sanitizer suite (AddressSanitizer, UndefinedBehaviorSanitizer, LeakSanitizer)"
 cmake --preset asan >/dev/null

@@ -1,5 +1,6 @@
 #include "standin/module_file_kind.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -111,6 +112,7 @@ bool looksLikeText(std::string_view head) {
 
 ModuleFileKind identifyModuleFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
+    if (!in) return {false, std::string("a file that cannot be read (") + std::strerror(errno) + ")"};
     std::string head(kHeadBytes, '\0');
     in.read(head.data(), static_cast<std::streamsize>(head.size()));
     head.resize(static_cast<std::size_t>(in.gcount()));

@@ -58,6 +58,9 @@ ProcessResult runProcess(std::vector<std::string> argvText, const std::string& d
     return result;
 }
 
+// The plug-in file's name, under which the command looks for it in its own folder.
+std::string pluginFileName() { return fs::path(QM_PLUGIN_PATH).filename().string(); }
+
 }  // namespace
 
 ProcessResult runQuellomark(const std::vector<std::string>& args, const std::string& directory) {
@@ -79,6 +82,37 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ec;
     fs::remove_all(path_, ec);
+}
+
+CommandOfAnotherUser::CommandOfAnotherUser() : command_("quellomark") {
+    if (::geteuid() != 0) return;
+    copy_ = std::make_unique<TempDir>();
+    const std::string asNobody = "setpriv --reuid=nobody --regid=nogroup --clear-groups ";
+    command_ = asNobody + copy_->file("quellomark");
+    if (::access("/usr/bin/setpriv", X_OK) != 0) {
+        unavailable_ = "setpriv is needed to run as another user";
+        return;
+    }
+    std::error_code ec;
+    fs::copy_file(QM_CLI_PATH, copy_->file("quellomark"), ec);
+    if (!ec) fs::copy_file(QM_PLUGIN_PATH, copy_->file(pluginFileName()), ec);
+    if (!ec) fs::permissions(copy_->path(), fs::perms(0755), ec);
+    if (ec) unavailable_ = "cannot copy the command for another user into " + copy_->path() + ": " + ec.message();
+}
+
+std::string CommandOfAnotherUser::unavailableIn(const std::string& directory) const {
+    if (!unavailable_.empty() || !copy_) return unavailable_;
+    // The shell runs as that user already: what it cannot reach, neither can the command.
+    const ProcessResult probe = runProcess({"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                                            "/bin/sh", "-c", "cd \"$1\" && \"$2\" info \"$3\" >/dev/null", "sh",
+                                            directory, copy_->file("quellomark"), copy_->file(pluginFileName())},
+                                           "/");
+    if (probe.exitCode == 0) return {};
+    std::string why = probe.err;
+    while (!why.empty() && why.back() == '\n')
+        why.pop_back();
+    return "\"nobody\" cannot run the command copied into " + copy_->path() + " in " + directory +
+           " (the temporary folder must be open to every user): " + why;
 }
 
 std::string readFile(const std::string& path) {

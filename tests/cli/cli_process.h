@@ -1,6 +1,7 @@
 // Running the quellomark command as a subprocess, and the files around it.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,29 @@ public:
 
 private:
     std::string path_;
+};
+
+// The command as a user other than root runs it, for the tests of what such a user may not read or
+// write: as root every file is open to it, so the command then runs as "nobody". The build may sit
+// in a folder only root can search (a clone in root's home, a folder made by mktemp -d), so that
+// user runs a copy of the command and its plug-in file in a fresh folder that everyone may read.
+// Tests that use it belong to a suite named *Permissions, which scripts/test.sh also runs from a
+// clone in such a folder.
+class CommandOfAnotherUser {
+public:
+    CommandOfAnotherUser();
+    // Why the command cannot run so with the folder as its working folder (for GTEST_SKIP), or
+    // empty when it can.
+    std::string unavailableIn(const std::string& directory) const;
+    // The start of a shell command line that runs the command so: "setpriv ... /tmp/.../quellomark"
+    // as root, else "quellomark".
+    const std::string& command() const { return command_; }
+    bool switchesUser() const { return copy_ != nullptr; }
+
+private:
+    std::unique_ptr<TempDir> copy_;
+    std::string command_;
+    std::string unavailable_;
 };
 
 std::string readFile(const std::string& path);

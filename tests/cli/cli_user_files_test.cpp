@@ -152,19 +152,17 @@ TEST(OutputLinks, ALinkIsWrittenThroughToItsTarget) {
 // before any work and the file keeps what it held. As root every file is writable, so the
 // command then runs as "nobody".
 TEST(OutputPermissions, AReadOnlyFileIsRefusedAndKept) {
-    std::string asUser;
-    if (::geteuid() == 0) {
-        if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv is needed to run as another user";
-        asUser = "setpriv --reuid=nobody --regid=nogroup --clear-groups ";
-    }
+    const CommandOfAnotherUser quellomark;
     TempDir dir;
     ::chmod(dir.path().c_str(), 0777);
+    if (const std::string why = quellomark.unavailableIn(dir.path()); !why.empty()) GTEST_SKIP() << why;
+    const std::string run = quellomark.command() + " run S.json --to 0.1 ";
     fs::copy_file(demoScenePath(), dir.file("S.json"));
     ::chmod(dir.file("S.json").c_str(), 0644);
     writeFile(dir.file("kept.json"), "kept");
     ::chmod(dir.file("kept.json").c_str(), 0444);
     for (const std::string output : {"--save kept.json --json out.json", "--json out.json --csv kept.json"}) {
-        const ProcessResult result = runShell(asUser + "quellomark run S.json --to 0.1 " + output, dir.path());
+        const ProcessResult result = runShell(run + output, dir.path());
         EXPECT_EQ(result.exitCode, 1) << output;
         EXPECT_TRUE(isOneErrorLine(result)) << result.err;
         EXPECT_TRUE(contains(result.err, "cannot write kept.json: Permission denied")) << result.err;
@@ -173,13 +171,14 @@ TEST(OutputPermissions, AReadOnlyFileIsRefusedAndKept) {
     }
     // A file the user may write to is written over and keeps its permissions, also one that its
     // owner may not read.
-    const ProcessResult made = runShell(asUser + "quellomark run S.json --to 0.1 --save mine.json", dir.path());
+    const ProcessResult made = runShell(run + "--save mine.json", dir.path());
     ASSERT_EQ(made.exitCode, 0) << made.err;
     ::chmod(dir.file("mine.json").c_str(), 0244);
-    const ProcessResult again = runShell(asUser + "quellomark run S.json --to 0.1 --save mine.json", dir.path());
+    const ProcessResult again = runShell(run + "--save mine.json", dir.path());
     ASSERT_EQ(again.exitCode, 0) << again.err;
     EXPECT_EQ(fs::status(dir.file("mine.json")).permissions() & fs::perms::all,
               fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    ::chmod(dir.file("mine.json").c_str(), 0644);  // the test may run as that owner
     EXPECT_EQ(Json::parse(readFile(dir.file("mine.json"))).at("format"), "quellomark-scene");
 }
 
@@ -198,6 +197,71 @@ TEST(OutputPermissions, AFileWrittenOverKeepsItsOwner) {
     EXPECT_EQ(st.st_gid, 65534u);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(Json::parse(readFile(dir.file("theirs.json"))).at("format"), "quellomark-scene");
+}
+
+// What the user may not read is said so, with the system's reason: a file behind a folder the user
+// may not search is not missing, and a plug-in file the user may not read is not empty. As root
+// every file is readable, so the command then runs as "nobody".
+class InputPermissions : public testing::Test {
+protected:
+    void SetUp() override {
+        ::chmod(dir_.path().c_str(), 0755);
+        if (const std::string why = quellomark_.unavailableIn(dir_.path()); !why.empty()) GTEST_SKIP() << why;
+        fs::create_directory(dir_.file("closed"));
+        for (const std::string folder : {"", "closed/"}) {
+            fs::copy_file(demoScenePath(), dir_.file(folder + "S.json"));
+            fs::copy_file(QM_PLUGIN_PATH, dir_.file(folder + "q.so"));
+            writeFile(dir_.file(folder + "s.txt"), "ok\n");
+            for (const char* name : {"S.json", "q.so", "s.txt"})
+                ::chmod(dir_.file(folder + name).c_str(), 0644);
+        }
+        ::chmod(dir_.file("closed").c_str(), 0600);  // its names may be listed, its files not reached
+    }
+    void TearDown() override { ::chmod(dir_.file("closed").c_str(), 0755); }
+
+    // Empty when the user cannot read the file, else why the test cannot show it.
+    std::string readableAnyway(const std::string& name) const {
+        if (quellomark_.switchesUser() || ::access(dir_.file(name).c_str(), R_OK) != 0) return {};
+        return "this user may read " + name + " whatever its permissions";
+    }
+    ProcessResult run(const std::string& args) const {
+        return runShell(quellomark_.command() + " " + args, dir_.path());
+    }
+
+    CommandOfAnotherUser quellomark_;
+    TempDir dir_;
+};
+
+TEST_F(InputPermissions, AFileInAFolderThatCannotBeSearchedIsNotMissing) {
+    if (const std::string why = readableAnyway("closed/S.json"); !why.empty()) GTEST_SKIP() << why;
+    const std::pair<std::string, std::string> cases[] = {
+        {"run closed/S.json --to 0.1", "cannot read scene file closed/S.json: Permission denied"},
+        {"run S.json --to 0.1 --plugin closed/q.so", "cannot read plug-in file closed/q.so: Permission denied"},
+        {"options S.json --item Shoulder --script closed/s.txt", "cannot read script closed/s.txt: Permission denied"},
+    };
+    for (const auto& [args, message] : cases) {
+        const ProcessResult result = run(args);
+        EXPECT_EQ(result.exitCode, 1) << args;
+        EXPECT_TRUE(isOneErrorLine(result)) << result.err;
+        EXPECT_TRUE(contains(result.err, message)) << result.err;
+    }
+}
+
+TEST_F(InputPermissions, APluginFileThatCannotBeReadIsNotEmpty) {
+    ::chmod(dir_.file("q.so").c_str(), 0);
+    if (const std::string why = readableAnyway("q.so"); !why.empty()) GTEST_SKIP() << why;
+    const ProcessResult loaded = run("run S.json --to 0.1 --plugin q.so");
+    EXPECT_EQ(loaded.exitCode, 1);
+    EXPECT_TRUE(isOneErrorLine(loaded)) << loaded.err;
+    EXPECT_TRUE(contains(loaded.err, "cannot read plug-in file q.so: Permission denied")) << loaded.err;
+    // info asks the loader itself what the file is.
+    const ProcessResult info = run("info q.so");
+    EXPECT_EQ(info.exitCode, 1);
+    EXPECT_TRUE(isOneErrorLine(info)) << info.err;
+    EXPECT_TRUE(contains(info.err,
+                         "cannot load plug-in \"q.so\": not a loadable library: it is a file that cannot "
+                         "be read (Permission denied)"))
+        << info.err;
 }
 
 // A file mounted on an output's name (as a container is given a single file) cannot be replaced
