@@ -8,6 +8,7 @@
 #include "cli/command_error.h"
 #include "cli/handler_instances.h"
 #include "cli/instance_diagnosis.h"
+#include "cli/instance_settings.h"
 #include "cli/name_text.h"
 #include "cli/plugin_crash_report.h"
 #include "host/motion_handler.h"
@@ -109,6 +110,9 @@ void openSceneText(standin::Host& host, const std::string& text, const std::stri
     for (const HandlerInstance& instance : handlerInstances(host)) {
         const std::string problem = blockLayoutProblem(host, instance);
         if (!problem.empty()) printWarning(name + ": " + quotedName(instanceLabel(instance)) + ": " + problem);
+        for (const DroppedSetting& dropped : droppedSettings(host, instance.id))
+            printWarning(name + ": " + quotedName(instanceLabel(instance)) + ": " + droppedSettingText(dropped));
+        settleLoadedSettings(host, instance.id);
     }
 }
 

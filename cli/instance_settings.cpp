@@ -1,5 +1,9 @@
 #include "cli/instance_settings.h"
 
+#include <charconv>
+#include <cmath>
+#include <limits>
+
 #include "cli/command_error.h"
 #include "record/product_names.h"
 
@@ -33,6 +37,32 @@ bool saveBlock(standin::Host& host, standin::InstanceId id, standin::DataStream&
     return true;
 }
 
+struct StretchSetting {
+    std::size_t index;  // in the block
+    const char* name;
+    const char* field;
+};
+constexpr StretchSetting kStretchSettings[] = {{2, "Auto Stretch", "autoStretch"}, {3, "Max Stretch", "maxStretch"}};
+
+// The float at index in a block laid out as the handler's (two names, then the floats), which the
+// load reads as that setting; none when the block is laid out otherwise.
+const standin::StreamValue* settingValue(const standin::DataStream& block, std::size_t index) {
+    if (block.size() <= index) return nullptr;
+    for (std::size_t i = 0; i <= index; ++i) {
+        if (block[i].kind != streamKind(qm::instanceBlockLayout[i])) return nullptr;
+    }
+    return &block[index];
+}
+
+// As the scene file spells them.
+std::string storedFloatText(float value) {
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, written.ptr);
+}
+
 }  // namespace
 
 std::optional<InstanceSettings> readInstanceSettings(standin::Host& host, standin::InstanceId id) {
@@ -54,6 +84,51 @@ void writeStretchSettings(standin::Host& host, standin::InstanceId id, double au
     std::string error;
     if (!host.loadInstanceData(id, block, error))
         throw CommandError("the handler instance refused its settings: " + error);
+}
+
+std::vector<DroppedSetting> droppedSettings(standin::Host& host, standin::InstanceId id) {
+    std::vector<DroppedSetting> dropped;
+    const auto outline = host.loadedDataOutline(id);
+    if (!outline) return dropped;
+    for (const StretchSetting& setting : kStretchSettings) {
+        const standin::StreamValue* value = settingValue(*outline, setting.index);
+        if (value == nullptr || std::isfinite(value->number)) continue;
+        dropped.push_back({static_cast<int>(setting.index) + 1, setting.name, setting.field, value->number,
+                           std::numeric_limits<double>::quiet_NaN()});
+    }
+    if (dropped.empty()) return dropped;
+    if (const auto held = readInstanceSettings(host, id)) {
+        for (DroppedSetting& setting : dropped)
+            setting.kept = setting.position == 3 ? held->autoStretch : held->maxStretch;
+    }
+    return dropped;
+}
+
+std::string droppedSettingText(const DroppedSetting& setting) {
+    std::string text = std::string(setting.name) + ", value " + std::to_string(setting.position) +
+                       " of its data block, is " + storedFloatText(setting.stored) +
+                       ", not a finite number: the instance keeps the value it had";
+    if (std::isfinite(setting.kept)) text += ", " + storedFloatText(static_cast<float>(setting.kept));
+    return text;
+}
+
+void settleLoadedSettings(standin::Host& host, standin::InstanceId id) {
+    const auto outline = host.loadedDataOutline(id);
+    standin::InstanceInfo info;
+    if (!outline || !host.instanceInfo(id, info) || !info.live) return;
+    bool finite = true;
+    for (const StretchSetting& setting : kStretchSettings) {
+        const standin::StreamValue* value = settingValue(*outline, setting.index);
+        finite = finite && value != nullptr && std::isfinite(value->number);
+    }
+    if (finite) return;
+    standin::DataStream block;
+    if (!saveBlock(host, id, block)) return;
+    block[0] = standin::StreamValue::makeText("");
+    block[1] = standin::StreamValue::makeText("");
+    std::string error;
+    // Refused, the instance stays as the scene file left it.
+    host.loadInstanceData(id, block, error);
 }
 
 }  // namespace qm_cli

@@ -182,6 +182,9 @@ void checkInputs(const standin::Scene& scene, const InstanceSetup& setup, const 
 
 void checkSettings(const InstanceSetup& setup, std::vector<RigFinding>& findings) {
     const std::string label = instanceLabel(setup.instance);
+    for (const DroppedSetting& dropped : setup.dropped)
+        findings.push_back(
+            {"setting-not-finite", label, {}, {}, droppedSettingText(dropped), {{dropped.field, dropped.kept}}});
     for (const auto& [name, value] :
          {std::pair{"autoStretch", setup.settings.autoStretch}, std::pair{"maxStretch", setup.settings.maxStretch}}) {
         if (value >= 0.0 && value <= 1.0) continue;
@@ -212,6 +215,7 @@ InstanceSetup instanceSetup(standin::Host& host, const HandlerInstance& instance
     InstanceSetup setup;
     setup.instance = instance;
     setup.settings = readInstanceSettings(host, instance.id).value_or(stored);
+    setup.dropped = droppedSettings(host, instance.id);
     setup.chain = limbChainOf(host, instance.id, instance.item);
     setup.binding = diagnoseBinding(host, setup.chain, stored);
     if (setup.chain.end != standin::kNone) setup.endName = scene.name(setup.chain.end);

@@ -17,6 +17,7 @@ namespace qm_cli {
 struct InstanceSetup {
     HandlerInstance instance;
     InstanceSettings settings;  // as the instance holds them after binding
+    std::vector<DroppedSetting> dropped;  // settings its block held as no finite number
     LimbChain chain;
     BindingDiagnosis binding;
     std::optional<std::string> endName;  // the items' names, when found
