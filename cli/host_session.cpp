@@ -9,8 +9,9 @@
 #include "cli/handler_instances.h"
 #include "cli/instance_diagnosis.h"
 #include "cli/name_text.h"
-#include "cli/name_text.h"
+#include "cli/native_system.h"
 #include "host/motion_handler.h"
+#include "standin/native_path.h"
 #include "standin/scene_file.h"
 
 namespace qm_cli {
@@ -49,12 +50,13 @@ std::string readInputText(const std::string& path, const std::string& role) {
     }
     namespace fs = std::filesystem;
     std::error_code ec;
-    if (!fs::exists(path, ec)) throw CommandError(role + " " + path + " does not exist");
-    if (fs::is_directory(path, ec)) throw CommandError(role + " " + path + " is a directory");
-    const fs::file_status status = fs::status(path, ec);
+    const fs::path file = standin::nativePath(path);
+    if (!fs::exists(file, ec)) throw CommandError(role + " " + path + " does not exist");
+    if (fs::is_directory(file, ec)) throw CommandError(role + " " + path + " is a directory");
+    const fs::file_status status = fs::status(file, ec);
     if (!ec && (fs::is_fifo(status) || fs::is_character_file(status))) {
         // A named pipe or the shell's <(...): read as it comes, as standard input is.
-        std::FILE* in = std::fopen(path.c_str(), "rb");
+        std::FILE* in = openStream(path, "rb");
         if (!in) throw CommandError(path + ": cannot open: " + std::strerror(errno));
         const bool read = readStream(in, text);
         std::fclose(in);
@@ -71,7 +73,7 @@ void openPlugin(standin::Host& host, const std::string& path) {
     // The host loads a library from a file, as the animation host does.
     if (path == "-") throw CommandError("a plug-in file cannot be read from standard input; name its file");
     std::error_code ec;
-    if (!fs::exists(path, ec)) throw CommandError("plug-in file " + path + " does not exist");
+    if (!fs::exists(standin::nativePath(path), ec)) throw CommandError("plug-in file " + path + " does not exist");
     std::string error;
     if (!host.loadPlugin(path, error)) throw CommandError(withPath(path, error));
     if (!host.hasServer(HOST_MOTION_HANDLER_CLASS, kHandlerServer))
