@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/command_error.h"
+#include "cli/native_system.h"
 #include "standin/scene_file.h"
 
 namespace qm_cli {
@@ -45,7 +46,7 @@ std::string demoSceneText() {
 
 bool isDemoScene(const std::string& path) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || st.st_size > kLargestDemoScene) return false;
+    if (statPath(path, st) != 0 || st.st_size > kLargestDemoScene) return false;
     std::string text;
     std::string error;
     if (!standin::readTextFile(path, text, error)) return false;

@@ -10,8 +10,10 @@
 #include "cli/instance_diagnosis.h"
 #include "cli/instance_settings.h"
 #include "cli/name_text.h"
+#include "cli/native_system.h"
 #include "cli/plugin_crash_report.h"
 #include "host/motion_handler.h"
+#include "standin/native_path.h"
 #include "standin/scene_file.h"
 
 namespace qm_cli {
@@ -38,7 +40,7 @@ bool readStream(std::FILE* in, std::string& text) {
 std::filesystem::file_status reachableStatus(const std::string& path, const std::string& role) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    const fs::file_status status = fs::status(path, ec);
+    const fs::file_status status = fs::status(standin::nativePath(path), ec);
     if (status.type() == fs::file_type::not_found) throw CommandError(role + " " + path + " does not exist");
     if (ec) throw CommandError("cannot read " + role + " " + path + ": " + ec.message());
     return status;
@@ -66,7 +68,7 @@ std::string readInputText(const std::string& path, const std::string& role) {
     if (fs::is_directory(status)) throw CommandError(role + " " + path + " is a directory");
     if (fs::is_fifo(status) || fs::is_character_file(status)) {
         // A named pipe or the shell's <(...): read as it comes, as standard input is.
-        std::FILE* in = std::fopen(path.c_str(), "rb");
+        std::FILE* in = openStream(path, "rb");
         if (!in) throw CommandError(path + ": cannot open: " + std::strerror(errno));
         const bool read = readStream(in, text);
         std::fclose(in);
@@ -84,7 +86,7 @@ void openPlugin(standin::Host& host, const std::string& path) {
     if (path == "-") throw CommandError("a plug-in file cannot be read from standard input; name its file");
     if (fs::is_regular_file(reachableStatus(path, "plug-in file"))) {
         // A file the user may not read would otherwise be taken by the loader for an empty one.
-        std::FILE* in = std::fopen(path.c_str(), "rb");
+        std::FILE* in = openStream(path, "rb");
         if (!in) throw CommandError("cannot read plug-in file " + path + ": " + std::strerror(errno));
         std::fclose(in);
     }

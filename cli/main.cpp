@@ -21,6 +21,7 @@
 #include "cli/commands/command_registry.h"
 #include "cli/help_text.h"
 #include "cli/name_text.h"
+#include "cli/native_system.h"
 #include "cli/pictures/drawing_caches.h"
 #include "cli/standard_streams.h"
 #include "cli/temporary_paths.h"
@@ -152,6 +153,9 @@ int main(int argc, char** argv) {
     // No "\r\n" for "\n": `--json -` writes the same bytes as a file, and as the native command.
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
+    // The words and the console in UTF-8, as on Linux: paths of any name, shown as they are.
+    qm_cli::useUtf8CommandLine(argc, argv);
+    qm_cli::useUtf8Console();
 #endif
     // Before any output file is made: a signal that ends the command takes its temporary files.
     qm_cli::installTemporaryPathCleanup();

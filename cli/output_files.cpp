@@ -22,8 +22,10 @@
 
 #include "cli/command_error.h"
 #include "cli/name_text.h"
+#include "cli/native_system.h"
 #include "cli/standard_streams.h"
 #include "cli/temporary_paths.h"
+#include "standin/native_path.h"
 
 namespace qm_cli {
 
@@ -58,7 +60,8 @@ bool replaceFile(const std::string& from, const std::string& to) {
 #ifdef _WIN32
     // The C library's rename refuses to replace a file on Windows; write-through returns only
     // once the move is on the disk.
-    return ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    return ::MoveFileExW(standin::nativePath(from).c_str(), standin::nativePath(to).c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 #else
     return std::rename(from.c_str(), to.c_str()) == 0;
 #endif
@@ -116,7 +119,7 @@ std::string replaceReason() { return systemReason(); }
 // cannot be told.
 fs::path fullPath(const std::string& path) {
     std::error_code ec;
-    fs::path full = fs::weakly_canonical(fs::absolute(path, ec), ec);
+    fs::path full = fs::weakly_canonical(fs::absolute(standin::nativePath(path), ec), ec);
     return ec ? fs::path() : full;
 }
 
@@ -125,7 +128,7 @@ fs::path fullPath(const std::string& path) {
 // is no input.
 bool sameExistingFile(const std::string& input, const std::string& output) {
     std::error_code ec;
-    return fs::equivalent(input, output, ec) && !ec;
+    return fs::equivalent(standin::nativePath(input), standin::nativePath(output), ec) && !ec;
 }
 
 // Whether the output would write over the file that standard input reads, or into the pipe it
@@ -279,7 +282,7 @@ Destination resolveDestination(const std::string& path, std::string& target, str
     target = path;
     exists = false;
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
+    if (statPath(path, st) != 0) {
         if (errno == ENOENT) return Destination::Replaced;
         throw CommandError("cannot write " + path + ": " + systemReason());
     }
@@ -322,7 +325,7 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
     if (resolveDestination(path_, target_, existing, exists) == Destination::Streamed) {
         // A device or pipe cannot be replaced; the bytes go to it as they are written.
 #ifdef _WIN32
-        fd_ = ::open(target_.c_str(), O_WRONLY | O_BINARY);
+        fd_ = ::_wopen(standin::nativePath(target_).c_str(), O_WRONLY | O_BINARY);
 #else
         fd_ = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
 #endif
@@ -331,18 +334,17 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
     }
 
     // The rename would replace a file that the user may not write to, as a shell's ">" would not.
-    if (exists && ::access(target_.c_str(), W_OK) != 0)
-        throw CommandError("cannot write " + path_ + ": " + systemReason());
+    if (exists && accessPath(target_, W_OK) != 0) throw CommandError("cannot write " + path_ + ": " + systemReason());
 
-    const fs::path target(target_);
+    const fs::path target = standin::nativePath(target_);
     const fs::path directory = target.has_parent_path() ? target.parent_path() : fs::path(".");
     // Built by appending: GCC 12 at -O3 misreads "." + name (a prepend) as an overlapping copy.
     std::string hiddenName = ".";
     hiddenName += temporaryStem(target.filename().string());
     hiddenName += ".tmp-XXXXXX";
-    std::string pattern = (directory / hiddenName).string();
+    std::string pattern = (directory / standin::nativePath(hiddenName)).string();
     const CleanupSignalsHeld held;
-    fd_ = ::mkstemp(pattern.data());
+    fd_ = makeTemporaryFile(pattern);
     if (fd_ < 0) throw CommandError("cannot write " + path_ + ": " + systemReason());
     tempPath_ = pattern;
     try {
@@ -369,7 +371,7 @@ void OutputFile::write(std::string_view bytes) {
     if (fd_ < 0 && !tempPath_.empty() && !committed_ && !closed_) {
 #ifdef _WIN32
         // The C library's mkstemp made the file for binary mode: the bytes go out as written.
-        fd_ = ::open(tempPath_.c_str(), O_WRONLY | O_APPEND | O_BINARY);
+        fd_ = ::_wopen(standin::nativePath(tempPath_).c_str(), O_WRONLY | O_APPEND | O_BINARY);
 #else
         fd_ = ::open(tempPath_.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
 #endif
@@ -477,7 +479,7 @@ void OutputFile::discard() noexcept {
         ::close(fd_);
         fd_ = -1;
     }
-    if (!committed_ && !tempPath_.empty()) ::unlink(tempPath_.c_str());
+    if (!committed_ && !tempPath_.empty()) removeFile(tempPath_.c_str());
     forgetTemporaryPath(tempSlot_);
     tempSlot_ = -1;
 }
@@ -554,7 +556,7 @@ OutputSet::OutputName OutputSet::outputName(const std::string& path) {
     name.fullTarget = name.fullPath;
 #ifdef _WIN32
     std::error_code ec;
-    name.exists = fs::exists(path, ec);
+    name.exists = fs::exists(standin::nativePath(path), ec);
 #else
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) {
@@ -574,7 +576,7 @@ bool OutputSet::OutputName::namesTheSameFile(const OutputName& added) const {
     if (!exists || !added.exists) return false;
 #ifdef _WIN32
     std::error_code ec;
-    return fs::equivalent(path, added.path, ec);
+    return fs::equivalent(standin::nativePath(path), standin::nativePath(added.path), ec);
 #else
     return device == added.device && inode == added.inode;
 #endif
@@ -633,8 +635,8 @@ OutputFolder::OutputFolder(const std::string& path) {
         throw CommandError("cannot use " + path + " as the output folder: " + reason);
     };
     std::error_code ec;
-    if (fs::is_directory(path, ec)) return;
-    fs::path target = fs::path(path).lexically_normal();
+    if (fs::is_directory(standin::nativePath(path), ec)) return;
+    fs::path target = standin::nativePath(path).lexically_normal();
     // "out/" names the folder "out".
     if (!target.has_filename() && target.has_relative_path()) target = target.parent_path();
     // A symbolic link to a folder not made yet: the folder is made where it leads, as the shell
@@ -673,7 +675,7 @@ OutputFolder::OutputFolder(const std::string& path) {
         // Nothing made and no error: something of that name is there already.
         if (!fs::is_directory(*it, ec)) fail(it->string() + " is not a folder");
     }
-    if (!fs::is_directory(path, ec)) fail(ec ? ec.message() : std::string("it is not a folder"));
+    if (!fs::is_directory(standin::nativePath(path), ec)) fail(ec ? ec.message() : std::string("it is not a folder"));
 }
 
 OutputFolder::~OutputFolder() { removeCreated(); }
@@ -688,7 +690,7 @@ void OutputFolder::removeCreated() noexcept {
     std::error_code ec;
     // remove() leaves a folder that is not empty alone.
     for (auto it = created_.rbegin(); it != created_.rend(); ++it) {
-        std::filesystem::remove(it->path, ec);
+        std::filesystem::remove(standin::nativePath(it->path), ec);
         forgetTemporaryPath(it->slot);
     }
     created_.clear();

@@ -8,6 +8,8 @@
 #include <iterator>
 
 #include "cli/command_error.h"
+#include "cli/native_system.h"
+#include "standin/native_path.h"
 
 namespace qm_cli {
 
@@ -18,7 +20,7 @@ constexpr std::size_t kPictureHeadBytes = 4096;
 constexpr std::size_t kPageHeadBytes = 4096;
 
 std::string readHead(const std::string& path, std::size_t bytes) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(standin::nativePath(path), std::ios::binary);
     std::string head(bytes, '\0');
     in.read(head.data(), static_cast<std::streamsize>(bytes));
     head.resize(static_cast<std::size_t>(in.gcount()));
@@ -62,7 +64,7 @@ bool isViewPage(const std::string& path) {
 
 void refuseForeignFile(const std::string& path, MadeByCommand madeHere, const std::string& hint) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    if (statPath(path, st) != 0 || !S_ISREG(st.st_mode)) return;
     if (madeHere(path)) return;
     throw CommandError("will not replace " + path + ": nothing in it shows that quellomark wrote it; move it away " +
                        hint);

@@ -1,6 +1,7 @@
 #include "cli/plugin_location.h"
 
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 #ifdef _WIN32
 #include <windows.h>
@@ -12,14 +13,15 @@ namespace {
 
 std::filesystem::path executablePath(std::error_code& ec) {
 #ifdef _WIN32
-    char path[MAX_PATH + 1];
-    const DWORD length = ::GetModuleFileNameA(nullptr, path, sizeof path);
-    if (length == 0 || length >= sizeof path) {
+    // In UTF-16: a folder of any name.
+    wchar_t path[32768];
+    const DWORD length = ::GetModuleFileNameW(nullptr, path, std::size(path));
+    if (length == 0 || length >= std::size(path)) {
         ec = std::make_error_code(std::errc::filename_too_long);
         return {};
     }
     ec.clear();
-    return std::filesystem::path(std::string(path, length));
+    return std::filesystem::path(std::wstring(path, length));
 #else
     return std::filesystem::read_symlink("/proc/self/exe", ec);
 #endif

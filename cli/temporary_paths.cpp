@@ -10,6 +10,7 @@
 #include <new>
 
 #include "cli/command_error.h"
+#include "cli/native_system.h"
 
 namespace qm_cli {
 
@@ -53,7 +54,7 @@ void forEachSlot(Visit visit) {
 extern "C" void removeTemporaryPaths(int signal) {
     const int savedErrno = errno;
     forEachSlot([](Slot& slot) {
-        if (slot.used && slot.kind == TemporaryKind::File) ::unlink(slot.path);
+        if (slot.used && slot.kind == TemporaryKind::File) removeFile(slot.path);
     });
     // A made folder may hold another made folder: as many passes as there are folders empties
     // them deepest first whatever order they were registered in.
@@ -61,7 +62,7 @@ extern "C" void removeTemporaryPaths(int signal) {
     forEachSlot([&](const Slot& slot) { folders += slot.used && slot.kind == TemporaryKind::Folder ? 1 : 0; });
     for (int pass = 0; pass < folders; ++pass) {
         forEachSlot([](Slot& slot) {
-            if (slot.used && slot.kind == TemporaryKind::Folder) ::rmdir(slot.path);
+            if (slot.used && slot.kind == TemporaryKind::Folder) removeFolder(slot.path);
         });
     }
     errno = savedErrno;

@@ -1,6 +1,7 @@
 #include "standin/plugin_loader.h"
 
 #include "standin/module_file_kind.h"
+#include "standin/native_path.h"
 
 #include <cstdio>
 #include <cstring>
@@ -55,13 +56,14 @@ using LibraryHandle = HMODULE;
 
 std::string lastSystemError() {
     const DWORD code = GetLastError();
-    char* buffer = nullptr;
+    // In UTF-16: a message in the system's language comes out as UTF-8 like the rest of the line.
+    wchar_t* buffer = nullptr;
     const DWORD length =
-        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, code, 0, reinterpret_cast<LPSTR>(&buffer), 0, nullptr);
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
     std::string text = "error " + std::to_string(code);
     if (length > 0 && buffer) {
-        std::string message(buffer, length);
+        std::string message = utf8FromWide(std::wstring_view(buffer, length));
         // Some messages name their file as an insert, which is not filled in here.
         for (std::size_t at = message.find("%1"); at != std::string::npos; at = message.find("%1")) {
             message.replace(at, 2, "this file");
@@ -73,13 +75,13 @@ std::string lastSystemError() {
 }
 
 LibraryHandle openLibrary(const std::filesystem::path& file, std::string& reason) {
-    std::string name = file.string();
+    std::wstring name = file.wstring();
     // Without an extension LoadLibrary would append ".dll"; a trailing dot prevents that.
-    if (!file.has_extension()) name += '.';
+    if (!file.has_extension()) name += L'.';
     // No message boxes for a file that is not a module: the host reports the failure itself.
     DWORD previousMode = 0;
     SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previousMode);
-    LibraryHandle handle = LoadLibraryExA(name.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    LibraryHandle handle = LoadLibraryExW(name.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!handle) reason = lastSystemError();
     SetThreadErrorMode(previousMode, nullptr);
     return handle;
@@ -222,7 +224,7 @@ struct LoadedModule {
 std::string loadModule(const std::string& path, LoadedModule& module) {
     if (path.empty()) return "no file named";
     std::error_code ec;
-    const std::filesystem::path given(path);
+    const std::filesystem::path given = nativePath(path);
     const std::filesystem::file_status status = std::filesystem::status(given, ec);
     if (status.type() == std::filesystem::file_type::not_found) return "no such file";
     if (ec) return "cannot read the file (" + oneLine(ec.message()) + ")";

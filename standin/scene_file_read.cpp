@@ -15,6 +15,7 @@
 
 #include "standin/scene_file.h"
 #include "host/motion_handler.h"
+#include "standin/native_path.h"
 #include "standin/scene_file_json.h"
 
 namespace standin {
@@ -709,7 +710,7 @@ bool parseScene(const std::string& text, SceneDocument& out, std::string& error)
 }
 
 bool readTextFile(const std::string& path, std::string& text, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(nativePath(path), std::ios::binary);
     if (!in) {
         error = path + ": cannot open: " + std::strerror(errno);
         return false;

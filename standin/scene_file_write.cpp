@@ -7,6 +7,7 @@
 #include <map>
 
 #include "standin/scene_file.h"
+#include "standin/native_path.h"
 #include "standin/scene_file_json.h"
 
 namespace standin {
@@ -271,7 +272,7 @@ std::string writeScene(const Scene& scene, const std::vector<StoredInstance>& in
 }
 
 bool writeTextFile(const std::string& path, const std::string& text, std::string& error) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(nativePath(path), std::ios::binary | std::ios::trunc);
     if (!out) {
         error = path + ": cannot open for writing: " + std::strerror(errno);
         return false;

@@ -22,6 +22,7 @@
 #include "cli/time_range.h"
 #include "cli/view/view_motion.h"
 #include "cli/view/view_page.h"
+#include "standin/native_path.h"
 
 namespace qm_cli {
 
@@ -111,7 +112,7 @@ std::string summaryLine(const RunRecord& record, std::size_t instance) {
 // The demonstration's folder holds a scene the demo wrote: its pictures and page are the demo's too,
 // also those of a version whose files carried no mark yet.
 bool inEarlierDemoFolder(const std::string& path) {
-    return isDemoScene((std::filesystem::path(path).parent_path() / kBakedSceneName).string());
+    return isDemoScene((standin::nativePath(path).parent_path() / kBakedSceneName).string());
 }
 bool isDemoPicture(const std::string& path) { return isMarkedPicture(path) || inEarlierDemoFolder(path); }
 bool isDemoPage(const std::string& path) { return isViewPage(path) || inEarlierDemoFolder(path); }
@@ -123,7 +124,7 @@ void runDemo(const DemoOptions& options) {
     standin::Host host;
     openPlugin(host, options.plugin);
     OutputFolder outputFolder(options.out);
-    const fs::path folder(options.out);
+    const fs::path folder = standin::nativePath(options.out);
     DemoOutputs out;
     out.set.addInput("plug-in file", options.plugin);
     const std::string hint = "or give --out another folder";

@@ -25,6 +25,7 @@
 #include "cli/run_json.h"
 #include "cli/text_table.h"
 #include "cli/time_range.h"
+#include "standin/native_path.h"
 
 namespace qm_cli {
 
@@ -55,12 +56,13 @@ constexpr const char* kPicturesHint = "or give --pictures another folder";
 
 PictureOutputs pictureOutputs(OutputSet& outputs, const std::string& folder,
                               const std::vector<HandlerInstance>& instances) {
-    namespace fs = std::filesystem;
     PictureOutputs pictures;
     outputs.refuseFileNamedAsFolder(folder);
     pictures.folder = std::make_unique<OutputFolder>(folder);
     for (const std::string& stem : pictureStems(instances)) {
-        const auto picture = [&](const char* suffix) { return (fs::path(folder) / (stem + suffix)).string(); };
+        const auto picture = [&](const char* suffix) {
+            return (standin::nativePath(folder) / standin::nativePath(stem + suffix)).string();
+        };
         pictures.poses.push_back(&outputs.addChosen(picture("_poses.png"), isMarkedPicture, kPicturesHint));
         pictures.distance.push_back(&outputs.addChosen(picture("_distance.png"), isMarkedPicture, kPicturesHint));
         pictures.curves.push_back(&outputs.addChosen(picture("_stretch_curve.png"), isMarkedPicture, kPicturesHint));

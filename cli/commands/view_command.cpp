@@ -13,6 +13,7 @@
 #include "cli/time_range.h"
 #include "cli/view/view_motion.h"
 #include "cli/view/view_page.h"
+#include "standin/native_path.h"
 
 namespace qm_cli {
 
@@ -42,7 +43,7 @@ void writeView(const ViewOptions& options) {
     streamRun(host, times, {}, "evaluating", SampleDetail::Full,
               [&](const RunRecord& record, const TimeSample& sample) { motion.add(host, record, sample); });
     const std::string sceneName =
-        options.scene == "-" ? "standard input" : std::filesystem::path(options.scene).filename().string();
+        options.scene == "-" ? "standard input" : standin::nativePath(options.scene).filename().string();
     writeViewPage(page, motion, {sceneName, host.scene().fps()});
     outputs.commitAll();
     printWritten(page);

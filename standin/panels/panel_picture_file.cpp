@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "standin/native_path.h"
 #include "standin/panels/panel_picture.h"
 
 namespace standin {
@@ -23,7 +24,7 @@ void panelPictureSize(const PanelSnapshot& panel, int& width, int& height) {
 bool writePanelPng(const PanelSnapshot& panel, const std::string& path, std::string& error) {
     std::vector<unsigned char> png;
     if (!renderPanelPng(panel, png, error)) return false;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(nativePath(path), std::ios::binary | std::ios::trunc);
     if (!out) {
         error = "cannot write the picture to \"" + path + "\"";
         return false;

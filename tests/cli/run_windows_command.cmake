@@ -3,8 +3,8 @@
 #   [-DSTATUS=<exit status, default 0>] [-DSTDOUT_FILE=<file whose bytes stdout must be>]
 #   [-DSTDOUT_REGEX=<regex>] [-DSTDERR_REGEX=<regex>] [-DMADE=<files that must exist after>]
 #   [-DNOT_MADE=<files that must not exist after>] [-DEXISTING=<files made before the run, holding
-#   "old">]; the lists are joined with "|".
-foreach(list ARGS MADE NOT_MADE EXISTING)
+#   "old">] [-DCOPIES=<file|copy in the folder|file|copy...>]; the lists are joined with "|".
+foreach(list ARGS MADE NOT_MADE EXISTING COPIES)
     string(REPLACE "|" ";" ${list} "${${list}}")
 endforeach()
 file(REMOVE_RECURSE "${FOLDER}")
@@ -12,6 +12,14 @@ file(MAKE_DIRECTORY "${FOLDER}")
 foreach(existing ${EXISTING})
     file(WRITE "${FOLDER}/${existing}" "old")
 endforeach()
+while(COPIES)
+    list(POP_FRONT COPIES from to)
+    get_filename_component(folder "${FOLDER}/${to}" DIRECTORY)
+    file(MAKE_DIRECTORY "${folder}")
+    file(COPY_FILE "${from}" "${FOLDER}/${to}")
+endwhile()
+# Wine reads the command line's words and the files' names in the character set of the locale.
+set(ENV{LC_ALL} C.UTF-8)
 if(NOT DEFINED STATUS)
     set(STATUS 0)
 endif()

@@ -61,3 +61,23 @@ qm_windows_command(check_picture
 qm_windows_command(run_pictures
     ARGS run "${qm_win_demo}" --to 0.1 --pictures pictures
     CHECKS -DSTATUS=1 "-DNOT_MADE=pictures" "-DSTDERR_REGEX=^quellomark: error: [^\n]*pictures[^\n]*\n$")
+
+# Names beyond the ANSI code page, which Windows takes in UTF-16: a scene in such a folder, its
+# outputs (one replacing a file), a made folder, a loaded plug-in file, and the names in the
+# command's lines as the same UTF-8 bytes.
+set(qm_win_name "ščéné 💪")
+qm_windows_command(unicode_run
+    ARGS run "${qm_win_name}/${qm_win_name}.json" --to 0.1 --json "ü💪.json" --save "${qm_win_name}/bäked 💪.json"
+    CHECKS "-DCOPIES=${qm_win_demo}|${qm_win_name}/${qm_win_name}.json" "-DEXISTING=ü💪.json"
+           "-DMADE=${qm_win_name}/bäked 💪.json"
+           "-DSTDERR_REGEX=^wrote ü💪\\.json\nwrote ${qm_win_name}/bäked 💪\\.json\n$")
+qm_windows_command(unicode_demo_folder
+    ARGS demo --out "${qm_win_name}/dëmo 💪"
+    CHECKS "-DMADE=${qm_win_name}/dëmo 💪/demo_arm_baked.json")
+qm_windows_command(unicode_plugin
+    ARGS apply "${qm_win_demo}" --plugin "plüg 💪/quellomark 💪.p" --item Shoulder
+    CHECKS "-DCOPIES=$<TARGET_FILE:quellomark_module>|plüg 💪/quellomark 💪.p"
+           "-DSTDOUT_REGEX=chain +\"Shoulder\" > \"UpperArm\" > \"Forearm\" > \"Hand\" \\(complete\\)")
+qm_windows_command(unicode_error
+    ARGS run "${qm_win_name}/ü💪.json"
+    CHECKS -DSTATUS=1 "-DSTDERR_REGEX=^quellomark: error: scene file ${qm_win_name}/ü💪\\.json does not exist\n$")
