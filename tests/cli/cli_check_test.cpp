@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli_process.h"
+#include "png_picture.h"
 
 namespace qm_cli_test {
 namespace {
@@ -271,6 +272,37 @@ TEST(CheckCommand, MarksFlaggedFramesInAPictureAndKeepsToItsExitCodes) {
     const ProcessResult json = runQuellomark({"check", dir.file("rig.json"), "--json", "-"});
     EXPECT_EQ(json.exitCode, 0);
     EXPECT_EQ(Json::parse(json.out).at("format"), "quellomark-check");
+}
+
+// Titles too long for the picture are shortened, not cut by its edges: the chart's (the root's
+// name) and the figure's (the scene file's name).
+TEST(CheckPicture, LongTitlesStayWithinThePicture) {
+    const struct {
+        std::string scene;
+        std::string root;
+    } cases[] = {
+        {"rig.json", "Shoulder" + std::string(300, 'W') + "End"},
+        {std::string(200, 'M') + ".json", "Shoulder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scene.size());
+        Json scene = smallArm();
+        for (Json& i : scene["items"]) {
+            for (const char* link : {"name", "parent", "owner"})
+                if (i.contains(link) && i[link] == "Shoulder") i[link] = c.root;
+            if (i.contains("drivers"))
+                for (Json& driver : i["drivers"])
+                    driver["item"] = c.root;
+        }
+        scene["selection"] = Json::array({c.root});
+        TempDir dir;
+        writeFile(dir.file(c.scene), scene.dump());
+        const ProcessResult result = runQuellomark({"check", c.scene, "--png", "reach.png"}, dir.path());
+        EXPECT_EQ(result.exitCode, 0) << result.err << result.out;
+        const PictureFacts picture = readPicture(dir.file("reach.png"));
+        ASSERT_TRUE(picture.read);
+        EXPECT_FALSE(picture.inkAtSides);
+    }
 }
 
 }  // namespace
