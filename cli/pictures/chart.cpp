@@ -479,6 +479,20 @@ struct ContextDeleter {
     void operator()(cairo_t* c) const { cairo_destroy(c); }
 };
 
+// The failure in the command's words: cairo's own texts ("invalid value (typically too big) for
+// the size of the input") do not say what the user can do.
+CommandError drawingError(const Figure& figure, cairo_status_t status) {
+    std::string text = "cannot draw a picture of " + std::to_string(figure.width) + " by " +
+                       std::to_string(figure.height) + " pixels: ";
+    if (status == CAIRO_STATUS_INVALID_SIZE)
+        text += "a picture can be at most " + std::to_string(kLargestPictureSide) + " pixels a side";
+    else if (status == CAIRO_STATUS_NO_MEMORY)
+        text += "there is not enough memory";
+    else
+        text += "the drawing library failed (cairo status " + std::to_string(static_cast<int>(status)) + ")";
+    return CommandError(text);
+}
+
 }  // namespace
 
 bool picturesAvailable() { return true; }
@@ -487,8 +501,7 @@ std::string renderPng(const Figure& figure) {
     std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(
         cairo_image_surface_create(CAIRO_FORMAT_ARGB32, figure.width, figure.height));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
-        throw CommandError(std::string("cannot draw a picture: ") +
-                           cairo_status_to_string(cairo_surface_status(surface.get())));
+        throw drawingError(figure, cairo_surface_status(surface.get()));
     std::unique_ptr<cairo_t, ContextDeleter> context(cairo_create(surface.get()));
     cairo_t* cr = context.get();
 
@@ -519,8 +532,7 @@ std::string renderPng(const Figure& figure) {
         drawChart(cr, figure.charts[static_cast<std::size_t>(i)], cell);
     }
 
-    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
-        throw CommandError(std::string("cannot draw a picture: ") + cairo_status_to_string(cairo_status(cr)));
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) throw drawingError(figure, cairo_status(cr));
     return withPictureMark(encodePng(surface.get()));
 }
 
