@@ -122,7 +122,11 @@ void addCheckCommand(CLI::App& app, CommandRunner& runner) {
     command->add_option("--json", options->json, "Write the findings as JSON to FILE (- for standard output)")
         ->type_name("FILE")
         ->check(nonEmptyPath());
-    command->add_option("--png", options->png, "Draw the reach over time with the flagged frames to FILE")
+    command
+        ->add_option("--png", options->png,
+                     "Draw the reach over time with the flagged frames to FILE; beyond " +
+                         std::to_string(instancesPerCheckPicture()) +
+                         " instances, also to numbered pictures next to it (reach-2.png for reach.png)")
         ->type_name("FILE")
         ->check(nonEmptyPath());
     addPluginOption(*command, options->plugin);
