@@ -97,7 +97,9 @@ int makeTemporaryFile(std::string& pattern) {
     return -1;
 }
 
-int removeFile(const char* path) noexcept { return removeNow(path, [](const wchar_t* wide) { return ::_wunlink(wide); }); }
+int removeFile(const char* path) noexcept {
+    return removeNow(path, [](const wchar_t* wide) { return ::_wunlink(wide); });
+}
 
 int removeFolder(const char* path) noexcept {
     return removeNow(path, [](const wchar_t* wide) { return ::_wrmdir(wide); });

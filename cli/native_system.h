@@ -18,8 +18,8 @@ void useUtf8CommandLine(int& argc, char**& argv);
 // when the command ends; files and pipes get the bytes unchanged. Elsewhere nothing.
 void useUtf8Console();
 
-int statPath(const std::string& path, struct stat& status);        // stat()
-int accessPath(const std::string& path, int mode);                  // access()
+int statPath(const std::string& path, struct stat& status);  // stat()
+int accessPath(const std::string& path, int mode);  // access()
 std::FILE* openStream(const std::string& path, const char* mode);  // fopen()
 // mkstemp(): makes and opens a new file, the pattern's closing XXXXXX replaced by its name's.
 int makeTemporaryFile(std::string& pattern);

@@ -1,6 +1,7 @@
 #include "cli/text_table.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "cli/name_text.h"
@@ -28,6 +29,21 @@ void escapeCells(std::vector<std::string>& cells) {
     }
 }
 
+// Escaping changes text without control characters only by doubling its backslashes.
+bool holdsControls(const std::string& text) {
+    std::string doubled;
+    for (const char c : text)
+        doubled += c == '\\' ? std::string_view("\\\\") : std::string_view(&c, 1);
+    return escapedName(text) != doubled;
+}
+
+void escapeCells(std::vector<std::string>& cells, const std::vector<bool>& escaped) {
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+        std::string& cell = cells[c];
+        if (!isPlainAscii(cell) && (!escaped[c] || holdsControls(cell))) cell = escapedName(cell);
+    }
+}
+
 void widen(std::vector<std::size_t>& widths, const std::vector<std::string>& cells) {
     for (std::size_t c = 0; c < widths.size(); ++c)
         widths[c] = std::max(widths[c], cellWidth(cells[c]));
@@ -52,7 +68,8 @@ void appendRow(std::string& out, const std::vector<std::string>& cells, const st
 
 }  // namespace
 
-TextTable::TextTable(std::vector<std::string> headers) : headers_(std::move(headers)), left_(headers_.size(), false) {
+TextTable::TextTable(std::vector<std::string> headers)
+    : headers_(std::move(headers)), left_(headers_.size(), false), escaped_(headers_.size(), false) {
     escapeCells(headers_);
 }
 
@@ -60,9 +77,13 @@ void TextTable::alignLeft(std::size_t column) {
     if (column < left_.size()) left_[column] = true;
 }
 
+void TextTable::takeEscaped(std::size_t column) {
+    if (column < escaped_.size()) escaped_[column] = true;
+}
+
 void TextTable::addRow(std::vector<std::string> cells) {
     cells.resize(headers_.size());
-    escapeCells(cells);
+    escapeCells(cells, escaped_);
     rows_.push_back(std::move(cells));
 }
 

@@ -12,6 +12,9 @@ class TextTable {
 public:
     explicit TextTable(std::vector<std::string> headers);
     void alignLeft(std::size_t column);  // columns are right-aligned otherwise
+    // The column's cells come escaped already (quotedName, escapedName) and are shown as given;
+    // only one that still holds a control character is escaped.
+    void takeEscaped(std::size_t column);
     void addRow(std::vector<std::string> cells);  // missing cells stay empty
     std::size_t rowCount() const { return rows_.size(); }
     std::string text() const;
@@ -20,6 +23,7 @@ public:
 private:
     std::vector<std::string> headers_;
     std::vector<bool> left_;
+    std::vector<bool> escaped_;
     std::vector<std::vector<std::string>> rows_;
 };
 

@@ -47,7 +47,8 @@ std::string machineName(unsigned number, bool elf, int bits) {
 }
 
 unsigned readWord(std::string_view bytes, std::size_t at, std::size_t size, bool bigEndian) {
-    if (at + size > bytes.size()) return 0;
+    // Offsets come from the file: compared so that none can wrap.
+    if (size > bytes.size() || at > bytes.size() - size) return 0;
     unsigned value = 0;
     for (std::size_t i = 0; i < size; ++i) {
         const unsigned byte = static_cast<unsigned char>(bytes[bigEndian ? at + i : at + size - 1 - i]);
@@ -80,8 +81,12 @@ ModuleFileKind identifyElf(std::string_view head) {
 
 ModuleFileKind identifyPe(std::string_view head) {
     ModuleFileKind kind;
-    const unsigned headerAt = readWord(head, 0x3c, 4, false);
-    if (headerAt == 0 || headerAt + 24 > head.size() || head.substr(headerAt, 4) != std::string_view("PE\0\0", 4)) {
+    // The file's offset of its Windows header, any 32-bit value: it and the 24 bytes read from it
+    // must lie within the head, compared in size_t without wrapping.
+    constexpr std::size_t kPeHeaderBytes = 24;
+    const std::size_t headerAt = readWord(head, 0x3c, 4, false);
+    if (headerAt == 0 || head.size() < kPeHeaderBytes || headerAt > head.size() - kPeHeaderBytes ||
+        head.substr(headerAt, 4) != std::string_view("PE\0\0", 4)) {
         kind.description = "a DOS program (MZ) without a Windows header";
         return kind;
     }

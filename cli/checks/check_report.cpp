@@ -48,6 +48,8 @@ std::string checkReportText(const CheckResult& result) {
     TextTable table({"frame", "instance", "finding", ""});
     for (std::size_t c = 0; c < 4; ++c)
         table.alignLeft(c);
+    // The messages quote their names escaped already.
+    table.takeEscaped(3);
     std::map<std::string, int> counts;
     for (const RigFinding& f : result.findings) {
         table.addRow({findingFrames(f, result.fps), f.instance, f.kind, f.message});

@@ -3,6 +3,7 @@
 // Exit status: 0 when nothing was found, 1 when something was (or the check could not be made),
 // 2 for a command line that cannot be parsed.
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "cli/name_text.h"
 #include "cli/output_files.h"
 #include "cli/pictures/check_figure.h"
+#include "cli/pictures/picture_names.h"
 #include "cli/time_range.h"
 
 namespace qm_cli {
@@ -24,6 +26,27 @@ namespace qm_cli {
 namespace {
 
 constexpr int kFoundProblems = 1;
+
+// The files of `--png`: the one the user named, and for a scene of more instances than one
+// picture holds, the numbered pictures next to it, whose names the command chose.
+std::vector<OutputFile*> pictureFiles(OutputSet& outputs, OutputFile& named, std::size_t pictures,
+                                      std::size_t instances) {
+    std::vector<OutputFile*> files{&named};
+    if (pictures < 2) return files;
+    std::error_code ec;
+    const auto status = std::filesystem::status(named.target(), ec);
+    // A device or a stream takes one picture, and nothing can go next to it.
+    if (named.toStandardOutput() || (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)))
+        throw CommandError("--png " + named.path() + ": the " + std::to_string(instances) + " instances take " +
+                           std::to_string(pictures) + " pictures (at most " +
+                           std::to_string(instancesPerCheckPicture()) + " to one), and " +
+                           (named.toStandardOutput() ? "standard output" : named.path()) +
+                           " takes only one; give --png a file name, and the other pictures go next to it");
+    for (std::size_t n = 2; n <= pictures; ++n)
+        files.push_back(
+            &outputs.addChosen(numberedPicturePath(named.path(), n), isMarkedPicture, "or give --png another name"));
+    return files;
+}
 
 struct CheckOptions {
     std::string scene;
@@ -54,6 +77,9 @@ int runCheck(const CheckOptions& options) {
     const std::vector<HandlerInstance> instances = handlerInstances(host);
     for (const HandlerInstance& instance : instances)
         stored.push_back(readInstanceSettings(host, instance.id).value_or(InstanceSettings{}));
+    const std::vector<CheckPicture> pictures = checkPictures(instances.size());
+    const std::vector<OutputFile*> pngFiles =
+        pngFile ? pictureFiles(outputs, *pngFile, pictures.size(), instances.size()) : std::vector<OutputFile*>{};
 
     const RunRecord record = evaluateRun(host, result.times, {}, "checking");
     for (std::size_t k = 0; k < record.instances.size(); ++k)
@@ -65,17 +91,18 @@ int runCheck(const CheckOptions& options) {
 
     const std::string json = options.json.empty() ? std::string() : checkJson(result);
     if (jsonFile) jsonFile->write(json);
-    if (pngFile)
-        pngFile->write(
-            renderPng(checkFigure(record, result.findings, "Quellomark check: " + escapedName(result.scene))));
+    for (std::size_t n = 0; n < pngFiles.size(); ++n)
+        pngFiles[n]->write(renderPng(
+            checkFigure(record, result.findings, "Quellomark check: " + escapedName(result.scene), pictures[n])));
     // At most one output on standard output: the report stays off it when a file goes there.
     if (!outputs.usesStandardOutput()) {
         const std::string text = checkReportText(result);
         std::fwrite(text.data(), 1, text.size(), stdout);
     }
     outputs.commitAll();
-    for (const OutputFile* file : {jsonFile, pngFile})
-        if (file) printWritten(*file);
+    if (jsonFile) printWritten(*jsonFile);
+    for (const OutputFile* file : pngFiles)
+        printWritten(*file);
     return result.findings.empty() ? 0 : kFoundProblems;
 }
 
@@ -93,7 +120,11 @@ void addCheckCommand(CLI::App& app, CommandRunner& runner) {
     command->add_option("--json", options->json, "Write the findings as JSON to FILE (- for standard output)")
         ->type_name("FILE")
         ->check(nonEmptyPath());
-    command->add_option("--png", options->png, "Draw the reach over time with the flagged frames to FILE")
+    command
+        ->add_option("--png", options->png,
+                     "Draw the reach over time with the flagged frames to FILE; beyond " +
+                         std::to_string(instancesPerCheckPicture()) +
+                         " instances, also to numbered pictures next to it (reach-2.png for reach.png)")
         ->type_name("FILE")
         ->check(nonEmptyPath());
     addPluginOption(*command, options->plugin);

@@ -63,6 +63,9 @@ void printInfo(const standin::PluginFile& plugin) {
     TextTable table({"class", "name", "tags"});
     for (std::size_t c = 0; c < 3; ++c)
         table.alignLeft(c);
+    // The names and tags are quoted, and so escaped, here; the class is escaped by the table.
+    table.takeEscaped(1);
+    table.takeEscaped(2);
     for (const standin::ServerInfo& server : servers) {
         std::string tags;
         for (const auto& [text, word] : server.tags) {

@@ -27,6 +27,7 @@ constexpr double kTickSize = 11.0;
 constexpr double kLegendSize = 11.5;
 constexpr double kLeftMargin = 78.0;  // room for the y ticks and the y axis label
 constexpr double kAxisLabelSpace = 30.0;  // the rotated y axis label
+constexpr double kTitleInset = 12.0;  // titles keep this far from the edges of their picture or chart
 
 struct Rect {
     double x = 0.0;
@@ -71,6 +72,41 @@ void drawText(cairo_t* cr, const std::string& text, double x, double y, double a
     }
     cairo_move_to(cr, x - ax * textWidth(cr, text), baseline);
     standin::showFallbackText(cr, text);
+}
+
+// The text as wide as `width` at most in the current font: a text too wide keeps its start and
+// its end, whole characters of them, around an ellipsis, two thirds of them from the start.
+std::string fittedText(cairo_t* cr, const std::string& text, double width) {
+    if (text.empty() || textWidth(cr, text) <= width) return text;
+    std::vector<std::size_t> starts;  // of the UTF-8 characters, and the end
+    for (std::size_t at = 0; at < text.size(); ++at)
+        if ((static_cast<unsigned char>(text[at]) & 0xc0) != 0x80) starts.push_back(at);
+    const std::size_t count = starts.size();
+    starts.push_back(text.size());
+    const auto shortened = [&](std::size_t keep) {
+        const std::size_t tail = keep / 3;
+        return text.substr(0, starts[keep - tail]) + "\u2026" + text.substr(starts[count - tail]);
+    };
+    // The most characters that fit; widths grow with them, so a search by halves finds it.
+    std::size_t low = 0;
+    std::size_t high = count - 1;
+    while (low < high) {
+        const std::size_t mid = (low + high + 1) / 2;
+        if (textWidth(cr, shortened(mid)) <= width)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    const std::string fitted = shortened(low);
+    return textWidth(cr, fitted) <= width ? fitted : std::string();
+}
+
+// A title centred on `centre` as far as the room between `left` and `right` allows, shortened
+// to fit it.
+void drawTitle(cairo_t* cr, const std::string& title, double centre, double left, double right, double y) {
+    const std::string fitted = fittedText(cr, title, right - left);
+    const double w = textWidth(cr, fitted);
+    drawText(cr, fitted, std::clamp(centre - w / 2, left, std::max(left, right - w)), y, 0.0, 0.0);
 }
 
 bool finite(double v) { return std::isfinite(v); }
@@ -365,7 +401,8 @@ void drawChart(cairo_t* cr, const Chart& chart, const Rect& cell) {
     if (!chart.title.empty()) {
         setFont(cr, kChartTitleSize, true);
         setColor(cr, colors::ink);
-        drawText(cr, chart.title, area.x + area.w / 2, cell.y + 12, 0.5, 0.0);
+        drawTitle(cr, chart.title, area.x + area.w / 2, cell.x + kTitleInset, cell.x + cell.w - kTitleInset,
+                  cell.y + 12);
     }
 
     // Grid and ticks.
@@ -442,6 +479,20 @@ struct ContextDeleter {
     void operator()(cairo_t* c) const { cairo_destroy(c); }
 };
 
+// The failure in the command's words: cairo's own texts ("invalid value (typically too big) for
+// the size of the input") do not say what the user can do.
+CommandError drawingError(const Figure& figure, cairo_status_t status) {
+    std::string text = "cannot draw a picture of " + std::to_string(figure.width) + " by " +
+                       std::to_string(figure.height) + " pixels: ";
+    if (status == CAIRO_STATUS_INVALID_SIZE)
+        text += "a picture can be at most " + std::to_string(kLargestPictureSide) + " pixels a side";
+    else if (status == CAIRO_STATUS_NO_MEMORY)
+        text += "there is not enough memory";
+    else
+        text += "the drawing library failed (cairo status " + std::to_string(static_cast<int>(status)) + ")";
+    return CommandError(text);
+}
+
 }  // namespace
 
 bool picturesAvailable() { return true; }
@@ -450,8 +501,7 @@ std::string renderPng(const Figure& figure) {
     std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(
         cairo_image_surface_create(CAIRO_FORMAT_ARGB32, figure.width, figure.height));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
-        throw CommandError(std::string("cannot draw a picture: ") +
-                           cairo_status_to_string(cairo_surface_status(surface.get())));
+        throw drawingError(figure, cairo_surface_status(surface.get()));
     std::unique_ptr<cairo_t, ContextDeleter> context(cairo_create(surface.get()));
     cairo_t* cr = context.get();
 
@@ -462,14 +512,14 @@ std::string renderPng(const Figure& figure) {
     if (!figure.title.empty()) {
         setFont(cr, kFigureTitleSize, true);
         setColor(cr, colors::ink);
-        drawText(cr, figure.title, figure.width / 2.0, 14, 0.5, 0.0);
+        drawTitle(cr, figure.title, figure.width / 2.0, kTitleInset, figure.width - kTitleInset, 14);
         top = 46.0;
     }
     const double bottom = figure.footnote.empty() ? 0.0 : 26.0;
     if (!figure.footnote.empty()) {
         setFont(cr, kTickSize);
         setColor(cr, colors::grey);
-        drawText(cr, figure.footnote, 12, figure.height - 9, 0.0, 1.0);
+        drawText(cr, fittedText(cr, figure.footnote, figure.width - 24.0), 12, figure.height - 9, 0.0, 1.0);
     }
 
     const int count = static_cast<int>(figure.charts.size());
@@ -482,8 +532,7 @@ std::string renderPng(const Figure& figure) {
         drawChart(cr, figure.charts[static_cast<std::size_t>(i)], cell);
     }
 
-    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
-        throw CommandError(std::string("cannot draw a picture: ") + cairo_status_to_string(cairo_status(cr)));
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) throw drawingError(figure, cairo_status(cr));
     return withPictureMark(encodePng(surface.get()));
 }
 

@@ -74,8 +74,13 @@ struct Figure {
     std::vector<Chart> charts;
 };
 
-// The PNG file's bytes. Throws CommandError when cairo cannot draw it, or kNoPicturesText when
-// this build has no cairo.
+// The largest width and height cairo draws.
+inline constexpr int kLargestPictureSide = 32767;
+
+// The PNG file's bytes. Titles too wide for their picture or chart are shortened around an
+// ellipsis, keeping their start and end. Throws CommandError, in the command's words, when cairo
+// cannot draw it (a side beyond kLargestPictureSide, no memory), or kNoPicturesText when this
+// build has no cairo.
 std::string renderPng(const Figure& figure);
 
 // Whether this build draws pictures; the Win32 build of the command goes without cairo.

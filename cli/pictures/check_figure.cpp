@@ -1,5 +1,6 @@
 #include "cli/pictures/check_figure.h"
 
+#include <algorithm>
 #include <set>
 
 #include "cli/name_text.h"
@@ -22,14 +23,43 @@ constexpr MarkStyle kStyles[] = {
     {"miss", "miss: the hand misses a controller it can reach", colors::green},
 };
 
+// The figure's title and footnote, and every instance's chart.
+constexpr int kFrameHeight = 120;
+constexpr int kChartHeight = 420;
+
 }  // namespace
 
-Figure checkFigure(const RunRecord& record, const std::vector<RigFinding>& findings, const std::string& title) {
+std::size_t instancesPerCheckPicture() {
+    return static_cast<std::size_t>((kLargestCheckPictureHeight - kFrameHeight) / kChartHeight);
+}
+
+std::vector<CheckPicture> checkPictures(std::size_t instances) {
+    const std::size_t most = instancesPerCheckPicture();
+    const std::size_t total = std::max<std::size_t>(1, (instances + most - 1) / most);
+    std::vector<CheckPicture> pictures;
+    std::size_t first = 0;
+    for (std::size_t n = 0; n < total; ++n) {
+        const std::size_t count = instances / total + (n < instances % total ? 1 : 0);
+        pictures.push_back({first, count, n + 1, total});
+        first += count;
+    }
+    return pictures;
+}
+
+Figure checkFigure(const RunRecord& record, const std::vector<RigFinding>& findings, const std::string& title,
+                   const CheckPicture& picture) {
+    const std::size_t all = record.instances.size();
+    const std::size_t first = std::min(picture.first, all);
+    const std::size_t end = first + std::min(picture.count, all - first);
     Figure figure;
     figure.title = title;
+    if (picture.total > 1)
+        figure.title += ", instances " + std::to_string(first + 1) + " to " + std::to_string(end) + " of " +
+                        std::to_string(all) + " (picture " + std::to_string(picture.number) + " of " +
+                        std::to_string(picture.total) + ")";
     figure.width = 1200;
     figure.columns = 1;
-    for (std::size_t k = 0; k < record.instances.size(); ++k) {
+    for (std::size_t k = first; k < end; ++k) {
         Chart chart = reachChart(record, k);
         const std::string label = instanceLabel(record.instances[k]);
         // Names are drawn as the reports print them, control characters escaped.
@@ -53,7 +83,7 @@ Figure checkFigure(const RunRecord& record, const std::vector<RigFinding>& findi
         }
         figure.charts.push_back(std::move(chart));
     }
-    figure.height = 120 + 420 * static_cast<int>(std::max<std::size_t>(1, figure.charts.size()));
+    figure.height = kFrameHeight + kChartHeight * static_cast<int>(std::max<std::size_t>(1, figure.charts.size()));
     figure.footnote = "Lines mark the frames that check flagged; shaded: the controller is out of reach (capped).";
     return figure;
 }

@@ -1,5 +1,6 @@
 #include "cli/pictures/picture_names.h"
 
+#include <filesystem>
 #include <set>
 #include <string_view>
 
@@ -77,6 +78,12 @@ std::vector<std::string> pictureStems(const std::vector<HandlerInstance>& instan
         stems.push_back(stem);
     }
     return stems;
+}
+
+std::string numberedPicturePath(const std::string& path, std::size_t number) {
+    const std::filesystem::path given(path);
+    return (given.parent_path() / (given.stem().string() + "-" + std::to_string(number) + given.extension().string()))
+        .string();
 }
 
 }  // namespace qm_cli

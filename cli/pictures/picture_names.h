@@ -15,4 +15,8 @@ namespace qm_cli {
 // case) get "_2", "_3", ... appended.
 std::vector<std::string> pictureStems(const std::vector<HandlerInstance>& instances);
 
+// The name of the picture `number` (2 and on) of those the user named `path`: next to it, the
+// number after its stem, "reach.png" giving "reach-2.png" ("reach" gives "reach-2").
+std::string numberedPicturePath(const std::string& path, std::size_t number);
+
 }  // namespace qm_cli

@@ -2,6 +2,8 @@
 // on stdout and no output file (nor a temporary one) left behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -319,6 +321,48 @@ INSTANTIATE_TEST_SUITE_P(Cli, BadInputTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<BadInputCase>& param) {
                              return std::string(param.param.name);
                          });
+
+// The DOS stub's pointer to the Windows header comes from the file: any 32-bit value, none of
+// which may wrap an offset on its way to the header's bytes.
+TEST(MalformedWindowsHeader, EachIsRefusedAsNoPluginWithOneLine) {
+    constexpr std::uint32_t kSize = 512;
+    constexpr const char* kDosOnly = "it is a DOS program (MZ) without a Windows header; this host loads ";
+    const struct {
+        const char* label;
+        std::uint32_t headerAt;
+        const char* kind;
+    } cases[] = {
+        {"near the top of 32 bits", 0xFFFFFFF0u, kDosOnly},
+        {"the largest offset", 0xFFFFFFFFu, kDosOnly},
+        {"wrapping to 0 with the header's size", 0xFFFFFFE8u, kDosOnly},
+        {"past the end", kSize, kDosOnly},
+        {"one byte short of a whole header", kSize - 23, kDosOnly},
+        {"exactly at the end minus the header", kSize - 24, "it is a Windows DLL (PE, x86, 32-bit); this host loads "},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string bytes = windowsDllHead();
+        ASSERT_EQ(bytes.size(), kSize);
+        for (int i = 0; i < 4; ++i)
+            bytes[0x3c + i] = static_cast<char>((c.headerAt >> (8 * i)) & 0xffu);
+        // The header moved to where the pointer leads, as much of it as the file holds.
+        if (c.headerAt < kSize) {
+            const std::size_t fits = std::min<std::size_t>(24, kSize - c.headerAt);
+            bytes.replace(c.headerAt, fits, bytes.substr(0x40, fits));
+        }
+        const std::string file = dir.file("module.p");
+        writeFile(file, bytes);
+        const ProcessResult result = runQuellomark({"info", file});
+        EXPECT_EQ(result.exitCode, kFailure);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err.rfind(
+                      "quellomark: error: cannot load plug-in \"" + file + "\": not a loadable library: " + c.kind, 0),
+                  0u)
+            << result.err;
+        EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+    }
+}
 
 }  // namespace
 }  // namespace qm_cli_test

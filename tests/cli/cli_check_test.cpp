@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
@@ -10,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli_process.h"
+#include "png_picture.h"
 
 namespace qm_cli_test {
 namespace {
@@ -173,6 +175,17 @@ TEST(CheckCommand, FindsEachProblemInASmallRig) {
     }
 }
 
+// A name in a finding is escaped once, in the report as in the JSON's message.
+TEST(CheckCommand, ANameInAFindingIsEscapedOnce) {
+    Json scene = smallArm();
+    scene["items"][0]["handlers"][0]["data"][0]["text"] =
+        "Hand\x1b"
+        "Ctrl";
+    const CheckRun run = check(scene);
+    EXPECT_NE(run.out.find("\"Hand\\x1bCtrl\""), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("\\\\x1b"), std::string::npos) << run.out;
+}
+
 // Controller names the plug-in's default rule finds by their base name "HandCtrl". The stored
 // names match nothing, so the plug-in falls back to its default rule; check must describe that
 // rule for the controller the plug-in bound, which run shows by the hand reaching it.
@@ -271,6 +284,110 @@ TEST(CheckCommand, MarksFlaggedFramesInAPictureAndKeepsToItsExitCodes) {
     const ProcessResult json = runQuellomark({"check", dir.file("rig.json"), "--json", "-"});
     EXPECT_EQ(json.exitCode, 0);
     EXPECT_EQ(Json::parse(json.out).at("format"), "quellomark-check");
+}
+
+// The small arm copied `rigs` times, every name of a copy ending in its number.
+Json manyArms(int rigs) {
+    const Json arm = smallArm();
+    Json scene = arm;
+    scene["items"] = Json::array();
+    scene["selection"] = Json::array();
+    for (int r = 0; r < rigs; ++r) {
+        const std::string tag = "R" + std::to_string(r);
+        for (Json copy : arm["items"]) {
+            copy["name"] = copy["name"].get<std::string>() + tag;
+            for (const char* link : {"parent", "owner"})
+                if (copy.contains(link)) copy[link] = copy[link].get<std::string>() + tag;
+            if (copy.contains("drivers"))
+                for (Json& driver : copy["drivers"])
+                    driver["item"] = driver["item"].get<std::string>() + tag;
+            if (copy.contains("handlers"))
+                for (Json& handler : copy["handlers"])
+                    for (int name = 0; name < 2; ++name)
+                        handler["data"][name]["text"] = handler["data"][name]["text"].get<std::string>() + tag;
+            scene["items"].push_back(std::move(copy));
+        }
+    }
+    return scene;
+}
+
+// Far more instances than one picture of a size viewers take: the pictures go next to the named
+// one, are written together with the rest, and replace none of the user's files.
+TEST(CheckPicture, ManyInstancesGoIntoSeveralPicturesOfAViewableSize) {
+    constexpr int kLargestHeight = 16384;
+    TempDir dir;
+    writeFile(dir.file("rigs.json"), manyArms(100).dump());
+    const ProcessResult drawn =
+        runQuellomark({"check", "rigs.json", "--png", "reach.png", "--json", "check.json"}, dir.path());
+    EXPECT_EQ(drawn.exitCode, 0) << drawn.err;
+    EXPECT_EQ(drawn.err, "wrote check.json\nwrote reach.png\nwrote reach-2.png\nwrote reach-3.png\n");
+    EXPECT_EQ(entriesOf(dir.path()),
+              (std::vector<std::string>{"check.json", "reach-2.png", "reach-3.png", "reach.png", "rigs.json"}));
+    for (const char* name : {"reach.png", "reach-2.png", "reach-3.png"}) {
+        const PictureFacts picture = readPicture(dir.file(name));
+        ASSERT_TRUE(picture.read) << name;
+        EXPECT_EQ(picture.width, 1200) << name;
+        EXPECT_LE(picture.height, kLargestHeight) << name;
+        EXPECT_GT(picture.height, kLargestHeight / 2) << name << ": the instances are spread evenly";
+    }
+    // Run again, it replaces its own pictures.
+    EXPECT_EQ(runQuellomark({"check", "rigs.json", "--png", "reach.png"}, dir.path()).exitCode, 0);
+
+    // A file of the user's under a picture's name is kept, and nothing is written.
+    writeFile(dir.file("reach-3.png"), "the user's\n");
+    std::filesystem::remove(dir.file("reach.png"));
+    const ProcessResult kept =
+        runQuellomark({"check", "rigs.json", "--png", "reach.png", "--json", "again.json"}, dir.path());
+    EXPECT_EQ(kept.exitCode, 1);
+    EXPECT_EQ(kept.out, "");
+    EXPECT_EQ(kept.err,
+              "quellomark: error: will not replace reach-3.png: nothing in it shows that quellomark wrote it; move it "
+              "away or give --png another name\n");
+    EXPECT_EQ(readFile(dir.file("reach-3.png")), "the user's\n");
+    EXPECT_EQ(entriesOf(dir.path()),
+              (std::vector<std::string>{"check.json", "reach-2.png", "reach-3.png", "rigs.json"}));
+
+    // Standard output takes one picture: one line, before any work.
+    for (const char* one : {"-", "/dev/null"}) {
+        const ProcessResult refused = runQuellomark({"check", "rigs.json", "--png", one}, dir.path());
+        EXPECT_EQ(refused.exitCode, 1) << one;
+        EXPECT_EQ(refused.out, "") << one;
+        EXPECT_TRUE(refused.err.starts_with("quellomark: error: --png " + std::string(one) +
+                                            ": the 100 instances take 3 pictures"))
+            << refused.err;
+        EXPECT_EQ(refused.err.find('\n'), refused.err.size() - 1) << refused.err;
+    }
+}
+
+// Titles too long for the picture are shortened, not cut by its edges: the chart's (the root's
+// name) and the figure's (the scene file's name).
+TEST(CheckPicture, LongTitlesStayWithinThePicture) {
+    const struct {
+        std::string scene;
+        std::string root;
+    } cases[] = {
+        {"rig.json", "Shoulder" + std::string(300, 'W') + "End"},
+        {std::string(200, 'M') + ".json", "Shoulder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scene.size());
+        Json scene = smallArm();
+        for (Json& i : scene["items"]) {
+            for (const char* link : {"name", "parent", "owner"})
+                if (i.contains(link) && i[link] == "Shoulder") i[link] = c.root;
+            if (i.contains("drivers"))
+                for (Json& driver : i["drivers"])
+                    driver["item"] = c.root;
+        }
+        scene["selection"] = Json::array({c.root});
+        TempDir dir;
+        writeFile(dir.file(c.scene), scene.dump());
+        const ProcessResult result = runQuellomark({"check", c.scene, "--png", "reach.png"}, dir.path());
+        EXPECT_EQ(result.exitCode, 0) << result.err << result.out;
+        const PictureFacts picture = readPicture(dir.file("reach.png"));
+        ASSERT_TRUE(picture.read);
+        EXPECT_FALSE(picture.inkAtSides);
+    }
 }
 
 }  // namespace

@@ -65,6 +65,20 @@ TEST(InfoCommand, ListsBothServers) {
     EXPECT_TRUE(contains(result.out, "machine word  0x300")) << result.out;
 }
 
+// Names from the plug-in file are escaped once, as in every message: ESC shows as \x1b.
+TEST(InfoCommand, EscapesControlCharactersInNamesOnce) {
+    const ProcessResult result = runQuellomark({"info", QM_CONTROL_NAMES_PATH});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    std::istringstream lines(result.out);
+    std::string row;
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with("Test")) row = line;
+    EXPECT_TRUE(row.starts_with(
+        "Test\\x1b[2JProbe  \"Pro\\x1b[31mbe\\x07\"  0x409 \"Probe\\x1b tag\", 0x10000 \"Probe tag two\""))
+        << result.out;
+    EXPECT_EQ(result.out.find('\x1b'), std::string::npos) << result.out;
+}
+
 struct CurveRow {
     double distance;
     double angle1, angle2, offset2, offset3;

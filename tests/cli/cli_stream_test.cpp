@@ -98,6 +98,21 @@ TEST(CliStreamedTable, HoldsBackRowsUntilItOutgrowsTheSettlingRows) {
     std::fclose(file);
 }
 
+// A column of escaped names is shown as given; a raw control character there is still escaped,
+// and the other columns escape theirs, backslashes too.
+TEST(CliTextTable, EscapesEveryCellOnce) {
+    TextTable table({"raw", "quoted"});
+    table.alignLeft(0);
+    table.alignLeft(1);
+    table.takeEscaped(1);
+    table.addRow({"a\x1b\\b", "\"a\\x1b\\\\b\""});
+    table.addRow({"c", "\"c\x07\""});
+    EXPECT_EQ(table.text(),
+              "raw       quoted\n"
+              "a\\x1b\\\\b  \"a\\x1b\\\\b\"\n"
+              "c         \"c\\x07\"\n");
+}
+
 struct ExpectedWidthCase {
     const char* name;
     std::size_t rowCount;

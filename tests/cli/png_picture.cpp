@@ -7,6 +7,13 @@
 
 namespace qm_cli_test {
 
+namespace {
+
+// The pictures keep their text and lines this far from their sides.
+constexpr int kSideColumns = 3;
+
+}  // namespace
+
 PictureFacts readPicture(const std::string& path) {
     PictureFacts facts;
     cairo_surface_t* surface = cairo_image_surface_create_from_png(path.c_str());
@@ -30,6 +37,7 @@ PictureFacts readPicture(const std::string& path) {
         for (int x = 0; x < facts.width; ++x) {
             const std::uint32_t p = pixel(x, y);
             ink += p != background ? 1 : 0;
+            if (p != background && (x < kSideColumns || x >= facts.width - kSideColumns)) facts.inkAtSides = true;
             if (colours.size() < 1000) colours.insert(p);
         }
     }

@@ -5,6 +5,7 @@
 //   QM_TEST_ENDLESS_SERVERS   a server list without its closing record
 //   QM_TEST_ENDLESS_TAGS      a tag list without its closing record
 //   QM_TEST_STARTUP=<n>       what the startup returns (0: the module does not start)
+//   QM_TEST_CONTROL_NAMES     ESC and BEL in its server's class, name and tag texts
 // Without any of them it is a sound module with one server, "TestProbe"/"Probe", whose
 // activation keeps the `local` record (an int counter) and whose shutdown increments it.
 #include <cstdint>
@@ -44,6 +45,16 @@ int HOST_CALL probeActivate(std::int32_t version, HostGlobalFunc, void* local, v
     return static_cast<int>(version);
 }
 
+#if defined(QM_TEST_CONTROL_NAMES)
+#define QM_TEST_CLASS "Test\x1b[2JProbe"
+#define QM_TEST_NAME "Pro\x1b[31mbe\x07"
+#define QM_TEST_TAG "Probe\x1b tag"
+#else
+#define QM_TEST_CLASS "TestProbe"
+#define QM_TEST_NAME "Probe"
+#define QM_TEST_TAG "Probe"
+#endif
+
 #if defined(QM_TEST_ENDLESS_TAGS)
 constexpr int kTagCount = 1500;
 struct EndlessTags {
@@ -56,7 +67,7 @@ struct EndlessTags {
 constexpr EndlessTags endlessTags;
 const HostTagInfo* const probeTags = endlessTags.tags;
 #else
-const HostTagInfo probeTagList[] = {{"Probe", 0x409}, {"Probe tag two", 0x10000}, {nullptr, 0}};
+const HostTagInfo probeTagList[] = {{QM_TEST_TAG, 0x409}, {"Probe tag two", 0x10000}, {nullptr, 0}};
 const HostTagInfo* const probeTags = probeTagList;
 #endif
 
@@ -74,7 +85,7 @@ constexpr EndlessServers endlessServers;
 const HostServerRecord* const probeServers = endlessServers.servers;
 #else
 const HostServerRecord probeServerList[] = {
-    {"TestProbe", "Probe", probeActivate, probeTags},
+    {QM_TEST_CLASS, QM_TEST_NAME, probeActivate, probeTags},
     {nullptr, nullptr, nullptr, nullptr},
 };
 const HostServerRecord* const probeServers = probeServerList;
