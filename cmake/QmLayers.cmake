@@ -1,3 +1,20 @@
+# qm_include_root(<root> <folder> <name>)
+# Makes <root> an include root that holds only <name>, a link to <folder>: a target given <root>
+# includes "<name>/..." and nothing else of the source tree.
+function(qm_include_root root folder name)
+    file(MAKE_DIRECTORY "${root}")
+    set(link "${root}/${name}")
+    if(IS_SYMLINK "${link}")
+        file(READ_SYMLINK "${link}" current)
+        if(NOT current STREQUAL folder)
+            file(REMOVE "${link}")
+        endif()
+    endif()
+    if(NOT IS_SYMLINK "${link}")
+        file(CREATE_LINK "${folder}" "${link}" SYMBOLIC)
+    endif()
+endfunction()
+
 # qm_add_layer(<folder> [SOURCES <files...>] [DEPENDS <layers...>])
 # One folder of the plug-in's code as one library, qm_<folder>, which links the layers below it
 # that it names. A layer's headers are reachable only through its own include root, which holds
@@ -8,10 +25,7 @@ function(qm_add_layer folder)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
     set(target qm_${folder})
     set(root "${PROJECT_BINARY_DIR}/layer_includes/${folder}")
-    file(MAKE_DIRECTORY "${root}")
-    if(NOT IS_SYMLINK "${root}/${folder}")
-        file(CREATE_LINK "${PROJECT_SOURCE_DIR}/${folder}" "${root}/${folder}" SYMBOLIC)
-    endif()
+    qm_include_root("${root}" "${PROJECT_SOURCE_DIR}/plugin/${folder}" ${folder})
     list(TRANSFORM ARG_DEPENDS PREPEND qm_)
     if(ARG_SOURCES)
         add_library(${target} STATIC ${ARG_SOURCES})
