@@ -17,14 +17,14 @@
 
 #include <CLI/CLI.hpp>
 
-#include "cli/command_error.h"
+#include "cli/text/command_error.h"
 #include "cli/commands/command_registry.h"
-#include "cli/help_text.h"
-#include "cli/name_text.h"
-#include "cli/native_system.h"
+#include "cli/text/help_text.h"
+#include "cli/text/name_text.h"
+#include "cli/files/native_system.h"
 #include "cli/pictures/drawing_caches.h"
-#include "cli/standard_streams.h"
-#include "cli/temporary_paths.h"
+#include "cli/files/standard_streams.h"
+#include "cli/files/temporary_paths.h"
 
 namespace {
 

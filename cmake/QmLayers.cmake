@@ -1,9 +1,10 @@
 # qm_include_root(<root> <folder> <name>)
-# Makes <root> an include root that holds only <name>, a link to <folder>: a target given <root>
-# includes "<name>/..." and nothing else of the source tree.
+# Makes <root> an include root that holds only <name> (which may be a path, "cli/text"), a link
+# to <folder>: a target given <root> includes "<name>/..." and nothing else of the source tree.
 function(qm_include_root root folder name)
-    file(MAKE_DIRECTORY "${root}")
     set(link "${root}/${name}")
+    get_filename_component(parent "${link}" DIRECTORY)
+    file(MAKE_DIRECTORY "${parent}")
     if(IS_SYMLINK "${link}")
         file(READ_SYMLINK "${link}" current)
         if(NOT current STREQUAL folder)

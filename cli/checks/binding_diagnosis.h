@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "cli/instance_settings.h"
-#include "cli/limb_chain.h"
-#include "cli/name_text.h"
+#include "cli/session/instance_settings.h"
+#include "cli/session/limb_chain.h"
+#include "cli/text/name_text.h"
 #include "standin/host.h"
 
 namespace qm_cli {

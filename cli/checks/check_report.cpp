@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/number_text.h"
-#include "cli/text_table.h"
+#include "cli/text/number_text.h"
+#include "cli/text/text_table.h"
 
 namespace qm_cli {
 

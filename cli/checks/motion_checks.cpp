@@ -5,8 +5,8 @@
 #include <limits>
 #include <numbers>
 
-#include "cli/number_text.h"
-#include "cli/solver_channel_set.h"
+#include "cli/text/number_text.h"
+#include "cli/session/solver_channel_set.h"
 #include "standin/transform.h"
 
 namespace qm_cli {

@@ -5,9 +5,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "cli/name_text.h"
-#include "cli/number_text.h"
-#include "cli/solver_channel_set.h"
+#include "cli/text/name_text.h"
+#include "cli/text/number_text.h"
+#include "cli/session/solver_channel_set.h"
 
 namespace qm_cli {
 

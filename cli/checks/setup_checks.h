@@ -7,9 +7,9 @@
 
 #include "cli/checks/binding_diagnosis.h"
 #include "cli/checks/rig_finding.h"
-#include "cli/handler_instances.h"
-#include "cli/instance_settings.h"
-#include "cli/limb_chain.h"
+#include "cli/session/handler_instances.h"
+#include "cli/session/instance_settings.h"
+#include "cli/session/limb_chain.h"
 #include "standin/host.h"
 
 namespace qm_cli {

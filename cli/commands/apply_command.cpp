@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "cli/command_error.h"
+#include "cli/text/command_error.h"
 #include "cli/commands/command_registry.h"
 #include "cli/commands/instance_report.h"
-#include "cli/handler_instances.h"
-#include "cli/host_session.h"
-#include "cli/name_text.h"
-#include "cli/output_files.h"
-#include "cli/solver_channel_set.h"
+#include "cli/session/handler_instances.h"
+#include "cli/session/host_session.h"
+#include "cli/text/name_text.h"
+#include "cli/files/output_files.h"
+#include "cli/session/solver_channel_set.h"
 
 namespace qm_cli {
 

@@ -11,15 +11,15 @@
 #include "cli/checks/check_report.h"
 #include "cli/checks/motion_checks.h"
 #include "cli/checks/setup_checks.h"
-#include "cli/command_error.h"
+#include "cli/text/command_error.h"
 #include "cli/commands/command_registry.h"
-#include "cli/evaluation_run.h"
-#include "cli/host_session.h"
-#include "cli/name_text.h"
-#include "cli/output_files.h"
+#include "cli/run/evaluation_run.h"
+#include "cli/session/host_session.h"
+#include "cli/text/name_text.h"
+#include "cli/files/output_files.h"
 #include "cli/pictures/check_figure.h"
 #include "cli/pictures/picture_names.h"
-#include "cli/time_range.h"
+#include "cli/session/time_range.h"
 
 namespace qm_cli {
 

@@ -4,13 +4,13 @@
 #include <memory>
 #include <string>
 
-#include "cli/command_error.h"
+#include "cli/text/command_error.h"
 #include "cli/commands/command_registry.h"
-#include "cli/host_session.h"
-#include "cli/number_text.h"
-#include "cli/output_files.h"
+#include "cli/session/host_session.h"
+#include "cli/text/number_text.h"
+#include "cli/files/output_files.h"
 #include "cli/pictures/stretch_curve_figure.h"
-#include "cli/stretch_curve.h"
+#include "cli/session/stretch_curve.h"
 
 namespace qm_cli {
 

@@ -4,11 +4,11 @@
 #include <memory>
 #include <string>
 
-#include "cli/command_error.h"
+#include "cli/text/command_error.h"
 #include "cli/commands/command_registry.h"
-#include "cli/help_text.h"
-#include "cli/name_text.h"
-#include "cli/plugin_location.h"
+#include "cli/text/help_text.h"
+#include "cli/text/name_text.h"
+#include "cli/files/plugin_location.h"
 
 namespace qm_cli {
 

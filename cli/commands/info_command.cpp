@@ -3,14 +3,14 @@
 #include <memory>
 #include <string>
 
-#include "cli/command_error.h"
+#include "cli/text/command_error.h"
 #include "cli/commands/command_registry.h"
 #include "cli/commands/instance_report.h"
-#include "cli/host_session.h"
-#include "cli/name_text.h"
-#include "cli/output_files.h"
-#include "cli/plugin_crash_report.h"
-#include "cli/text_table.h"
+#include "cli/session/host_session.h"
+#include "cli/text/name_text.h"
+#include "cli/files/output_files.h"
+#include "cli/session/plugin_crash_report.h"
+#include "cli/text/text_table.h"
 #include "standin/plugin_loader.h"
 
 namespace qm_cli {

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "cli/instance_settings.h"
-#include "cli/limb_chain.h"
-#include "cli/name_text.h"
-#include "cli/number_text.h"
-#include "cli/solver_channel_set.h"
+#include "cli/session/instance_settings.h"
+#include "cli/session/limb_chain.h"
+#include "cli/text/name_text.h"
+#include "cli/text/number_text.h"
+#include "cli/session/solver_channel_set.h"
 
 namespace qm_cli {
 

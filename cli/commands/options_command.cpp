@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "cli/command_error.h"
+#include "cli/text/command_error.h"
 #include "cli/commands/command_registry.h"
 #include "cli/commands/instance_report.h"
-#include "cli/handler_instances.h"
-#include "cli/host_session.h"
-#include "cli/name_text.h"
-#include "cli/output_files.h"
-#include "cli/text_table.h"
+#include "cli/session/handler_instances.h"
+#include "cli/session/host_session.h"
+#include "cli/text/name_text.h"
+#include "cli/files/output_files.h"
+#include "cli/text/text_table.h"
 #include "host/interface_record.h"
 #include "standin/panels/panel_picture.h"
 #include "standin/panels/panel_script.h"

@@ -1,7 +1,7 @@
 #include <string>
 
 #include "cli/commands/command_registry.h"
-#include "cli/plugin_location.h"
+#include "cli/files/plugin_location.h"
 
 namespace qm_cli {
 

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "cli/commands/command_registry.h"
-#include "cli/evaluation_run.h"
-#include "cli/handler_instances.h"
-#include "cli/host_session.h"
-#include "cli/output_files.h"
-#include "cli/time_range.h"
+#include "cli/run/evaluation_run.h"
+#include "cli/session/handler_instances.h"
+#include "cli/session/host_session.h"
+#include "cli/files/output_files.h"
+#include "cli/session/time_range.h"
 #include "cli/view/view_motion.h"
 #include "cli/view/view_page.h"
 #include "standin/native_path.h"

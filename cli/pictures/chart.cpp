@@ -10,7 +10,7 @@
 #include <numbers>
 #include <utility>
 
-#include "cli/command_error.h"
+#include "cli/text/command_error.h"
 #include "cli/pictures/picture_mark.h"
 #include "cli/pictures/png_encoding.h"
 #include "standin/panels/font_fallback.h"

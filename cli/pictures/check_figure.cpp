@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "cli/name_text.h"
+#include "cli/text/name_text.h"
 #include "cli/pictures/distance_figure.h"
 
 namespace qm_cli {

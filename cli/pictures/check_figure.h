@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli/checks/rig_finding.h"
-#include "cli/evaluation_run.h"
+#include "cli/run/evaluation_run.h"
 #include "cli/pictures/chart.h"
 
 namespace qm_cli {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "cli/evaluation_run.h"
+#include "cli/run/evaluation_run.h"
 #include "cli/pictures/chart.h"
 
 namespace qm_cli {

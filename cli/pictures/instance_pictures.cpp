@@ -1,10 +1,10 @@
 #include "cli/pictures/instance_pictures.h"
 
-#include "cli/command_error.h"
+#include "cli/text/command_error.h"
 #include "cli/pictures/distance_figure.h"
 #include "cli/pictures/pose_figure.h"
 #include "cli/pictures/stretch_curve_figure.h"
-#include "cli/stretch_curve.h"
+#include "cli/session/stretch_curve.h"
 
 namespace qm_cli {
 

@@ -1,6 +1,6 @@
 // The picture entries of a build without cairo (the Win32 build): every picture asked for fails
 // with one line that says why, and the commands that draw pictures unasked leave them out.
-#include "cli/command_error.h"
+#include "cli/text/command_error.h"
 #include "cli/pictures/chart.h"
 #include "cli/pictures/drawing_caches.h"
 

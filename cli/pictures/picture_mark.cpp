@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "cli/output_marks.h"
+#include "cli/files/output_marks.h"
 
 namespace qm_cli {
 

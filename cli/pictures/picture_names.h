@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/handler_instances.h"
+#include "cli/session/handler_instances.h"
 
 namespace qm_cli {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "cli/command_error.h"
+#include "cli/text/command_error.h"
 
 namespace qm_cli {
 

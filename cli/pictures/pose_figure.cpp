@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "cli/number_text.h"
+#include "cli/text/number_text.h"
 
 namespace qm_cli {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "cli/pictures/chart.h"
-#include "cli/stretch_curve.h"
+#include "cli/session/stretch_curve.h"
 
 namespace qm_cli {
 

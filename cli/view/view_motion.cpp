@@ -3,8 +3,8 @@
 #include <array>
 #include <limits>
 
-#include "cli/handler_instances.h"
-#include "cli/stretch_limits.h"
+#include "cli/session/handler_instances.h"
+#include "cli/session/stretch_limits.h"
 
 namespace qm_cli {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/evaluation_run.h"
+#include "cli/run/evaluation_run.h"
 
 namespace qm_cli {
 

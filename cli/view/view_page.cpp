@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/command_error.h"
+#include "cli/text/command_error.h"
 #include "cli/view/base64_text.h"
 #include "cli/view/view_files.h"
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "cli/output_files.h"
+#include "cli/files/output_files.h"
 #include "cli/view/view_motion.h"
 
 namespace qm_cli {

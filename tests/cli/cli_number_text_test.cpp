@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "cli/number_text.h"
+#include "cli/text/number_text.h"
 
 namespace qm_cli {
 namespace {

@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/run_json.h"
-#include "cli/text_table.h"
+#include "cli/run/run_json.h"
+#include "cli/text/text_table.h"
 
 namespace qm_cli {
 namespace {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "cli/stretch_curve.h"
+#include "cli/session/stretch_curve.h"
 
 namespace qm_cli {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "cli/command_error.h"
+#include "cli/text/command_error.h"
 #include "cli/pictures/chart.h"
 
 namespace qm_cli {

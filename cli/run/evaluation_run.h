@@ -1,0 +1,74 @@
+// Evaluating a scene over a list of times and collecting what every handler instance did.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/session/handler_instances.h"
+#include "cli/session/instance_settings.h"
+#include "cli/session/limb_chain.h"
+#include "cli/session/solver_channel_set.h"
+#include "cli/session/stretch_limits.h"
+#include "standin/host.h"
+
+namespace qm_cli {
+
+// World positions along the limb at one time: root, upper bone, middle bone (elbow), end item
+// (wrist) and the end bone's tip; the chain's joints that exist, in that order.
+struct LimbPose {
+    std::vector<standin::Vec3> joints;
+    standin::Vec3 controller;
+    bool hasController = false;
+};
+
+// What a sample holds: the root's rotation and the output keys only, or all of InstanceSample.
+enum class SampleDetail { Keys, Full };
+
+struct InstanceSample {
+    standin::Vec3 rotation;  // the root's heading, pitch, bank after the handlers ran (radians)
+    // The keys of AngleArm1, AngleArm2, ZPosArm2, ZPosArm3 at exactly the time; none when the
+    // envelope or the key is missing (the rig is not bound).
+    std::array<std::optional<double>, kOutputChannelCount> keys;
+    // The rest is filled with SampleDetail::Full only.
+    LimbChain chain;
+    double stretch = 1.0;  // the Stretch envelope's value at the time
+    double reach = 0.0;  // distance from the root to the controller
+    // Distance from the end item to the controller, when the chain is complete.
+    std::optional<double> endToController;
+    bool capped = false;  // the controller is beyond what the limb may lengthen to
+    LimbPose pose;
+};
+
+struct TimeSample {
+    double time = 0.0;
+    std::vector<InstanceSample> instances;  // as RunRecord::instances
+    std::vector<standin::Vec3> tracked;  // as RunRecord::trackedItems
+};
+
+struct RunRecord {
+    double fps = 30.0;  // the scene's
+    std::vector<HandlerInstance> instances;
+    std::vector<InstanceSettings> settings;  // as instances
+    std::vector<std::string> trackedNames;
+    std::vector<standin::ItemId> trackedItems;
+    std::vector<TimeSample> samples;  // empty for streamRun
+};
+
+// Receives each time's sample as soon as it is taken; the sample is reused for the next time.
+using SampleSink = std::function<void(const RunRecord& record, const TimeSample& sample)>;
+
+// Evaluates the host's scene at each time in turn and hands every sample to the sink, keeping
+// none: the record returned has no samples. Throws CommandError, before anything is evaluated, when
+// the scene has no instance of the handler or a tracked name names no item. Shows a progress bar
+// with the label, none for an empty label.
+RunRecord streamRun(standin::Host& host, const std::vector<double>& times, const std::vector<std::string>& trackedNames,
+                    const std::string& progressLabel, SampleDetail detail, const SampleSink& sink);
+
+// As streamRun with SampleDetail::Full, keeping every sample in the record.
+RunRecord evaluateRun(standin::Host& host, const std::vector<double>& times,
+                      const std::vector<std::string>& trackedNames, const std::string& progressLabel);
+
+}  // namespace qm_cli

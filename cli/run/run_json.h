@@ -1,0 +1,38 @@
+// The document `quellomark run --json` writes (docs/run-json.md).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "cli/run/evaluation_run.h"
+
+namespace qm_cli {
+
+inline constexpr const char* kRunJsonFormat = "quellomark-run";
+inline constexpr int kRunJsonVersion = 1;
+
+// Writes the document a sample at a time, into text() which the caller may empty whenever it
+// likes: what it was given in total is exactly what runJson gives for the same samples.
+// Numbers are written so that they read back as the same doubles.
+class RunJsonWriter {
+public:
+    explicit RunJsonWriter(const RunRecord& record);  // writes the head of the document
+    ~RunJsonWriter();
+    RunJsonWriter(const RunJsonWriter&) = delete;
+    RunJsonWriter& operator=(const RunJsonWriter&) = delete;
+
+    void add(const TimeSample& sample);  // as the record's instances and tracked items
+    void finish();  // writes the end of the document
+    std::string& text() { return text_; }
+
+private:
+    struct Document;
+    std::unique_ptr<Document> document_;
+    std::string text_;
+    bool any_ = false;
+};
+
+// The whole document of the record's samples.
+std::string runJson(const RunRecord& record);
+
+}  // namespace qm_cli

@@ -1,0 +1,134 @@
+#include "cli/session/host_session.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "cli/text/command_error.h"
+#include "cli/session/handler_instances.h"
+#include "cli/session/instance_diagnosis.h"
+#include "cli/session/instance_settings.h"
+#include "cli/text/name_text.h"
+#include "cli/files/native_system.h"
+#include "cli/session/plugin_crash_report.h"
+#include "host/motion_handler.h"
+#include "standin/native_path.h"
+#include "standin/scene_file.h"
+
+namespace qm_cli {
+
+namespace {
+
+void printLoadWarnings(const standin::Host& host, const std::string& name) {
+    for (const std::string& warning : host.loadWarnings())
+        printWarning(name + ": " + warning);
+}
+
+// Reads a stream that cannot be measured first to its end, or until it is past the largest scene
+// file, which loading then refuses by its size.
+bool readStream(std::FILE* in, std::string& text) {
+    char buffer[1 << 16];
+    for (std::size_t n;
+         text.size() <= standin::kMaxSceneFileBytes && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+        text.append(buffer, n);
+    return !std::ferror(in);
+}
+
+// A file behind a folder the user may not search is there all the same: only a missing file is
+// said to be missing, any other failure to look at it gives the system's reason.
+std::filesystem::file_status reachableStatus(const std::string& path, const std::string& role) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status status = fs::status(standin::nativePath(path), ec);
+    if (status.type() == fs::file_type::not_found) throw CommandError(role + " " + path + " does not exist");
+    if (ec) throw CommandError("cannot read " + role + " " + path + ": " + ec.message());
+    return status;
+}
+
+}  // namespace
+
+std::string withPath(const std::string& path, const std::string& message) {
+    if (message.find(path) != std::string::npos) return message;
+    return path + ": " + message;
+}
+
+void printWarning(const std::string& text) {
+    std::fprintf(stderr, "quellomark: warning: %s\n", escapedControls(text).c_str());
+}
+
+std::string readInputText(const std::string& path, const std::string& role) {
+    std::string text;
+    if (path == "-") {
+        if (!readStream(stdin, text)) throw CommandError("cannot read the " + role + " from standard input");
+        return text;
+    }
+    namespace fs = std::filesystem;
+    const fs::file_status status = reachableStatus(path, role);
+    if (fs::is_directory(status)) throw CommandError(role + " " + path + " is a directory");
+    if (fs::is_fifo(status) || fs::is_character_file(status)) {
+        // A named pipe or the shell's <(...): read as it comes, as standard input is.
+        std::FILE* in = openStream(path, "rb");
+        if (!in) throw CommandError(path + ": cannot open: " + std::strerror(errno));
+        const bool read = readStream(in, text);
+        std::fclose(in);
+        if (!read) throw CommandError(path + ": cannot read: " + std::strerror(errno));
+        return text;
+    }
+    std::string error;
+    if (!standin::readTextFile(path, text, error)) throw CommandError(withPath(path, error));
+    return text;
+}
+
+void openPlugin(standin::Host& host, const std::string& path) {
+    namespace fs = std::filesystem;
+    // The host loads a library from a file, as the animation host does.
+    if (path == "-") throw CommandError("a plug-in file cannot be read from standard input; name its file");
+    if (fs::is_regular_file(reachableStatus(path, "plug-in file"))) {
+        // A file the user may not read would otherwise be taken by the loader for an empty one.
+        std::FILE* in = openStream(path, "rb");
+        if (!in) throw CommandError("cannot read plug-in file " + path + ": " + std::strerror(errno));
+        std::fclose(in);
+    }
+    std::string error;
+    const PluginCrashReport crashReport(path);
+    if (!host.loadPlugin(path, error)) throw CommandError(withPath(path, error));
+    if (!host.hasServer(HOST_MOTION_HANDLER_CLASS, kHandlerServer))
+        throw CommandError(path + ": the plug-in offers no " HOST_MOTION_HANDLER_CLASS " named \"" +
+                           std::string(kHandlerServer) + "\"");
+    // Activated now, before any output's temporary file exists: a plug-in that crashes while it
+    // starts leaves nothing behind.
+    if (!host.activateHandler(kHandlerServer, error)) throw CommandError(withPath(path, error));
+}
+
+void openScene(standin::Host& host, const std::string& path) {
+    openSceneText(host, readInputText(path, "scene file"), path == "-" ? "standard input" : path);
+}
+
+void openSceneText(standin::Host& host, const std::string& text, const std::string& name) {
+    std::string error;
+    if (!host.loadSceneText(text, error)) throw CommandError(name + ": " + error);
+    printLoadWarnings(host, name);
+    for (const HandlerInstance& instance : handlerInstances(host)) {
+        const std::string problem = blockLayoutProblem(host, instance);
+        if (!problem.empty()) printWarning(name + ": " + quotedName(instanceLabel(instance)) + ": " + problem);
+        for (const DroppedSetting& dropped : droppedSettings(host, instance.id))
+            printWarning(name + ": " + quotedName(instanceLabel(instance)) + ": " + droppedSettingText(dropped));
+        settleLoadedSettings(host, instance.id);
+    }
+}
+
+standin::ItemId requireItem(const standin::Scene& scene, const std::string& name) {
+    const standin::ItemId item = scene.findItem(name);
+    if (item == standin::kNone) throw CommandError("the scene has no item named " + quotedName(name));
+    return item;
+}
+
+std::string savedSceneText(standin::Host& host) {
+    std::string text;
+    std::string error;
+    if (!host.saveSceneText(text, error)) throw CommandError("cannot save the scene: " + error);
+    return text;
+}
+
+}  // namespace qm_cli

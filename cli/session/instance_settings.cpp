@@ -1,0 +1,134 @@
+#include "cli/session/instance_settings.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "cli/text/command_error.h"
+#include "record/product_names.h"
+
+namespace qm_cli {
+
+namespace {
+
+using Kind = standin::StreamValue::Kind;
+
+constexpr std::size_t kBlockSize = qm::instanceBlockLayout.size();
+
+constexpr Kind streamKind(qm::BlockValueKind kind) {
+    switch (kind) {
+        case qm::BlockValueKind::text:
+            return Kind::Text;
+        case qm::BlockValueKind::singleFloat:
+            return Kind::Float;
+        case qm::BlockValueKind::envelope:
+            break;
+    }
+    return Kind::Envelope;
+}
+
+bool saveBlock(standin::Host& host, standin::InstanceId id, standin::DataStream& block) {
+    std::string error;
+    if (!host.saveInstanceData(id, block, error)) return false;
+    if (block.size() != kBlockSize) return false;
+    for (std::size_t i = 0; i < kBlockSize; ++i) {
+        if (block[i].kind != streamKind(qm::instanceBlockLayout[i])) return false;
+    }
+    return true;
+}
+
+struct StretchSetting {
+    std::size_t index;  // in the block
+    const char* name;
+    const char* field;
+};
+constexpr StretchSetting kStretchSettings[] = {{2, "Auto Stretch", "autoStretch"}, {3, "Max Stretch", "maxStretch"}};
+
+// The float at index in a block laid out as the handler's (two names, then the floats), which the
+// load reads as that setting; none when the block is laid out otherwise.
+const standin::StreamValue* settingValue(const standin::DataStream& block, std::size_t index) {
+    if (block.size() <= index) return nullptr;
+    for (std::size_t i = 0; i <= index; ++i) {
+        if (block[i].kind != streamKind(qm::instanceBlockLayout[i])) return nullptr;
+    }
+    return &block[index];
+}
+
+// As the scene file spells them.
+std::string storedFloatText(float value) {
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, written.ptr);
+}
+
+}  // namespace
+
+std::optional<InstanceSettings> readInstanceSettings(standin::Host& host, standin::InstanceId id) {
+    standin::DataStream block;
+    if (!saveBlock(host, id, block)) return std::nullopt;
+    InstanceSettings settings;
+    settings.controllerName = block[0].text;
+    settings.endName = block[1].text;
+    settings.autoStretch = block[2].number;
+    settings.maxStretch = block[3].number;
+    return settings;
+}
+
+void writeStretchSettings(standin::Host& host, standin::InstanceId id, double autoStretch, double maxStretch) {
+    standin::DataStream block;
+    if (!saveBlock(host, id, block)) throw CommandError("the handler instance's data block cannot be read");
+    block[2] = standin::StreamValue::makeFloat(static_cast<float>(autoStretch));
+    block[3] = standin::StreamValue::makeFloat(static_cast<float>(maxStretch));
+    std::string error;
+    if (!host.loadInstanceData(id, block, error))
+        throw CommandError("the handler instance refused its settings: " + error);
+}
+
+std::vector<DroppedSetting> droppedSettings(standin::Host& host, standin::InstanceId id) {
+    std::vector<DroppedSetting> dropped;
+    const auto outline = host.loadedDataOutline(id);
+    if (!outline) return dropped;
+    for (const StretchSetting& setting : kStretchSettings) {
+        const standin::StreamValue* value = settingValue(*outline, setting.index);
+        if (value == nullptr || std::isfinite(value->number)) continue;
+        dropped.push_back({static_cast<int>(setting.index) + 1, setting.name, setting.field, value->number,
+                           std::numeric_limits<double>::quiet_NaN()});
+    }
+    if (dropped.empty()) return dropped;
+    if (const auto held = readInstanceSettings(host, id)) {
+        for (DroppedSetting& setting : dropped)
+            setting.kept = setting.position == 3 ? held->autoStretch : held->maxStretch;
+    }
+    return dropped;
+}
+
+std::string droppedSettingText(const DroppedSetting& setting) {
+    std::string text = std::string(setting.name) + ", value " + std::to_string(setting.position) +
+                       " of its data block, is " + storedFloatText(setting.stored) +
+                       ", not a finite number: the instance keeps the value it had";
+    if (std::isfinite(setting.kept)) text += ", " + storedFloatText(static_cast<float>(setting.kept));
+    return text;
+}
+
+void settleLoadedSettings(standin::Host& host, standin::InstanceId id) {
+    const auto outline = host.loadedDataOutline(id);
+    standin::InstanceInfo info;
+    if (!outline || !host.instanceInfo(id, info) || !info.live) return;
+    bool finite = true;
+    for (const StretchSetting& setting : kStretchSettings) {
+        const standin::StreamValue* value = settingValue(*outline, setting.index);
+        finite = finite && value != nullptr && std::isfinite(value->number);
+    }
+    if (finite) return;
+    standin::DataStream block;
+    if (!saveBlock(host, id, block)) return;
+    block[0] = standin::StreamValue::makeText("");
+    block[1] = standin::StreamValue::makeText("");
+    std::string error;
+    // Refused, the instance stays as the scene file left it.
+    host.loadInstanceData(id, block, error);
+}
+
+}  // namespace qm_cli

@@ -1,0 +1,11 @@
+#include "cli/session/stretch_limits.h"
+
+namespace qm_cli {
+
+StretchLimits stretchLimits(double restChainLength, double stretch, double autoStretch, double maxStretch) {
+    return qm::twoBoneLimits(restChainLength, stretch, autoStretch, maxStretch);
+}
+
+bool isCapped(double distance, const StretchLimits& limits) { return distance > limits.cap; }
+
+}  // namespace qm_cli

@@ -1,0 +1,72 @@
+#include "cli/text/number_text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <numbers>
+
+namespace qm_cli {
+
+std::string fixed(double value, int decimals) {
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+    // A double's fixed notation has at most 309 digits before the point: room for those, the
+    // sign, the point and the decimals.
+    decimals = std::max(decimals, 0);
+    std::string result(std::numeric_limits<double>::max_exponent10 + 4 + static_cast<std::size_t>(decimals), '\0');
+    char* const first = result.data();
+    const auto written = std::to_chars(first, first + result.size(), value, std::chars_format::fixed, decimals);
+    if (written.ec != std::errc()) return shortest(value);
+    result.resize(static_cast<std::size_t>(written.ptr - first));
+    // A tiny negative value would print as "-0.000", which reads like a sign that means something.
+    if (result.find_first_not_of("-0.") == std::string::npos && result[0] == '-') result.erase(0, 1);
+    return result;
+}
+
+std::string shortest(double value) {
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+std::string readable(double value) {
+    if (!std::isfinite(value) || value == 0.0) return fixed(value, 0);
+    constexpr int kSignificant = 5;
+    const int magnitude = static_cast<int>(std::floor(std::log10(std::fabs(value))));
+    // Beyond these sizes plain decimals grow too long to read.
+    if (magnitude < -6 || magnitude > 9) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.*g", kSignificant, value);
+        return text;
+    }
+    std::string text = fixed(value, std::max(0, kSignificant - 1 - magnitude));
+    if (text.find('.') != std::string::npos) {
+        text.erase(text.find_last_not_of('0') + 1);
+        if (text.back() == '.') text.pop_back();
+    }
+    return text;
+}
+
+std::string degrees(double radians, int decimals) { return fixed(radians * 180.0 / std::numbers::pi, decimals); }
+
+std::string keyText(const std::optional<double>& key, bool angle, int angleDecimals) {
+    if (!key) return "-";
+    return angle ? degrees(*key, angleDecimals) : fixed(*key, kLengthDecimals);
+}
+
+}  // namespace qm_cli
+
+namespace qm_cli {
+
+std::string frameText(double time, double fps) {
+    const double frame = time * fps;
+    const double whole = std::round(frame);
+    if (std::fabs(frame - whole) < 1e-6) return fixed(whole, 0);
+    return fixed(frame, 2);
+}
+
+}  // namespace qm_cli
