@@ -108,15 +108,7 @@ int runCommandLine(int argc, char** argv) {
     // a path such as /tmp/scene.json (under wine) stays a path.
     app.allow_windows_style_options(false);
     qm_cli::CommandRunner runner;
-    qm_cli::addDemoCommand(app, runner);
-    qm_cli::addRunCommand(app, runner);
-    qm_cli::addApplyCommand(app, runner);
-    qm_cli::addOptionsCommand(app, runner);
-    qm_cli::addCurveCommand(app, runner);
-    qm_cli::addInfoCommand(app, runner);
-    qm_cli::addCheckCommand(app, runner);
-    qm_cli::addViewCommand(app, runner);
-    qm_cli::addHelpCommand(app, runner);
+    qm_cli::addCommands(app, runner);
     // Set after the subcommands, which would otherwise repeat it under their own help.
     app.footer("Run `quellomark help COMMAND` (or `quellomark COMMAND --help`) for the options of a command.");
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli/text/command_error.h"
-#include "cli/commands/command_registry.h"
+#include "cli/commands/command_options.h"
 #include "cli/commands/instance_report.h"
 #include "cli/session/handler_instances.h"
 #include "cli/session/host_session.h"
@@ -82,27 +82,17 @@ void addApplyCommand(CLI::App& app, CommandRunner& runner) {
     auto options = std::make_shared<ApplyOptions>();
     CLI::App* command =
         app.add_subcommand("apply", "Apply the handler to an item as the host does and report what it bound");
-    command->add_option("SCENE", options->scene, "The scene file (JSON)")->required()->check(nonEmptyPath());
+    addSceneArgument(*command, options->scene);
     command->add_option("--item", options->item, "The item to apply the handler to")->type_name("NAME")->required();
     CLI::Option* selected =
         command->add_flag("--selected", options->selected, "Select the item first, as the host does (default)");
     CLI::Option* notSelected =
         command->add_flag("--not-selected", options->notSelected, "Create the instance without selecting the item");
     selected->excludes(notSelected);
-    command
-        ->add_option("--save", options->save, "Write the scene with the new instance to FILE (- for standard output)")
-        ->type_name("FILE")
-        ->check(nonEmptyPath());
-    command->add_option("--json", options->json, "Write the report as JSON to FILE (- for standard output)")
-        ->type_name("FILE")
-        ->check(nonEmptyPath());
+    addOutputOption(*command, "--save", options->save, "Write the scene with the new instance");
+    addOutputOption(*command, "--json", options->json, "Write the report as JSON");
     addPluginOption(*command, options->plugin);
-    command->callback([&runner, options] {
-        runner = [options] {
-            runApply(*options);
-            return 0;
-        };
-    });
+    runWhenChosen(*command, runner, options, runApply);
 }
 
 }  // namespace qm_cli

@@ -12,7 +12,7 @@
 #include "cli/checks/motion_checks.h"
 #include "cli/checks/setup_checks.h"
 #include "cli/text/command_error.h"
-#include "cli/commands/command_registry.h"
+#include "cli/commands/command_options.h"
 #include "cli/run/evaluation_run.h"
 #include "cli/session/host_session.h"
 #include "cli/text/name_text.h"
@@ -112,14 +112,9 @@ void addCheckCommand(CLI::App& app, CommandRunner& runner) {
     auto options = std::make_shared<CheckOptions>();
     CLI::App* command = app.add_subcommand(
         "check", "Check every Quellomark rig of a scene and its motion; exit 1 when something is found");
-    command->add_option("SCENE", options->scene, "The scene file (JSON)")->required()->check(nonEmptyPath());
-    command->add_option("--from", options->range.from, "First time, in seconds (default: the scene's first frame)")
-        ->type_name("T");
-    command->add_option("--to", options->range.to, "Last time, in seconds (default: the scene's last frame)")
-        ->type_name("T");
-    command->add_option("--json", options->json, "Write the findings as JSON to FILE (- for standard output)")
-        ->type_name("FILE")
-        ->check(nonEmptyPath());
+    addSceneArgument(*command, options->scene);
+    addTimeRangeOptions(*command, options->range, Sampling::RangeOnly);
+    addOutputOption(*command, "--json", options->json, "Write the findings as JSON");
     command
         ->add_option("--png", options->png,
                      "Draw the reach over time with the flagged frames to FILE; beyond " +
@@ -128,7 +123,7 @@ void addCheckCommand(CLI::App& app, CommandRunner& runner) {
         ->type_name("FILE")
         ->check(nonEmptyPath());
     addPluginOption(*command, options->plugin);
-    command->callback([&runner, options] { runner = [options] { return runCheck(*options); }; });
+    runWhenChosen(*command, runner, options, runCheck);
 }
 
 }  // namespace qm_cli

@@ -11,6 +11,9 @@ namespace qm_cli {
 
 using CommandRunner = std::function<int()>;
 
+// Every command, in the order the help lists them.
+void addCommands(CLI::App& app, CommandRunner& runner);
+
 void addDemoCommand(CLI::App& app, CommandRunner& runner);
 void addRunCommand(CLI::App& app, CommandRunner& runner);
 void addApplyCommand(CLI::App& app, CommandRunner& runner);
@@ -20,12 +23,5 @@ void addInfoCommand(CLI::App& app, CommandRunner& runner);
 void addCheckCommand(CLI::App& app, CommandRunner& runner);
 void addViewCommand(CLI::App& app, CommandRunner& runner);
 void addHelpCommand(CLI::App& app, CommandRunner& runner);
-
-// --plugin PATH, defaulting to the plug-in file built with the command.
-void addPluginOption(CLI::App& command, std::string& path);
-
-// For options and arguments that name a file or folder: an empty value fails the parse, rather
-// than reading as "not given".
-const CLI::Validator& nonEmptyPath();
 
 }  // namespace qm_cli

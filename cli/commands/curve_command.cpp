@@ -5,7 +5,7 @@
 #include <string>
 
 #include "cli/text/command_error.h"
-#include "cli/commands/command_registry.h"
+#include "cli/commands/command_options.h"
 #include "cli/session/host_session.h"
 #include "cli/text/number_text.h"
 #include "cli/files/output_files.h"
@@ -109,12 +109,7 @@ void addCurveCommand(CLI::App& app, CommandRunner& runner) {
         ->type_name("FILE")
         ->check(nonEmptyPath());
     addPluginOption(*command, options->plugin);
-    command->callback([&runner, options] {
-        runner = [options] {
-            runCurve(*options);
-            return 0;
-        };
-    });
+    runWhenChosen(*command, runner, options, runCurve);
 }
 
 }  // namespace qm_cli

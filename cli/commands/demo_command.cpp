@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "cli/text/command_error.h"
-#include "cli/commands/command_registry.h"
+#include "cli/commands/command_options.h"
 #include "cli/session/demo_scene.h"
 #include "cli/run/evaluation_run.h"
 #include "cli/session/host_session.h"
@@ -187,12 +187,7 @@ void addDemoCommand(CLI::App& app, CommandRunner& runner) {
         ->capture_default_str()
         ->check(nonEmptyPath());
     addPluginOption(*command, options->plugin);
-    command->callback([&runner, options] {
-        runner = [options] {
-            runDemo(*options);
-            return 0;
-        };
-    });
+    runWhenChosen(*command, runner, options, runDemo);
 }
 
 }  // namespace qm_cli

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "cli/text/command_error.h"
-#include "cli/commands/command_registry.h"
+#include "cli/commands/command_options.h"
 #include "cli/commands/instance_report.h"
 #include "cli/session/host_session.h"
 #include "cli/text/name_text.h"
@@ -107,15 +107,8 @@ void addInfoCommand(CLI::App& app, CommandRunner& runner) {
     CLI::App* command =
         app.add_subcommand("info", "Show a plug-in file's module descriptor, startup result, servers and tags");
     command->add_option("PLUGIN", options->plugin, "The plug-in file")->required()->check(nonEmptyPath());
-    command->add_option("--json", options->json, "Write what it shows as JSON to FILE (- for standard output)")
-        ->type_name("FILE")
-        ->check(nonEmptyPath());
-    command->callback([&runner, options] {
-        runner = [options] {
-            runInfo(*options);
-            return 0;
-        };
-    });
+    addOutputOption(*command, "--json", options->json, "Write what it shows as JSON");
+    runWhenChosen(*command, runner, options, runInfo);
 }
 
 }  // namespace qm_cli

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cli/text/command_error.h"
-#include "cli/commands/command_registry.h"
+#include "cli/commands/command_options.h"
 #include "cli/commands/instance_report.h"
 #include "cli/session/handler_instances.h"
 #include "cli/session/host_session.h"
@@ -218,7 +218,7 @@ void addOptionsCommand(CLI::App& app, CommandRunner& runner) {
     auto options = std::make_shared<OptionsCommandOptions>();
     CLI::App* command = app.add_subcommand(
         "options", "Open the options panel of an item's handler, play actions in it and report the settings");
-    command->add_option("SCENE", options->scene, "The scene file (JSON)")->required()->check(nonEmptyPath());
+    addSceneArgument(*command, options->scene);
     command->add_option("ACTION", options->actions,
                         "Panel actions, in order: pick:<control>:<item>, pick-none:<control>, "
                         "choose:<control>:<index>, type:<control>:<number>, ok, cancel. <control> is the "
@@ -236,21 +236,10 @@ void addOptionsCommand(CLI::App& app, CommandRunner& runner) {
         ->type_name("N")
         ->capture_default_str()
         ->check(CLI::Range(1, standin::kMaxPictureScale));
-    command
-        ->add_option("--save", options->save,
-                     "Write the scene with the changed settings to FILE (- for standard output)")
-        ->type_name("FILE")
-        ->check(nonEmptyPath());
-    command->add_option("--json", options->json, "Write the report as JSON to FILE (- for standard output)")
-        ->type_name("FILE")
-        ->check(nonEmptyPath());
+    addOutputOption(*command, "--save", options->save, "Write the scene with the changed settings");
+    addOutputOption(*command, "--json", options->json, "Write the report as JSON");
     addPluginOption(*command, options->plugin);
-    command->callback([&runner, options] {
-        runner = [options] {
-            runOptions(*options);
-            return 0;
-        };
-    });
+    runWhenChosen(*command, runner, options, runOptions);
 }
 
 }  // namespace qm_cli

@@ -11,7 +11,7 @@
 
 #include "cli/checks/binding_diagnosis.h"
 #include "cli/text/command_error.h"
-#include "cli/commands/command_registry.h"
+#include "cli/commands/command_options.h"
 #include "cli/run/evaluation_run.h"
 #include "cli/session/host_session.h"
 #include "cli/session/instance_diagnosis.h"
@@ -271,29 +271,14 @@ void addRunCommand(CLI::App& app, CommandRunner& runner) {
     auto options = std::make_shared<RunOptions>();
     CLI::App* command =
         app.add_subcommand("run", "Evaluate a scene over a time range and report what every Quellomark instance did");
-    command->add_option("SCENE", options->scene, "The scene file (JSON)")->required()->check(nonEmptyPath());
-    command->add_option("--from", options->range.from, "First time, in seconds (default: the scene's first frame)")
-        ->type_name("T");
-    command->add_option("--to", options->range.to, "Last time, in seconds (default: the scene's last frame)")
-        ->type_name("T");
-    CLI::Option* step =
-        command->add_option("--step", options->range.step, "Seconds between evaluations")->type_name("S");
-    CLI::Option* fps =
-        command->add_option("--fps", options->range.fps, "Evaluations per second (default: the scene's frame rate)")
-            ->type_name("F");
-    step->excludes(fps);
-    command->add_option("--json", options->json, "Write the results as JSON to FILE (- for standard output)")
-        ->type_name("FILE")
-        ->check(nonEmptyPath());
+    addSceneArgument(*command, options->scene);
+    addTimeRangeOptions(*command, options->range, Sampling::StepOrRate);
+    addOutputOption(*command, "--json", options->json, "Write the results as JSON");
     command
         ->add_option("--csv", options->csv, "Write the table as CSV to FILE (- for standard output), angles in radians")
         ->type_name("FILE")
         ->check(nonEmptyPath());
-    command
-        ->add_option("--save", options->save,
-                     "Write the evaluated scene, with the baked keys, to FILE (- for standard output)")
-        ->type_name("FILE")
-        ->check(nonEmptyPath());
+    addOutputOption(*command, "--save", options->save, "Write the evaluated scene, with the baked keys,");
     command->add_option("--track", options->track, "Report the world position of the item NAME (repeatable)")
         ->type_name("NAME")
         ->expected(1)
@@ -306,12 +291,7 @@ void addRunCommand(CLI::App& app, CommandRunner& runner) {
         ->type_name("DIR")
         ->check(nonEmptyPath());
     addPluginOption(*command, options->plugin);
-    command->callback([&runner, options] {
-        runner = [options] {
-            runScene(*options);
-            return 0;
-        };
-    });
+    runWhenChosen(*command, runner, options, runScene);
 }
 
 }  // namespace qm_cli

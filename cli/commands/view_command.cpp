@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/commands/command_registry.h"
+#include "cli/commands/command_options.h"
 #include "cli/run/evaluation_run.h"
 #include "cli/session/handler_instances.h"
 #include "cli/session/host_session.h"
@@ -55,24 +55,14 @@ void addViewCommand(CLI::App& app, CommandRunner& runner) {
     auto options = std::make_shared<ViewOptions>();
     CLI::App* command =
         app.add_subcommand("view", "Evaluate a scene and write a page that plays its motion in 3D in a browser");
-    command->add_option("SCENE", options->scene, "The scene file (JSON)")->required()->check(nonEmptyPath());
-    command->add_option("--from", options->range.from, "First time, in seconds (default: the scene's first frame)")
-        ->type_name("T");
-    command->add_option("--to", options->range.to, "Last time, in seconds (default: the scene's last frame)")
-        ->type_name("T");
-    command->add_option("--fps", options->range.fps, "Evaluations per second (default: the scene's frame rate)")
-        ->type_name("F");
+    addSceneArgument(*command, options->scene);
+    addTimeRangeOptions(*command, options->range, Sampling::Rate);
     command->add_option("--out", options->out, "The page to write (HTML)")
         ->type_name("FILE.html")
         ->required()
         ->check(nonEmptyPath());
     addPluginOption(*command, options->plugin);
-    command->callback([&runner, options] {
-        runner = [options] {
-            writeView(*options);
-            return 0;
-        };
-    });
+    runWhenChosen(*command, runner, options, writeView);
 }
 
 }  // namespace qm_cli

@@ -1,0 +1,60 @@
+#include "cli/commands/command_options.h"
+
+#include <string>
+
+#include "cli/files/plugin_location.h"
+
+namespace qm_cli {
+
+void addCommands(CLI::App& app, CommandRunner& runner) {
+    addDemoCommand(app, runner);
+    addRunCommand(app, runner);
+    addApplyCommand(app, runner);
+    addOptionsCommand(app, runner);
+    addCurveCommand(app, runner);
+    addInfoCommand(app, runner);
+    addCheckCommand(app, runner);
+    addViewCommand(app, runner);
+    addHelpCommand(app, runner);
+}
+
+const CLI::Validator& nonEmptyPath() {
+    static const CLI::Validator validator(
+        [](const std::string& value) { return value.empty() ? std::string("the path is empty") : std::string(); }, "",
+        "non-empty path");
+    return validator;
+}
+
+void addSceneArgument(CLI::App& command, std::string& scene) {
+    command.add_option("SCENE", scene, "The scene file (JSON)")->required()->check(nonEmptyPath());
+}
+
+void addPluginOption(CLI::App& command, std::string& path) {
+    path = defaultPluginPath();
+    command.add_option("--plugin", path, "The plug-in file to load")
+        ->type_name("PATH")
+        ->capture_default_str()
+        ->check(nonEmptyPath());
+}
+
+CLI::Option* addOutputOption(CLI::App& command, const std::string& name, std::string& path, const std::string& what) {
+    return command.add_option(name, path, what + " to FILE (- for standard output)")
+        ->type_name("FILE")
+        ->check(nonEmptyPath());
+}
+
+void addTimeRangeOptions(CLI::App& command, TimeRangeOptions& range, Sampling sampling) {
+    command.add_option("--from", range.from, "First time, in seconds (default: the scene's first frame)")
+        ->type_name("T");
+    command.add_option("--to", range.to, "Last time, in seconds (default: the scene's last frame)")->type_name("T");
+    if (sampling == Sampling::RangeOnly) return;
+    CLI::Option* step = nullptr;
+    if (sampling == Sampling::StepOrRate)
+        step = command.add_option("--step", range.step, "Seconds between evaluations")->type_name("S");
+    CLI::Option* fps =
+        command.add_option("--fps", range.fps, "Evaluations per second (default: the scene's frame rate)")
+            ->type_name("F");
+    if (step) step->excludes(fps);
+}
+
+}  // namespace qm_cli
