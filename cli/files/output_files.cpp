@@ -424,9 +424,10 @@ void OutputFile::prepareCommit() {
 void OutputFile::putInPlace() {
     if (committed_ || dropped_ || tempPath_.empty()) return;
     const auto refuse = [&](const std::string& reason) { throw CommandError("cannot write " + path_ + ": " + reason); };
+    bool taken = true;  // as far as can be told: Windows cannot undo the move either way
 #ifndef _WIN32
     struct stat now {};
-    const bool taken = ::lstat(target_.c_str(), &now) == 0;
+    taken = ::lstat(target_.c_str(), &now) == 0;
     // Something else took the name while the command worked (a folder made there): it stays.
     if (taken && S_ISDIR(now.st_mode)) refuse("it is a directory");
     if (taken) {
