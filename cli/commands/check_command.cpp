@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "cli/run/evaluation_run.h"
 #include "cli/session/host_session.h"
 #include "cli/text/name_text.h"
+#include "cli/text/number_text.h"
 #include "cli/files/output_files.h"
 #include "cli/pictures/check_figure.h"
 #include "cli/pictures/picture_names.h"
@@ -54,6 +56,7 @@ struct CheckOptions {
     std::string json;
     std::string png;
     std::string plugin;
+    double maxTurn = kDefaultMaxTurnDegrees;
 };
 
 int runCheck(const CheckOptions& options) {
@@ -86,7 +89,9 @@ int runCheck(const CheckOptions& options) {
         result.setups.push_back(
             instanceSetup(host, record.instances[k], k < stored.size() ? stored[k] : InstanceSettings{}));
     result.findings = setupFindings(host, result.setups);
-    for (RigFinding& f : motionFindings(record))
+    MotionThresholds thresholds;
+    thresholds.maxTurn = options.maxTurn * std::numbers::pi / 180.0;
+    for (RigFinding& f : motionFindings(record, thresholds))
         result.findings.push_back(std::move(f));
 
     const std::string json = options.json.empty() ? std::string() : checkJson(result);
@@ -122,6 +127,21 @@ void addCheckCommand(CLI::App& app, CommandRunner& runner) {
                          " instances, also to numbered pictures next to it (reach-2.png for reach.png)")
         ->type_name("FILE")
         ->check(nonEmptyPath());
+    command
+        ->add_option("--max-turn", options->maxTurn,
+                     "The most a bend angle or the root may turn in one frame before it counts as a pop (default " +
+                         shortest(kDefaultMaxTurnDegrees) + ")")
+        ->type_name("DEG")
+        ->check(CLI::Validator(
+            [](const std::string& text) {
+                double value = 0.0;
+                const bool number = CLI::detail::lexical_cast(text, value);
+                // A turn of more than half a turn is no turn by a smaller angle the other way.
+                return number && value > 0.0 && value <= 180.0
+                           ? std::string()
+                           : "give a number of degrees above 0 and at most 180, not " + escapedName(text);
+            },
+            "", "degrees"));
     addPluginOption(*command, options->plugin);
     runWhenChosen(*command, runner, options, runCheck);
 }

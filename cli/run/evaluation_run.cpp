@@ -1,5 +1,6 @@
 #include "cli/run/evaluation_run.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -34,6 +35,16 @@ LimbPose poseAt(standin::Host& host, const LimbChain& chain, double time) {
     return pose;
 }
 
+// The point at that distance from the root along its world +Z.
+standin::Vec3 alongRootAxis(standin::Host& host, standin::ItemId root, const standin::Vec3& rootPosition, double length,
+                            double time) {
+    const standin::Vec3 axis = standin::transformDirection({0.0, 0.0, 1.0}, host.worldMatrix(root, time));
+    const double norm = std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z);
+    if (!(norm > 0.0)) return rootPosition;
+    const double k = length / norm;
+    return {rootPosition.x + k * axis.x, rootPosition.y + k * axis.y, rootPosition.z + k * axis.z};
+}
+
 // Fills the sample in place, so that a reused one keeps its storage.
 void sampleInstance(standin::Host& host, const HandlerInstance& instance, const InstanceSettings& settings, double time,
                     SampleDetail detail, InstanceSample& sample) {
@@ -52,13 +63,20 @@ void sampleInstance(standin::Host& host, const HandlerInstance& instance, const 
     sample.pose = poseAt(host, sample.chain, time);
     sample.reach = 0.0;
     sample.endToController.reset();
+    sample.endToAim.reset();
     sample.capped = false;
+    sample.blend.reset();
+    if (channels[SolverChannel::IKFKBlend] != standin::kNone)
+        sample.blend = std::clamp(scene.envelopeValue(channels[SolverChannel::IKFKBlend], time), 0.0, 1.0);
+    sample.ownRotation = scene.keyedParam(instance.item, standin::Param::Rotation, time);
     if (sample.pose.hasController) {
         const standin::Vec3 rootPosition = host.worldPosition(instance.item, time);
         sample.reach = distance(sample.pose.controller, rootPosition);
         if (sample.chain.complete) {
             const standin::Vec3 endPosition = host.worldPosition(sample.chain.end, time);
             sample.endToController = distance(endPosition, sample.pose.controller);
+            sample.endToAim =
+                distance(endPosition, alongRootAxis(host, instance.item, rootPosition, sample.reach, time));
             const StretchLimits limits =
                 stretchLimits(sample.chain.restLength(), sample.stretch, settings.autoStretch, settings.maxStretch);
             sample.capped = isCapped(sample.reach, limits);

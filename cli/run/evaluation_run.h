@@ -40,6 +40,14 @@ struct InstanceSample {
     std::optional<double> endToController;
     bool capped = false;  // the controller is beyond what the limb may lengthen to
     LimbPose pose;
+    // The "IKFKBlend" envelope's value at the time, clamped to 0..1 as the solver reads it; none
+    // without the envelope.
+    std::optional<double> blend;
+    standin::Vec3 ownRotation;  // the root's keyed heading, pitch, bank, which the blend mixes in
+    // Distance from the end item to where the solve puts it under the root's rotation as it is:
+    // the controller's distance along the root's +Z. The same as endToController where the
+    // root aims at the controller; it differs by what the blend turns the root away.
+    std::optional<double> endToAim;
 };
 
 struct TimeSample {
