@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/checks/check_report.h"
+#include "cli/checks/miss_causes.h"
 #include "cli/checks/motion_checks.h"
 #include "cli/checks/setup_checks.h"
 #include "cli/text/command_error.h"
@@ -91,7 +92,9 @@ int runCheck(const CheckOptions& options) {
     result.findings = setupFindings(host, result.setups);
     MotionThresholds thresholds;
     thresholds.maxTurn = options.maxTurn * std::numbers::pi / 180.0;
-    for (RigFinding& f : motionFindings(record, thresholds))
+    std::vector<RigFinding> motion = motionFindings(record, thresholds);
+    explainMisses(host, record, motion);
+    for (RigFinding& f : motion)
         result.findings.push_back(std::move(f));
 
     const std::string json = options.json.empty() ? std::string() : checkJson(result);

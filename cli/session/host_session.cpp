@@ -1,5 +1,7 @@
 #include "cli/session/host_session.h"
 
+#include "cli/session/driver_sources.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -109,6 +111,10 @@ void openSceneText(standin::Host& host, const std::string& text, const std::stri
     std::string error;
     if (!host.loadSceneText(text, error)) throw CommandError(name + ": " + error);
     printLoadWarnings(host, name);
+    // A channel a driver names may be made later (the solver makes its group when it binds), an
+    // item not: a misspelt item leaves the channel undriven for good.
+    for (const LostDriver& lost : lostDrivers(host.scene(), host.scene().items()))
+        if (lost.itemMissing) printWarning(name + ": " + lostDriverText(host.scene(), lost));
     for (const HandlerInstance& instance : handlerInstances(host)) {
         const std::string problem = blockLayoutProblem(host, instance);
         if (!problem.empty()) printWarning(name + ": " + quotedName(instanceLabel(instance)) + ": " + problem);
