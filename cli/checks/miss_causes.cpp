@@ -42,9 +42,9 @@ void findTurnedBones(const standin::Scene& scene, const LimbChain& chain, double
         if (!endItem) {
             if (std::fabs(rotation.x) > kExact) off.push_back("Rotation.H " + degrees(rotation.x, 2) + " degrees");
             if (std::fabs(rotation.z) > kExact) off.push_back("Rotation.B " + degrees(rotation.z, 2) + " degrees");
-            for (const auto& [value, name] : {std::pair{pivotRotation.x, "PivotRotation.H"},
-                                              std::pair{pivotRotation.y, "PivotRotation.P"},
-                                              std::pair{pivotRotation.z, "PivotRotation.B"}})
+            for (const auto& [value, name] :
+                 {std::pair{pivotRotation.x, "PivotRotation.H"}, std::pair{pivotRotation.y, "PivotRotation.P"},
+                  std::pair{pivotRotation.z, "PivotRotation.B"}})
                 if (std::fabs(value) > kExact) off.push_back(std::string(name) + " " + degrees(value, 2) + " degrees");
         }
         if (std::fabs(position.x) > kExact) off.push_back("Position.X " + readable(position.x));
@@ -81,14 +81,15 @@ void findScaleAbove(standin::Host& host, const LimbChain& chain, double time, st
         const standin::Vec3 s = scene.keyedParam(item, standin::Param::Scale, time);
         if (std::fabs(s.x - 1.0) < kExact && std::fabs(s.y - 1.0) < kExact && std::fabs(s.z - 1.0) < kExact) continue;
         if (scaled.empty()) firstScale = s.z;
-        scaled += (scaled.empty() ? "" : ", ") + quotedName(scene.name(item)) + (item == chain.root ? " (the root)" : "") +
-                  " is scaled " + vectorText(s);
+        scaled += (scaled.empty() ? "" : ", ") + quotedName(scene.name(item)) +
+                  (item == chain.root ? " (the root)" : "") + " is scaled " + vectorText(s);
     }
     if (scaled.empty()) return;
     const standin::Vec3 axis = standin::transformDirection({0.0, 0.0, 1.0}, host.worldMatrix(chain.root, time));
     const double factor = std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z);
-    causes.push_back({scaled + ": the solve measures the controller's distance in world units and the rest lengths in "
-                               "the root's, so the hand lands at " +
+    causes.push_back({scaled +
+                          ": the solve measures the controller's distance in world units and the rest lengths in "
+                          "the root's, so the hand lands at " +
                           readable(factor) + " times the controller's distance from the root",
                       {{"scale", firstScale}, {"factor", factor}}});
 }
