@@ -1,13 +1,13 @@
 #include "cli/session/host_session.h"
 
-#include "cli/session/driver_sources.h"
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
+#include "cli/session/driver_sources.h"
 #include "cli/text/command_error.h"
+#include "cli/text/help_text.h"
 #include "cli/session/handler_instances.h"
 #include "cli/session/instance_diagnosis.h"
 #include "cli/session/instance_settings.h"
@@ -126,8 +126,13 @@ void openSceneText(standin::Host& host, const std::string& text, const std::stri
 
 standin::ItemId requireItem(const standin::Scene& scene, const std::string& name) {
     const standin::ItemId item = scene.findItem(name);
-    if (item == standin::kNone) throw CommandError("the scene has no item named " + quotedName(name));
-    return item;
+    if (item != standin::kNone) return item;
+    std::vector<std::string> names;
+    for (const standin::ItemId each : scene.items())
+        names.push_back(scene.name(each));
+    const std::string nearest = nearestName(name, names);
+    throw CommandError("the scene has no item named " + quotedName(name) +
+                       (nearest.empty() ? std::string() : "; did you mean " + quotedName(nearest) + "?"));
 }
 
 std::string savedSceneText(standin::Host& host) {

@@ -576,5 +576,29 @@ TEST(CheckDrivers, ADriverOfAnItemTheSceneLacksIsNamed) {
               text + ", where the solver means \"ZPosArm2\" to drive it; did you mean \"Shoulder\"?");
 }
 
+// A name of an item the scene lacks is answered with the nearest one it has, where one is near.
+TEST(ItemNames, AMisspeltItemNameGetsTheNearestOne) {
+    TempDir dir;
+    writeFile(dir.file("rig.json"), smallArm().dump());
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {{"run", "rig.json", "--to", "0", "--track", "Hnd"},
+         "the scene has no item named \"Hnd\"; did you mean \"Hand\"?"},
+        {{"apply", "rig.json", "--item", "Shouldr"},
+         "the scene has no item named \"Shouldr\"; did you mean \"Shoulder\"?"},
+        {{"options", "rig.json", "--item", "shoulder"},
+         "the scene has no item named \"shoulder\"; did you mean \"Shoulder\"?"},
+        {{"apply", "rig.json", "--item", "Zebra"}, "the scene has no item named \"Zebra\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args.back());
+        const ProcessResult result = runQuellomark(c.args, dir.path());
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.err, "quellomark: error: " + c.error + "\n");
+    }
+}
+
 }  // namespace
 }  // namespace qm_cli_test
