@@ -21,9 +21,12 @@ struct MergeOptions {
 
 const char* kindName(ChunkKind kind) {
     switch (kind) {
-        case ChunkKind::SavedScene: return "saved scenes";
-        case ChunkKind::RunJson: return "run JSON documents";
-        case ChunkKind::RunCsv: return "run CSV tables";
+        case ChunkKind::SavedScene:
+            return "saved scenes";
+        case ChunkKind::RunJson:
+            return "run JSON documents";
+        case ChunkKind::RunCsv:
+            return "run CSV tables";
     }
     return "";
 }
@@ -39,8 +42,7 @@ void runMerge(const MergeOptions& options) {
         chunks.push_back({chunk == "-" ? "standard input" : chunk, readInputText(chunk, "chunk")});
     const MergedChunks merged = mergeChunks(chunks);
     out.write(merged.text);
-    if (!out.toStandardOutput())
-        std::printf("merged %zu %s\n", chunks.size(), kindName(merged.kind));
+    if (!out.toStandardOutput()) std::printf("merged %zu %s\n", chunks.size(), kindName(merged.kind));
     outputs.commitAll();
     printWritten(out);
 }

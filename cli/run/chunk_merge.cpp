@@ -31,9 +31,12 @@ std::string timeText(double time) { return shortest(std::stod(fixed(time, 4))) +
 
 const char* kindText(ChunkKind kind) {
     switch (kind) {
-        case ChunkKind::SavedScene: return "a saved scene";
-        case ChunkKind::RunJson: return "a run's JSON";
-        case ChunkKind::RunCsv: return "a run's CSV";
+        case ChunkKind::SavedScene:
+            return "a saved scene";
+        case ChunkKind::RunJson:
+            return "a run's JSON";
+        case ChunkKind::RunCsv:
+            return "a run's CSV";
     }
     return "";
 }
@@ -200,8 +203,9 @@ std::string mergeRunJson(const std::vector<ChunkText>& chunks) {
                                    ", where this quellomark writes version " + std::to_string(kRunJsonVersion));
             const double chunkFps = document.at("fps").get<double>();
             if (fps && chunkFps != *fps)
-                throw CommandError(chunks.front().name + " is of a scene at " + shortest(*fps) + " frames per second, " +
-                                   chunk.name + " of one at " + shortest(chunkFps) + ": they are not of one scene");
+                throw CommandError(chunks.front().name + " is of a scene at " + shortest(*fps) +
+                                   " frames per second, " + chunk.name + " of one at " + shortest(chunkFps) +
+                                   ": they are not of one scene");
             fps = chunkFps;
             for (const Json& sample : document.at("samples")) {
                 const Json sampleShapeJson = sampleShape(sample);
@@ -322,7 +326,8 @@ std::vector<standin::EnvelopeId> outputEnvelopes(const standin::SceneDocument& d
         const SolverChannelSet channels = findSolverChannels(document.scene, instance.item);
         for (std::size_t i = 0; i < kOutputChannelCount; ++i) {
             const standin::EnvelopeId envelope = channels.envelopes[i];
-            if (envelope != standin::kNone && std::find(envelopes.begin(), envelopes.end(), envelope) == envelopes.end())
+            if (envelope != standin::kNone &&
+                std::find(envelopes.begin(), envelopes.end(), envelope) == envelopes.end())
                 envelopes.push_back(envelope);
         }
     }
@@ -410,12 +415,11 @@ std::string mergeSavedScenes(const std::vector<ChunkText>& chunks) {
             for (std::size_t e = 0; e < scenes[c].outputs.size(); ++e) {
                 const auto mine = keysWithin(scenes[c].keys[e], overlapFrom, overlapTo);
                 const auto theirs = keysWithin(scenes[d].keys[e], overlapFrom, overlapTo);
-                const bool same = mine.size() == theirs.size() &&
-                                  std::equal(mine.begin(), mine.end(), theirs.begin(), sameKey);
+                const bool same =
+                    mine.size() == theirs.size() && std::equal(mine.begin(), mine.end(), theirs.begin(), sameKey);
                 if (!same)
                     throw CommandError(scenes[d].source->name + " and " + scenes[c].source->name + " overlap from " +
-                                       timeText(overlapFrom) + " to " + timeText(overlapTo) +
-                                       " with different values");
+                                       timeText(overlapFrom) + " to " + timeText(overlapTo) + " with different values");
             }
         }
 
@@ -449,9 +453,15 @@ MergedChunks mergeChunks(const std::vector<ChunkText>& chunks) {
                                kindText(kind) + ": merge joins chunks of one kind");
     }
     switch (merged.kind) {
-        case ChunkKind::SavedScene: merged.text = mergeSavedScenes(chunks); break;
-        case ChunkKind::RunJson: merged.text = mergeRunJson(chunks); break;
-        case ChunkKind::RunCsv: merged.text = mergeRunCsv(chunks); break;
+        case ChunkKind::SavedScene:
+            merged.text = mergeSavedScenes(chunks);
+            break;
+        case ChunkKind::RunJson:
+            merged.text = mergeRunJson(chunks);
+            break;
+        case ChunkKind::RunCsv:
+            merged.text = mergeRunCsv(chunks);
+            break;
     }
     return merged;
 }
