@@ -74,7 +74,8 @@ int runCheck(const CheckOptions& options) {
     CheckResult result;
     result.scene = options.scene == "-" ? "standard input" : options.scene;
     result.fps = host.scene().fps();
-    result.times = sampleTimes(options.range, host.scene());
+    const EvaluationTimes planned = plannedTimes(options.range, host.scene());
+    result.times = planned.times;
 
     // The names the file stored, before the first evaluation resolves them.
     std::vector<InstanceSettings> stored;
@@ -85,7 +86,7 @@ int runCheck(const CheckOptions& options) {
     const std::vector<OutputFile*> pngFiles =
         pngFile ? pictureFiles(outputs, *pngFile, pictures.size(), instances.size()) : std::vector<OutputFile*>{};
 
-    const RunRecord record = evaluateRun(host, result.times, {}, "checking");
+    const RunRecord record = evaluateRun(host, planned, {}, "checking");
     for (std::size_t k = 0; k < record.instances.size(); ++k)
         result.setups.push_back(
             instanceSetup(host, record.instances[k], k < stored.size() ? stored[k] : InstanceSettings{}));
