@@ -101,6 +101,14 @@ Vec3 cross(const Vec3& a, const Vec3& b) {
 }
 Vec3 without(const Vec3& v, const Vec3& unitAxis) { return minus(v, scaled(unitAxis, dot(v, unitAxis))); }
 
+// Export folds items of this suffix back into the joints.
+constexpr const char* kRootSuffix = "_qmRoot";
+
+// The bend side is averaged over at most this many times of the motion.
+constexpr std::size_t kMostBendSamples = 10000;
+// The frames of the motion that wire follows: a million are over nine hours at 30 frames per second.
+constexpr std::size_t kMostMotionFrames = 1000000;
+
 constexpr Param kParams[] = {Param::Position, Param::Rotation, Param::Scale, Param::Pivot, Param::PivotRotation};
 
 
@@ -190,9 +198,12 @@ ItemId childOfLimb(const standin::Scene& scene, ItemId above, const std::string&
 
 bool hasHandlers(const standin::Host& host, ItemId item) { return !host.instancesOn(item).empty(); }
 
-std::string freeName(const standin::Scene& scene, const std::set<std::string>& taken, const std::string& base) {
-    std::string name = base;
-    for (int n = 2; scene.findItem(name) != kNone || taken.count(name) != 0; ++n) name = base + std::to_string(n);
+// The stem and the suffix, or the stem, a number from 2 and the suffix when that name is taken.
+std::string freeName(const standin::Scene& scene, const std::set<std::string>& taken, const std::string& stem,
+                     const std::string& suffix) {
+    std::string name = stem + suffix;
+    for (int n = 2; scene.findItem(name) != kNone || taken.count(name) != 0; ++n)
+        name = stem + std::to_string(n) + suffix;
     return name;
 }
 
@@ -203,12 +214,39 @@ bool nameIsUnique(const standin::Scene& scene, ItemId item) {
     return true;
 }
 
+// The scene's frames from the first to the last of the key times (the motion is constant outside
+// them), and the key times themselves; the frame at the start of the range when nothing is keyed.
+std::vector<double> framesOfMotion(const standin::Scene& scene, const std::set<double>& keyTimes) {
+    std::set<double> times = keyTimes;
+    const double fps = scene.fps();
+    std::int64_t first = scene.firstFrame();
+    std::int64_t last = scene.lastFrame();
+    if (!keyTimes.empty()) {
+        first = std::max(first, static_cast<std::int64_t>(std::ceil(*keyTimes.begin() * fps - 1e-9)));
+        last = std::min(last, static_cast<std::int64_t>(std::floor(*keyTimes.rbegin() * fps + 1e-9)));
+    } else {
+        last = first;
+    }
+    if (last - first >= static_cast<std::int64_t>(kMostMotionFrames))
+        throw CommandError("the motion spans " + std::to_string(last - first + 1) + " frames, more than the " +
+                           std::to_string(kMostMotionFrames) + " wire follows");
+    for (std::int64_t frame = first; frame <= last; ++frame) {
+        const double t = static_cast<double>(frame) / fps;
+        // A frame on a key (up to rounding) is that key.
+        const auto next = keyTimes.lower_bound(t - 1e-9);
+        if (next == keyTimes.end() || *next > t + 1e-9) times.insert(t);
+    }
+    return {times.begin(), times.end()};
+}
+
 // The side the middle joint bends to over the source motion, in the parent's frame.
 Vec3 bendSide(standin::Host& host, const LimbPlan& plan) {
     const standin::Scene& scene = host.scene();
     Vec3 sum;
-    for (std::int64_t frame = scene.firstFrame(); frame <= scene.lastFrame(); ++frame) {
-        const double t = static_cast<double>(frame) / scene.fps();
+    const std::vector<double> samples = framesOfMotion(scene, keyTimesOf(scene, plan.end));
+    const std::size_t stride = samples.size() / kMostBendSamples + 1;
+    for (std::size_t i = 0; i < samples.size(); i += stride) {
+        const double t = samples[i];
         host.evaluate(t);
         const Vec3 a = host.worldPosition(plan.upper, t);
         const Vec3 b = host.worldPosition(plan.middle, t);
@@ -306,7 +344,7 @@ LimbPlan planLimb(standin::Host& host, const LimbRequest& request, const WireReq
         plan.rootPivotRotation =
             anglesOf(mul(plan.frame, rotationOf(scene.keyedParam(p, Param::PivotRotation, t0))));
     } else {
-        plan.rootName = freeName(scene, takenNames, scene.name(plan.upper) + "_qmRoot");
+        plan.rootName = freeName(scene, takenNames, scene.name(plan.upper), kRootSuffix);
         plan.rootPivotRotation = anglesOf(plan.frame);
     }
     takenNames.insert(plan.rootName);
@@ -322,8 +360,9 @@ LimbPlan planLimb(standin::Host& host, const LimbRequest& request, const WireReq
                                " exists already: name the controller with --controller");
         takenNames.insert(plan.controller);
         plan.makeController = true;
-        std::set<double> times = keyTimesOf(scene, followed);
-        if (times.empty()) times.insert(t0);
+        // Keyed at the source's keys and at the frames between them, so that the controller follows
+        // the path frame by frame also where the source is keyed sparsely.
+        const std::vector<double> times = framesOfMotion(scene, keyTimesOf(scene, followed));
         for (const double t : times) {
             host.evaluate(t);
             plan.controllerPath.emplace_back(t, host.worldPosition(followed, t));
@@ -362,12 +401,6 @@ LimbPlan planLimb(standin::Host& host, const LimbRequest& request, const WireReq
 
 const char* channel(Param param, int c) { return standin::channelName(param, c); }
 
-Json keyPairs(const std::vector<std::pair<double, double>>& keys) {
-    Json out = Json::array();
-    for (const auto& [t, v] : keys) out.push_back(Json::array({t, v}));
-    return out;
-}
-
 void dropChannels(Json& item, Param param) {
     for (const char* field : {"motion", "drivers"}) {
         if (!item.contains(field)) continue;
@@ -376,11 +409,24 @@ void dropChannels(Json& item, Param param) {
     }
 }
 
+// Rounding leaves values such as 2e-17 where a rigger would type 0.
+double tidy(double value) { return std::abs(value) < 1e-14 ? 0.0 : value; }
+
+// Keys of a parameter channel; a channel of zeros is left out, as it holds 0 without keys.
+void setKeys(Json& item, Param param, int c, const std::vector<std::pair<double, double>>& keys) {
+    Json out = Json::array();
+    bool zeros = true;
+    for (const auto& [t, v] : keys) {
+        out.push_back(Json::array({t, tidy(v)}));
+        zeros = zeros && tidy(v) == 0.0;
+    }
+    if (!zeros) item["motion"][channel(param, c)] = std::move(out);
+}
+
 void setConstant(Json& item, Param param, const Vec3& value) {
     dropChannels(item, param);
     const double v[3] = {value.x, value.y, value.z};
-    for (int c = 0; c < 3; ++c)
-        if (v[c] != 0.0) item["motion"][channel(param, c)] = keyPairs({{0.0, v[c]}});
+    for (int c = 0; c < 3; ++c) setKeys(item, param, c, {{0.0, v[c]}});
 }
 
 Json driverOn(const std::string& root, const char* solverChannel, double offset) {
@@ -403,8 +449,7 @@ void turnItem(const standin::Scene& scene, ItemId item, Json& json, const Mat3& 
         const Vec3 p = times(scene.keyedParam(item, Param::Position, t), turn);
         keys[0].emplace_back(t, p.x), keys[1].emplace_back(t, p.y), keys[2].emplace_back(t, p.z);
     }
-    for (int c = 0; c < 3; ++c)
-        if (!keys[c].empty()) json["motion"][channel(Param::Position, c)] = keyPairs(keys[c]);
+    for (int c = 0; c < 3; ++c) setKeys(json, Param::Position, c, keys[c]);
     const Mat3 pivot = mul(rotationOf(scene.keyedParam(item, Param::PivotRotation, t0)), turn);
     setConstant(json, Param::PivotRotation, anglesOf(pivot));
 }
@@ -589,7 +634,7 @@ void rewireLimb(const standin::Scene& scene, const LimbPlan& plan, ItemTable& ta
         for (const auto& [t, p] : plan.controllerPath)
             keys[0].emplace_back(t, p.x), keys[1].emplace_back(t, p.y), keys[2].emplace_back(t, p.z);
         Json made{{"kind", "object"}, {"name", plan.controller}};
-        for (int c = 0; c < 3; ++c) made["motion"][channel(Param::Position, c)] = keyPairs(keys[c]);
+        for (int c = 0; c < 3; ++c) setKeys(made, Param::Position, c, keys[c]);
         table.placeLast(table.add(std::move(made), -1));
     }
 }
