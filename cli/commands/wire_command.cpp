@@ -10,6 +10,7 @@
 #include "cli/session/host_session.h"
 #include "cli/text/command_error.h"
 #include "cli/text/name_text.h"
+#include "cli/text/number_text.h"
 #include "cli/wiring/limb_wiring.h"
 
 namespace qm_cli {
@@ -29,9 +30,10 @@ struct WireOptions {
 void printLimb(const WiredLimb& limb) {
     std::printf("wired %s\n", quotedName(limb.upper).c_str());
     std::printf("  root        %s (%s)\n", quotedName(limb.root).c_str(),
-                limb.rootInserted ? (limb.rootParent.empty() ? "inserted at the top level"
-                                                              : ("inserted under " + quotedName(limb.rootParent)).c_str())
-                                  : "the upper bone's parent");
+                limb.rootInserted
+                    ? (limb.rootParent.empty() ? "inserted at the top level"
+                                               : ("inserted under " + quotedName(limb.rootParent)).c_str())
+                    : "the upper bone's parent");
     std::printf("  chain       %s > %s > %s > %s\n", quotedName(limb.root).c_str(), quotedName(limb.upper).c_str(),
                 quotedName(limb.middle).c_str(), quotedName(limb.end).c_str());
     if (limb.controllerMade)
@@ -39,8 +41,9 @@ void printLimb(const WiredLimb& limb) {
                     limb.controllerKeys, limb.controllerKeys == 1 ? "" : "s", quotedName(limb.pinnedTo).c_str());
     else
         std::printf("  controller  %s\n", quotedName(limb.controller).c_str());
-    if (limb.restBendDegrees > 1e-6)
-        printWarning(quotedName(limb.upper) + ": the limb is bent by " + std::to_string(limb.restBendDegrees) +
+    // A Quellomark limb lies straight when the solver's channels hold nothing.
+    if (limb.restBendDegrees >= 0.005)
+        printWarning(quotedName(limb.upper) + ": the limb is bent by " + fixed(limb.restBendDegrees, 2) +
                      " degrees at rest; its end's rest place moves onto the line of the upper bone");
 }
 
@@ -48,7 +51,8 @@ void runWire(const WireOptions& options) {
     if (options.pinned == !options.controller.empty())
         throw UsageError("wire takes either --controller ITEM or --pin [ITEM]");
     WireRequest request;
-    for (const std::string& limb : options.limbs) request.limbs.push_back(parseLimbRequest(limb));
+    for (const std::string& limb : options.limbs)
+        request.limbs.push_back(parseLimbRequest(limb));
     request.controller = options.controller;
     request.pin = options.pinned;
     request.pinItem = options.pin;
@@ -63,10 +67,12 @@ void runWire(const WireOptions& options) {
     OutputFile& sceneFile = outputs.add(options.save);
 
     openScene(source, options.scene);
-    const WiredScene wired = wireScene(source, target, options.scene == kStandardStream ? "standard input" : options.scene, request);
+    const WiredScene wired =
+        wireScene(source, target, options.scene == kStandardStream ? "standard input" : options.scene, request);
     sceneFile.write(wired.text);
     if (!outputs.usesStandardOutput())
-        for (const WiredLimb& limb : wired.limbs) printLimb(limb);
+        for (const WiredLimb& limb : wired.limbs)
+            printLimb(limb);
     outputs.commitAll();
     printWritten(sceneFile);
 }
@@ -82,14 +88,16 @@ void addWireCommand(CLI::App& app, CommandRunner& runner) {
         ->add_option("--limb", options->limbs,
                      "A limb by its upper bone; the middle bone and the end item are its first children unless named")
         ->type_name("UPPER[:MIDDLE:END]")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->required();
     CLI::Option* controller =
         command->add_option("--controller", options->controller, "The existing item the limbs reach for")
             ->type_name("ITEM");
     CLI::Option* pin = command
                            ->add_option("--pin", options->pin,
-                                        "Make a controller null keyed on the end item's world path in the source "
-                                        "motion (or ITEM's), at every source key")
+                                        "Make a controller null that follows the end item's world path in the "
+                                        "source motion (or ITEM's), keyed at its keys and frames")
                            ->type_name("[ITEM]")
                            ->expected(0, 1);
     pin->excludes(controller);

@@ -40,7 +40,8 @@ Mat3 mul(const Mat3& a, const Mat3& b) {
 Mat3 transposed(const Mat3& a) {
     Mat3 r;
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) r.m[i][j] = a.m[j][i];
+        for (int j = 0; j < 3; ++j)
+            r.m[i][j] = a.m[j][i];
     return r;
 }
 
@@ -53,22 +54,26 @@ Mat3 rotationOf(const Vec3& hpb) {
     const standin::Matrix4 r = standin::rotationHpb(hpb.x, hpb.y, hpb.z);
     Mat3 out;
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) out.m[i][j] = r.m[i][j];
+        for (int j = 0; j < 3; ++j)
+            out.m[i][j] = r.m[i][j];
     return out;
 }
 
-// The heading, pitch and bank of Rz(b)·Rx(p)·Ry(h).
+// The heading, pitch and bank of Rz(b)·Rx(p)·Ry(h). The bank is what is left once heading and pitch
+// are taken out, which keeps the angles exact near pitch ±90° (a leg that points down).
 Vec3 anglesOf(const Mat3& r) {
-    const double sp = std::clamp(-r.m[2][1], -1.0, 1.0);
-    const double p = std::asin(sp);
-    if (std::abs(sp) > 1.0 - 1e-12) return {std::atan2(-r.m[0][2], r.m[0][0]), p, 0.0};
-    return {std::atan2(r.m[2][0], r.m[2][2]), p, std::atan2(r.m[0][1], r.m[1][1])};
+    const double across = std::hypot(r.m[2][0], r.m[2][2]);
+    const double p = std::atan2(-r.m[2][1], across);
+    const double h = across < 1e-12 ? 0.0 : std::atan2(r.m[2][0], r.m[2][2]);
+    const Mat3 bank = mul(r, transposed(rotationOf({h, p, 0.0})));
+    return {h, p, std::atan2(bank.m[0][1], bank.m[0][0])};
 }
 
 Mat3 upperBlock(const standin::Matrix4& a) {
     Mat3 out;
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) out.m[i][j] = a.m[i][j];
+        for (int j = 0; j < 3; ++j)
+            out.m[i][j] = a.m[i][j];
     return out;
 }
 
@@ -111,7 +116,6 @@ constexpr std::size_t kMostMotionFrames = 1000000;
 
 constexpr Param kParams[] = {Param::Position, Param::Rotation, Param::Scale, Param::Pivot, Param::PivotRotation};
 
-
 // What one limb becomes, worked out on the source scene.
 struct LimbPlan {
     ItemId upper = kNone, middle = kNone, end = kNone;
@@ -139,7 +143,8 @@ bool inSubtree(const standin::Scene& scene, ItemId item, ItemId top) {
 std::vector<ItemId> subtreeOf(const standin::Scene& scene, ItemId top) {
     std::vector<ItemId> out{top};
     for (std::size_t i = 0; i < out.size(); ++i)
-        for (const ItemId child : scene.children(out[i])) out.push_back(child);
+        for (const ItemId child : scene.children(out[i]))
+            out.push_back(child);
     return out;
 }
 
@@ -157,10 +162,12 @@ std::set<double> keyTimesOf(const standin::Scene& scene, ItemId item) {
     for (ItemId up = item; up != kNone; up = scene.parent(up)) {
         for (const Param param : kParams) {
             for (int c = 0; c < 3; ++c) {
-                for (const standin::KeyData& key : scene.keys(scene.paramEnvelope(up, param, c))) times.insert(key.time);
+                for (const standin::KeyData& key : scene.keys(scene.paramEnvelope(up, param, c)))
+                    times.insert(key.time);
                 const standin::EnvelopeId source = scene.driverSource(up, param, c);
                 if (source != standin::kNone)
-                    for (const standin::KeyData& key : scene.keys(source)) times.insert(key.time);
+                    for (const standin::KeyData& key : scene.keys(source))
+                        times.insert(key.time);
             }
         }
     }
@@ -291,7 +298,8 @@ LimbPlan planLimb(standin::Host& host, const LimbRequest& request, const WireReq
     // A child that sits at its bone's joint belongs at the bone's tip, rest length along its +Z.
     auto jointOf = [&](ItemId item, ItemId bone) {
         const Vec3 at = scene.keyedParam(item, Param::Position, t0);
-        if (norm(at) == 0.0 && scene.kind(bone) == standin::ItemKind::Bone) return Vec3{0.0, 0.0, scene.restLength(bone)};
+        if (norm(at) == 0.0 && scene.kind(bone) == standin::ItemKind::Bone)
+            return Vec3{0.0, 0.0, scene.restLength(bone)};
         return at;
     };
     const Vec3 middleAt = jointOf(plan.middle, plan.upper);
@@ -302,9 +310,9 @@ LimbPlan planLimb(standin::Host& host, const LimbRequest& request, const WireReq
     plan.upperLength = norm(middleAt);
     plan.middleLength = norm(endAt);
     if (!(plan.upperLength > 1e-9) || !(plan.middleLength > 1e-9))
-        throw CommandError("the chain is too short: " +
-                           quotedName(scene.name(plan.upperLength > 1e-9 ? plan.end : plan.middle)) +
-                           " sits at the joint above it");
+        throw CommandError(
+            "the chain is too short: " + quotedName(scene.name(plan.upperLength > 1e-9 ? plan.end : plan.middle)) +
+            " sits at the joint above it");
 
     // The root's frame: +Z along the upper bone at rest, +Y where the middle joint goes.
     const Vec3 upperLine = times(middleAt, upperFrame);
@@ -341,8 +349,7 @@ LimbPlan planLimb(standin::Host& host, const LimbRequest& request, const WireReq
                        channelIsDefault(scene, p, Param::Scale, 1.0) && takenNames.count(scene.name(p)) == 0;
     if (plan.reuseParent) {
         plan.rootName = scene.name(p);
-        plan.rootPivotRotation =
-            anglesOf(mul(plan.frame, rotationOf(scene.keyedParam(p, Param::PivotRotation, t0))));
+        plan.rootPivotRotation = anglesOf(mul(plan.frame, rotationOf(scene.keyedParam(p, Param::PivotRotation, t0))));
     } else {
         plan.rootName = freeName(scene, takenNames, scene.name(plan.upper), kRootSuffix);
         plan.rootPivotRotation = anglesOf(plan.frame);
@@ -404,7 +411,8 @@ const char* channel(Param param, int c) { return standin::channelName(param, c);
 void dropChannels(Json& item, Param param) {
     for (const char* field : {"motion", "drivers"}) {
         if (!item.contains(field)) continue;
-        for (int c = 0; c < 3; ++c) item[field].erase(channel(param, c));
+        for (int c = 0; c < 3; ++c)
+            item[field].erase(channel(param, c));
         if (item[field].empty()) item.erase(field);
     }
 }
@@ -426,7 +434,8 @@ void setKeys(Json& item, Param param, int c, const std::vector<std::pair<double,
 void setConstant(Json& item, Param param, const Vec3& value) {
     dropChannels(item, param);
     const double v[3] = {value.x, value.y, value.z};
-    for (int c = 0; c < 3; ++c) setKeys(item, param, c, {{0.0, v[c]}});
+    for (int c = 0; c < 3; ++c)
+        setKeys(item, param, c, {{0.0, v[c]}});
 }
 
 Json driverOn(const std::string& root, const char* solverChannel, double offset) {
@@ -449,7 +458,8 @@ void turnItem(const standin::Scene& scene, ItemId item, Json& json, const Mat3& 
         const Vec3 p = times(scene.keyedParam(item, Param::Position, t), turn);
         keys[0].emplace_back(t, p.x), keys[1].emplace_back(t, p.y), keys[2].emplace_back(t, p.z);
     }
-    for (int c = 0; c < 3; ++c) setKeys(json, Param::Position, c, keys[c]);
+    for (int c = 0; c < 3; ++c)
+        setKeys(json, Param::Position, c, keys[c]);
     const Mat3 pivot = mul(rotationOf(scene.keyedParam(item, Param::PivotRotation, t0)), turn);
     setConstant(json, Param::PivotRotation, anglesOf(pivot));
 }
@@ -460,7 +470,8 @@ public:
     explicit ItemTable(Json& document) : document_(document) {
         Json& items = document_["items"];
         std::map<std::string, std::vector<std::size_t>> byName;
-        for (std::size_t i = 0; i < items.size(); ++i) byName[items[i]["name"].get<std::string>()].push_back(i);
+        for (std::size_t i = 0; i < items.size(); ++i)
+            byName[items[i]["name"].get<std::string>()].push_back(i);
         auto ref = [&](const Json& j) -> long {
             if (j.is_null()) return -1;
             if (j.is_number_unsigned() || j.is_number_integer()) return j.get<long>();
@@ -472,7 +483,8 @@ public:
             order_.push_back(static_cast<long>(i));
         }
         if (document_.contains("selection"))
-            for (const Json& j : document_["selection"]) selection_.push_back(ref(j));
+            for (const Json& j : document_["selection"])
+                selection_.push_back(ref(j));
     }
 
     Json& item(long i) { return nodes_[static_cast<std::size_t>(i)].json; }
@@ -531,7 +543,8 @@ public:
         document_["items"] = std::move(items);
         if (document_.contains("selection")) {
             Json selection = Json::array();
-            for (const long i : selection_) selection.push_back(ref(i));
+            for (const long i : selection_)
+                selection.push_back(ref(i));
             document_["selection"] = std::move(selection);
         }
     }
@@ -601,7 +614,8 @@ void rewireLimb(const standin::Scene& scene, const LimbPlan& plan, ItemTable& ta
     const auto& names = qm::solverChannelNames;
     for (const long bone : {upper, middle}) {
         Json& json = table.item(bone);
-        for (const Param param : {Param::Position, Param::Rotation, Param::PivotRotation}) dropChannels(json, param);
+        for (const Param param : {Param::Position, Param::Rotation, Param::PivotRotation})
+            dropChannels(json, param);
     }
     Json& upperJson = table.item(upper);
     upperJson["restLength"] = plan.upperLength;
@@ -634,7 +648,8 @@ void rewireLimb(const standin::Scene& scene, const LimbPlan& plan, ItemTable& ta
         for (const auto& [t, p] : plan.controllerPath)
             keys[0].emplace_back(t, p.x), keys[1].emplace_back(t, p.y), keys[2].emplace_back(t, p.z);
         Json made{{"kind", "object"}, {"name", plan.controller}};
-        for (int c = 0; c < 3; ++c) setKeys(made, Param::Position, c, keys[c]);
+        for (int c = 0; c < 3; ++c)
+            setKeys(made, Param::Position, c, keys[c]);
         table.placeLast(table.add(std::move(made), -1));
     }
 }
@@ -646,8 +661,8 @@ void refuseOverlaps(const standin::Scene& scene, const std::vector<LimbPlan>& pl
             const bool inside = inSubtree(scene, plans[b].upper, plans[a].upper) ||
                                 (plans[a].reuseParent && plans[b].parent == plans[a].parent) ||
                                 (plans[a].reuseParent && plans[b].upper == plans[a].parent);
-            const bool controllerInside = !plans[b].makeController &&
-                                          (inSubtree(scene, scene.findItem(plans[b].controller), plans[a].upper));
+            const bool controllerInside =
+                !plans[b].makeController && (inSubtree(scene, scene.findItem(plans[b].controller), plans[a].upper));
             if (inside || controllerInside)
                 throw CommandError("the limbs of " + quotedName(scene.name(plans[a].upper)) + " and " +
                                    quotedName(scene.name(plans[b].upper)) + " overlap");
@@ -664,7 +679,8 @@ LimbRequest parseLimbRequest(const std::string& text) {
         parts.push_back(text.substr(from, colon - from));
     parts.push_back(text.substr(from));
     for (const std::string& part : parts)
-        if (part.empty()) throw UsageError("--limb " + quotedName(text) + ": a name is empty; give UPPER or UPPER:MIDDLE:END");
+        if (part.empty())
+            throw UsageError("--limb " + quotedName(text) + ": a name is empty; give UPPER or UPPER:MIDDLE:END");
     if (parts.size() == 1) return {parts[0], {}, {}};
     if (parts.size() == 3) return {parts[0], parts[1], parts[2]};
     throw UsageError("--limb " + quotedName(text) + ": give UPPER or UPPER:MIDDLE:END");
@@ -675,12 +691,14 @@ WiredScene wireScene(standin::Host& source, standin::Host& target, const std::st
     const standin::Scene& scene = source.scene();
     std::set<std::string> takenNames;
     std::vector<LimbPlan> plans;
-    for (const LimbRequest& limb : request.limbs) plans.push_back(planLimb(source, limb, request, takenNames));
+    for (const LimbRequest& limb : request.limbs)
+        plans.push_back(planLimb(source, limb, request, takenNames));
     refuseOverlaps(scene, plans);
 
     Json document = Json::parse(savedSceneText(source));
     ItemTable table(document);
-    for (const LimbPlan& plan : plans) rewireLimb(scene, plan, table);
+    for (const LimbPlan& plan : plans)
+        rewireLimb(scene, plan, table);
     table.write();
 
     openSceneText(target, document.dump(2), sceneName);
