@@ -85,7 +85,8 @@ struct Pose {
 class Poses {
 public:
     Poses(const Json& scene, double time, bool rest) : items_(scene.at("items")), time_(time), rest_(rest) {
-        for (std::size_t i = 0; i < items_.size(); ++i) index_[items_[i]["name"].get<std::string>()] = i;
+        for (std::size_t i = 0; i < items_.size(); ++i)
+            index_[items_[i]["name"].get<std::string>()] = i;
     }
 
     Pose operator()(const std::string& name) { return pose(index_.at(name)); }
@@ -121,8 +122,8 @@ private:
         local.position = triple(item, "Position");
         const Json parentRef = item.contains("parent") ? item["parent"] : item.value("owner", Json());
         if (parentRef.is_null()) return local;
-        const Pose parent = pose(parentRef.is_string() ? index_.at(parentRef.get<std::string>())
-                                                       : parentRef.get<std::size_t>());
+        const Pose parent =
+            pose(parentRef.is_string() ? index_.at(parentRef.get<std::string>()) : parentRef.get<std::size_t>());
         return {parent.rotation * local.rotation, parent.rotation * local.position + parent.position};
     }
 
@@ -138,7 +139,9 @@ const Json* itemNamed(const Json& scene, const std::string& name) {
     return nullptr;
 }
 
-Vector3d vectorOf(const Json& triple) { return {triple[0].get<double>(), triple[1].get<double>(), triple[2].get<double>()}; }
+Vector3d vectorOf(const Json& triple) {
+    return {triple[0].get<double>(), triple[1].get<double>(), triple[2].get<double>()};
+}
 
 struct Wired {
     ProcessResult result;
@@ -196,8 +199,8 @@ TEST(WireCommand, KeepsEveryRestPoseAndTurnsTheLimbBonesAlongZ) {
         const double upperLength = (before(limb.middle).position - before(limb.upper).position).norm();
         const double middleLength = (before(limb.end).position - before(limb.middle).position).norm();
         EXPECT_NEAR(middle["drivers"]["Position.Z"]["offset"].get<double>(), upperLength, 1e-12);
-        EXPECT_NEAR(itemNamed(wired.scene, limb.end)->at("drivers")["Position.Z"]["offset"].get<double>(),
-                    middleLength, 1e-12);
+        EXPECT_NEAR(itemNamed(wired.scene, limb.end)->at("drivers")["Position.Z"]["offset"].get<double>(), middleLength,
+                    1e-12);
         EXPECT_EQ(middle["drivers"]["Rotation.P"]["channel"], "AngleArm2");
         EXPECT_EQ(itemNamed(wired.scene, limb.upper)->at("drivers")["Rotation.P"]["channel"], "AngleArm1");
     }
@@ -217,9 +220,9 @@ TEST(WireCommand, PinnedLimbsLandOnTheSourcePath) {
     EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
     EXPECT_TRUE(contains(check.out, "no findings")) << check.out;
 
-    const ProcessResult run = runQuellomark({"run", dir.file("wired.json"), "--json", dir.file("run.json"), "--track",
-                                             "LeftHand", "--track", "LeftArm", "--track", "LeftFoot", "--track",
-                                             "LeftUpLeg"});
+    const ProcessResult run =
+        runQuellomark({"run", dir.file("wired.json"), "--json", dir.file("run.json"), "--track", "LeftHand", "--track",
+                       "LeftArm", "--track", "LeftFoot", "--track", "LeftUpLeg"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const Json samples = Json::parse(readFile(dir.file("run.json"))).at("samples");
     ASSERT_EQ(samples.size(), static_cast<std::size_t>(kFrames));
@@ -233,7 +236,8 @@ TEST(WireCommand, PinnedLimbsLandOnTheSourcePath) {
             Poses pose(source, t, false);
             const Vector3d wrist = pose(limb.end).position;
             const Vector3d shoulder = pose(limb.upper).position;
-            const double length = (pose(limb.middle).position - shoulder).norm() + (wrist - pose(limb.middle).position).norm();
+            const double length =
+                (pose(limb.middle).position - shoulder).norm() + (wrist - pose(limb.middle).position).norm();
             for (int c = 0; c < 3; ++c) {
                 const Json& key = controller.at(std::string("Position.") + "XYZ"[c]).at(frame);
                 EXPECT_DOUBLE_EQ(key[0].get<double>(), t);
@@ -302,6 +306,48 @@ TEST(WireCommand, NamedChains) {
     const ProcessResult check = runQuellomark({"check", dir.file("wired.json")});
     EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
     EXPECT_TRUE(contains(check.out, "end item \"LeftForeArmTwist\"")) << check.out;
+}
+
+// The leg of the rigging guide with its wiring taken out: wire types it back as the guide does, and
+// the wired leg runs exactly as the guide's.
+TEST(WireCommand, RewiresTheGuidesLeg) {
+    TempDir dir;
+    Json leg = Json::parse(readFile(std::string(QM_SOURCE_DIR) + "/examples/leg.json"));
+    Json plain = leg;
+    for (Json& item : plain["items"]) {
+        for (const char* field : {"drivers", "handlers", "groups"})
+            item.erase(field);
+        // Without drivers each joint sits at the tip of the bone above it.
+        if (item["name"] == "Shin") item["motion"]["Position.Z"] = Json::array({{0.0, 0.45}});
+        if (item["name"] == "Foot") item["motion"]["Position.Z"] = Json::array({{0.0, 0.42}});
+    }
+    const Wired wired = wire(dir, plain, {"--limb", "Thigh", "--controller", "FootCtrl"});
+    ASSERT_EQ(wired.result.exitCode, 0) << wired.result.err;
+    EXPECT_TRUE(contains(wired.result.out, "root        \"Hip\" (the upper bone's parent)")) << wired.result.out;
+    for (const Json& item : leg["items"]) {
+        SCOPED_TRACE(item["name"].get<std::string>());
+        const Json& made = *itemNamed(wired.scene, item["name"]);
+        const Json drivers = item.value("drivers", Json::object());
+        for (const auto& [channel, driver] : drivers.items()) {
+            const Json& typed = made.at("drivers").at(channel);
+            EXPECT_EQ(typed["item"], driver["item"]);
+            EXPECT_EQ(typed["groups"], driver["groups"]);
+            EXPECT_EQ(typed["channel"], driver["channel"]);
+            EXPECT_EQ(typed.value("offset", 0.0), driver.value("offset", 0.0)) << channel;
+            EXPECT_EQ(typed.value("factor", 1.0), driver.value("factor", 1.0)) << channel;
+        }
+        EXPECT_EQ(made.value("drivers", Json::object()).size(), drivers.size());
+        if (item.contains("handlers")) {
+            EXPECT_EQ(made.at("handlers").at(0).at("data").size(), item["handlers"][0]["data"].size());
+        }
+    }
+    writeFile(dir.file("leg.json"), leg.dump());
+    for (const char* scene : {"leg.json", "wired.json"}) {
+        const ProcessResult run =
+            runQuellomark({"run", dir.file(scene), "--json", dir.file(std::string(scene) + ".run")});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+    }
+    EXPECT_EQ(readFile(dir.file("wired.json.run")), readFile(dir.file("leg.json.run")));
 }
 
 // What the other commands do with a scene works on a wired one.
