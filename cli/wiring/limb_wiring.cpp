@@ -342,11 +342,11 @@ LimbPlan planLimb(standin::Host& host, const LimbRequest& request, const WireReq
 
     // A parent that sits at the upper joint with nothing else to do is the root; else one is made.
     const ItemId p = plan.parent;
-    plan.reuseParent = p != kNone && scene.kind(p) == standin::ItemKind::Object && scene.children(p).size() == 1 &&
-                       !hasHandlers(host, p) && nameIsUnique(scene, p) &&
-                       channelIsDefault(scene, plan.upper, Param::Position, 0.0) &&
-                       channelIsDefault(scene, p, Param::Rotation, 0.0) &&
-                       channelIsDefault(scene, p, Param::Scale, 1.0) && takenNames.count(scene.name(p)) == 0;
+    plan.reuseParent =
+        p != kNone && scene.kind(p) == standin::ItemKind::Object && scene.children(p).size() == 1 &&
+        !hasHandlers(host, p) && nameIsUnique(scene, p) && channelIsDefault(scene, plan.upper, Param::Position, 0.0) &&
+        channelIsDefault(scene, p, Param::Rotation, 0.0) && channelIsDefault(scene, p, Param::Scale, 1.0) &&
+        channelIsDefault(scene, p, Param::Pivot, 0.0) && takenNames.count(scene.name(p)) == 0;
     if (plan.reuseParent) {
         plan.rootName = scene.name(p);
         plan.rootPivotRotation = anglesOf(mul(plan.frame, rotationOf(scene.keyedParam(p, Param::PivotRotation, t0))));
