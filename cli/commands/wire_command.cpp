@@ -103,12 +103,10 @@ void addWireCommand(CLI::App& app, CommandRunner& runner) {
     pin->excludes(controller);
     addOutputOption(*command, "--save", options->save, "Write the wired scene")->required();
     addPluginOption(*command, options->plugin);
-    command->callback([options, pin, &runner] {
-        options->pinned = pin->count() > 0;
-        runner = [options] {
-            runWire(*options);
-            return 0;
-        };
+    runWhenChosen(*command, runner, options, [pin](const WireOptions& chosen) {
+        WireOptions wire = chosen;
+        wire.pinned = pin->count() > 0;
+        runWire(wire);
     });
 }
 
