@@ -41,7 +41,10 @@ void printLimb(const WiredLimb& limb) {
                     limb.controllerKeys, limb.controllerKeys == 1 ? "" : "s", quotedName(limb.pinnedTo).c_str());
     else
         std::printf("  controller  %s\n", quotedName(limb.controller).c_str());
-    // A Quellomark limb lies straight when the solver's channels hold nothing.
+}
+
+// A Quellomark limb lies straight when the solver's channels hold nothing.
+void warnOfRestBend(const WiredLimb& limb) {
     if (limb.restBendDegrees >= 0.005)
         printWarning(quotedName(limb.upper) + ": the limb is bent by " + fixed(limb.restBendDegrees, 2) +
                      " degrees at rest; its end's rest place moves onto the line of the upper bone");
