@@ -73,9 +73,10 @@ void runWire(const WireOptions& options) {
     const WiredScene wired =
         wireScene(source, target, options.scene == kStandardStream ? "standard input" : options.scene, request);
     sceneFile.write(wired.text);
-    if (!outputs.usesStandardOutput())
-        for (const WiredLimb& limb : wired.limbs)
-            printLimb(limb);
+    for (const WiredLimb& limb : wired.limbs) {
+        if (!outputs.usesStandardOutput()) printLimb(limb);
+        warnOfRestBend(limb);
+    }
     outputs.commitAll();
     printWritten(sceneFile);
 }
