@@ -9,6 +9,7 @@ namespace qm_cli {
 void addCommands(CLI::App& app, CommandRunner& runner) {
     addDemoCommand(app, runner);
     addRunCommand(app, runner);
+    addWireCommand(app, runner);
     addApplyCommand(app, runner);
     addOptionsCommand(app, runner);
     addCurveCommand(app, runner);

@@ -17,6 +17,7 @@ void addCommands(CLI::App& app, CommandRunner& runner);
 void addDemoCommand(CLI::App& app, CommandRunner& runner);
 void addRunCommand(CLI::App& app, CommandRunner& runner);
 void addApplyCommand(CLI::App& app, CommandRunner& runner);
+void addWireCommand(CLI::App& app, CommandRunner& runner);
 void addOptionsCommand(CLI::App& app, CommandRunner& runner);
 void addCurveCommand(CLI::App& app, CommandRunner& runner);
 void addInfoCommand(CLI::App& app, CommandRunner& runner);
