@@ -15,6 +15,8 @@ void addCommands(CLI::App& app, CommandRunner& runner) {
     addInfoCommand(app, runner);
     addCheckCommand(app, runner);
     addViewCommand(app, runner);
+    addImportCommand(app, runner);
+    addExportCommand(app, runner);
     addHelpCommand(app, runner);
 }
 

@@ -22,6 +22,8 @@ void addCurveCommand(CLI::App& app, CommandRunner& runner);
 void addInfoCommand(CLI::App& app, CommandRunner& runner);
 void addCheckCommand(CLI::App& app, CommandRunner& runner);
 void addViewCommand(CLI::App& app, CommandRunner& runner);
+void addImportCommand(CLI::App& app, CommandRunner& runner);
+void addExportCommand(CLI::App& app, CommandRunner& runner);
 void addHelpCommand(CLI::App& app, CommandRunner& runner);
 
 }  // namespace qm_cli

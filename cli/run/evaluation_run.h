@@ -61,9 +61,9 @@ struct RunRecord {
 using SampleSink = std::function<void(const RunRecord& record, const TimeSample& sample)>;
 
 // Evaluates the host's scene at each time in turn and hands every sample to the sink, keeping
-// none: the record returned has no samples. Throws CommandError, before anything is evaluated, when
-// the scene has no instance of the handler or a tracked name names no item. Shows a progress bar
-// with the label, none for an empty label.
+// none: the record returned has no samples (a scene without handler instances gives samples without
+// instances). Throws CommandError, before anything is evaluated, when a tracked name names no item.
+// Shows a progress bar with the label, none for an empty label.
 RunRecord streamRun(standin::Host& host, const std::vector<double>& times, const std::vector<std::string>& trackedNames,
                     const std::string& progressLabel, SampleDetail detail, const SampleSink& sink);
 
