@@ -101,9 +101,11 @@ std::string gltfBytes(const BakedScene& baked, bool binary) {
     if (baked.times.size() > 1) {
         tinygltf::Animation animation;
         animation.name = "quellomark";
+        // The scene's frame rate, which the times in single precision cannot say exactly.
+        animation.extras = tinygltf::Value(tinygltf::Value::Object{{"fps", tinygltf::Value(baked.fps)}});
         std::vector<float> times;
         for (const double t : baked.times)
-            times.push_back(static_cast<float>(t - baked.times.front()));
+            times.push_back(static_cast<float>(t));  // the scene's own times
         const int input = buffers.add(times, 1, true);
         for (std::size_t i = 0; i < items.size(); ++i) {
             std::vector<float> translation, rotation, scale;

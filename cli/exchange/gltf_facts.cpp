@@ -19,7 +19,8 @@ using Json = nlohmann::json;
 
 std::uint32_t littleEndian32(const std::string& bytes, std::size_t at) {
     std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    for (int i = 3; i >= 0; --i)
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
     return value;
 }
 
@@ -30,7 +31,8 @@ std::string gltfJsonText(const std::string& path, const std::string& bytes) {
     if (bytes.size() < 20) throw CommandError(path + ": the binary glTF file is cut off in its header");
     const std::uint32_t version = littleEndian32(bytes, 4);
     const std::uint32_t length = littleEndian32(bytes, 8);
-    if (version != 2) throw CommandError(path + ": a binary glTF file of version " + std::to_string(version) + ", not 2");
+    if (version != 2)
+        throw CommandError(path + ": a binary glTF file of version " + std::to_string(version) + ", not 2");
     if (length > bytes.size()) {
         throw CommandError(path + ": the binary glTF file is cut off (" + std::to_string(bytes.size()) +
                            " bytes of the " + std::to_string(length) + " its header gives)");
@@ -62,7 +64,8 @@ GltfFacts readGltfFacts(const std::string& path) {
     if (!in) throw CommandError(path + ": cannot be read");
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     const Json file = Json::parse(gltfJsonText(path, bytes), nullptr, false);
-    if (file.is_discarded() || !file.is_object()) throw CommandError(path + ": not a glTF file (its JSON does not parse)");
+    if (file.is_discarded() || !file.is_object())
+        throw CommandError(path + ": not a glTF file (its JSON does not parse)");
 
     GltfFacts facts;
     const Json empty = Json::array();
@@ -72,7 +75,8 @@ GltfFacts readGltfFacts(const std::string& path) {
             // Draco and the like compress meshes, which are not imported; others change the nodes.
             const std::string name = extension.is_string() ? extension.get<std::string>() : "";
             if (name != "KHR_draco_mesh_compression" && name != "EXT_meshopt_compression" &&
-                name != "KHR_mesh_quantization" && name != "KHR_texture_transform" && name.rfind("KHR_materials_", 0) != 0)
+                name != "KHR_mesh_quantization" && name != "KHR_texture_transform" &&
+                name.rfind("KHR_materials_", 0) != 0)
                 throw CommandError(path + ": unsupported: the file requires the extension \"" + name + "\"");
         }
     }
@@ -98,6 +102,9 @@ GltfFacts readGltfFacts(const std::string& path) {
         const Json& animations = file["animations"];
         for (std::size_t a = 0; a < animations.size(); ++a) {
             const Json& animation = animations[a];
+            if (animation.contains("extras") && animation["extras"].is_object() &&
+                animation["extras"].contains("fps") && animation["extras"]["fps"].is_number())
+                facts.fps[a] = animation["extras"]["fps"].get<double>();
             if (!animation.contains("channels") || !animation.contains("samplers")) continue;
             const Json& samplers = animation["samplers"];
             if (!samplers.is_array() || !animation["channels"].is_array()) continue;

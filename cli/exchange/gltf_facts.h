@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <set>
 #include <string>
 #include <tuple>
@@ -15,6 +16,8 @@ struct GltfFacts {
     std::size_t morphTargets = 0;
     // (animation, node name, "translation"/"rotation"/"scale") of the samplers that step.
     std::set<std::tuple<std::size_t, std::string, std::string>> stepped;
+    // The frame rate of the scene an animation was exported from, where quellomark wrote it.
+    std::map<std::size_t, double> fps;
 };
 
 // Throws CommandError for a file that is no glTF (a truncated .glb among them) and for motion

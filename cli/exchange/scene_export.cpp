@@ -57,9 +57,8 @@ std::string number(double value) {
     return text;
 }
 
-bool scaleIsOne(const standin::Vec3& s) {
-    return std::abs(s.x - 1.0) < 1e-9 && std::abs(s.y - 1.0) < 1e-9 && std::abs(s.z - 1.0) < 1e-9;
-}
+// The size of a scale as one number: the cube root of its volume.
+double uniformScale(const standin::Vec3& s) { return std::cbrt(std::abs(s.x * s.y * s.z)); }
 
 }  // namespace
 
@@ -72,6 +71,7 @@ BakedScene bakeScene(standin::Host& host, const std::vector<double>& times) {
     BakedScene baked;
     baked.times = times;
     const standin::Scene& scene = host.scene();
+    baked.fps = scene.fps();
     // Depth first, parents before children; an item wire inserted is left out and its children
     // hang from its parent, their motion carrying its own.
     std::vector<standin::ItemId> order;
@@ -147,33 +147,52 @@ std::string bvhText(const BakedScene& baked, std::vector<std::string>& warnings)
         }
     }
     if (roots.empty()) throw CommandError("the scene has no bones, and a BVH file holds only a skeleton");
+    std::vector<bool> joint(items.size(), false);
+    for (std::size_t i = 0; i < items.size(); ++i)
+        joint[i] = items[i].bone;
     if (roots.size() > 1) {
-        throw CommandError("a BVH file holds one skeleton, and the scene has " + std::to_string(roots.size()) +
-                           " (bones \"" + items[roots[0]].name + "\" and \"" + items[roots[1]].name +
-                           "\" head them): export to glTF instead");
+        // Bones that hang from the same object: the object heads the skeleton (FBX's armature).
+        const int owner = items[roots[0]].parent;
+        const bool shared = owner >= 0 && std::all_of(roots.begin(), roots.end(),
+                                                      [&](std::size_t r) { return items[r].parent == owner; });
+        if (!shared) {
+            throw CommandError("a BVH file holds one skeleton, and the scene has " + std::to_string(roots.size()) +
+                               " (bones \"" + items[roots[0]].name + "\" and \"" + items[roots[1]].name +
+                               "\" head them): export to glTF instead");
+        }
+        children[static_cast<std::size_t>(owner)] = roots;
+        joint[static_cast<std::size_t>(owner)] = true;
+        roots = {static_cast<std::size_t>(owner)};
     }
     if (baked.times.empty()) throw CommandError("no times to export");
     const std::size_t root = roots[0];
-
-    // Each joint's transform at each time: the root's in the world, the others' in their parent.
-    const auto transformAt = [&](std::size_t item, std::size_t t) -> const FileTransform& {
-        return item == root ? items[item].world[t] : items[item].local[t];
+    // Each joint's transform at each time: the root's in the world, the others' in their parent,
+    // moved by the parent's scale: BVH has none, so its lengths are the world's.
+    const auto transformAt = [&](std::size_t item, std::size_t t) {
+        if (item == root) return items[item].world[t];
+        FileTransform f = items[item].local[t];
+        const double s = uniformScale(items[static_cast<std::size_t>(items[item].parent)].world[t].scale);
+        f.translation = {f.translation.x * s, f.translation.y * s, f.translation.z * s};
+        return f;
     };
-    bool scaled = false;
+    bool uneven = false;
     std::vector<bool> moves(items.size(), false);
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (!items[i].bone) continue;
+        if (!joint[i]) continue;
+        const FileTransform f0 = transformAt(i, 0);
         for (std::size_t t = 0; t < baked.times.size(); ++t) {
-            const FileTransform& f = transformAt(i, t);
-            const FileTransform& f0 = transformAt(i, 0);
-            scaled = scaled || !scaleIsOne(f.scale);
+            const FileTransform f = transformAt(i, t);
+            const standin::Vec3& w = items[i].world[t].scale;
+            const double s = uniformScale(w);
+            uneven = uneven || std::abs(std::abs(w.x) - s) > 1e-6 * s || std::abs(std::abs(w.y) - s) > 1e-6 * s ||
+                     std::abs(std::abs(w.z) - s) > 1e-6 * s;
             const double d = std::abs(f.translation.x - f0.translation.x) +
                              std::abs(f.translation.y - f0.translation.y) +
                              std::abs(f.translation.z - f0.translation.z);
             moves[i] = moves[i] || d > 0.0;
         }
     }
-    if (scaled) warnings.push_back("BVH holds no scale: the skeleton's scales other than 1 are left out");
+    if (uneven) warnings.push_back("BVH holds no scale: the skeleton's scales that differ along its axes are left out");
 
     std::string text = "HIERARCHY\n";
     std::vector<std::size_t> written;  // the joints in the order their channels are written
@@ -197,7 +216,9 @@ std::string bvhText(const BakedScene& baked, std::vector<std::string>& warnings)
         }
         const BakedItem& item = items[step.item];
         text += indent + (step.item == root ? "ROOT " : "JOINT ") + item.name + "\n" + indent + "{\n";
-        text += indent + "  " + offset(transformAt(step.item, 0).translation);
+        // The root's position channels place it absolutely (readers differ on whether they add its
+        // offset, so that is 0); a joint's offset is where it rests in its parent.
+        text += indent + "  " + offset(step.item == root ? standin::Vec3{} : transformAt(step.item, 0).translation);
         const bool positions = step.item == root || moves[step.item];
         text += indent + (positions ? "  CHANNELS 6 Xposition Yposition Zposition Zrotation Xrotation Yrotation\n"
                                     : "  CHANNELS 3 Zrotation Xrotation Yrotation\n");
@@ -207,18 +228,20 @@ std::string bvhText(const BakedScene& baked, std::vector<std::string>& warnings)
             // The end site along the joint's own offset, as long as its rest length.
             const standin::Vec3 own = transformAt(step.item, 0).translation;
             const double length = std::sqrt(own.x * own.x + own.y * own.y + own.z * own.z);
+            const double rest = item.restLength * uniformScale(item.world[0].scale);
             const standin::Vec3 tip =
                 length > 0.0 && step.item != root
-                    ? standin::Vec3{own.x / length * item.restLength, own.y / length * item.restLength,
-                                    own.z / length * item.restLength}
-                    : standin::Vec3{0.0, item.restLength, 0.0};
+                    ? standin::Vec3{own.x / length * rest, own.y / length * rest, own.z / length * rest}
+                    : standin::Vec3{0.0, rest, 0.0};
             text += indent + "  End Site\n" + indent + "  {\n" + indent + "    " + offset(tip) + indent + "  }\n";
         }
         for (auto it = children[step.item].rbegin(); it != children[step.item].rend(); ++it)
             steps.push_back({*it, step.depth + 1, false});
     }
 
-    const double frameTime = baked.times.size() > 1 ? baked.times[1] - baked.times[0] : 1.0 / 30.0;
+    const std::size_t n = baked.times.size();
+    const double frameTime =
+        n > 1 ? (baked.times[n - 1] - baked.times[0]) / static_cast<double>(n - 1) : 1.0 / baked.fps;
     text += "MOTION\nFrames: " + std::to_string(baked.times.size()) + "\nFrame Time: " + number(frameTime) + "\n";
     std::vector<standin::Vec3> previous(items.size());
     constexpr double degrees = 180.0 / std::numbers::pi;

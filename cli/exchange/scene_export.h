@@ -21,6 +21,7 @@ struct BakedItem {
 
 struct BakedScene {
     std::vector<double> times;
+    double fps = 30.0;  // the scene's
     std::vector<BakedItem> items;
     std::size_t foldedItems = 0;  // items wire inserted, left out
 };

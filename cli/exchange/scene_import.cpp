@@ -95,6 +95,8 @@ Rest restOf(const aiMatrix4x4& m) {
 
 ImportedScene importScene(const ImportRequest& request) {
     const std::string& path = request.path;
+    if (request.fps && (!std::isfinite(*request.fps) || *request.fps <= 0.0 || *request.fps > standin::kMaxFps))
+        throw UsageError("--fps must be a number in (0, " + std::to_string(static_cast<int>(standin::kMaxFps)) + "]");
     const Format format = formatOf(path);
     std::error_code code;
     if (!std::filesystem::is_regular_file(standin::nativePath(path), code)) throw CommandError(path + ": no such file");
@@ -276,8 +278,15 @@ ImportedScene importScene(const ImportRequest& request) {
     // Frame rate: the file's (BVH's frame time, FBX's frame rate), else the keys' spacing.
     const double ticks = clip && clip->mTicksPerSecond > 0.0 ? clip->mTicksPerSecond : 1.0;
     double fps = 30.0;
+    const auto written = clip ? gltf.fps.find(*report.clip) : gltf.fps.end();
     if (clip && (format == Format::Bvh || format == Format::Fbx) && clip->mTicksPerSecond > 0.0) {
         fps = clip->mTicksPerSecond;
+        // assimp reads BVH's frame time in single precision: a rate within its error of a whole
+        // number is that number (0.04 s is 25 fps, where a file's 0.0083333 s stays 120.0005).
+        if (std::abs(fps - std::round(fps)) < 1e-6 * fps) fps = std::round(fps);
+        report.fpsFromFile = true;
+    } else if (written != gltf.fps.end()) {
+        fps = written->second;  // a glTF file that quellomark exported
         report.fpsFromFile = true;
     } else if (clip) {
         double step = 0.0;
@@ -300,7 +309,7 @@ ImportedScene importScene(const ImportRequest& request) {
         report.fpsFromFile = false;
     }
     if (!std::isfinite(fps) || fps <= 0.0 || fps > standin::kMaxFps)
-        throw CommandError("--fps must be a number in (0, " + std::to_string(static_cast<int>(standin::kMaxFps)) + "]");
+        throw CommandError(path + ": a frame rate of " + std::to_string(fps) + " fps, which a scene cannot have");
     s.setFps(fps);
     report.fps = fps;
 
@@ -316,6 +325,13 @@ ImportedScene importScene(const ImportRequest& request) {
         start = std::min(start, t);
         end = std::max(end, t);
         anyKey = true;
+    };
+    // A key's time in seconds: on the frame it stands for where the file, in single precision,
+    // puts it within a thousandth of a frame of one.
+    const auto keyTime = [&](double fileTime) {
+        const double t = fileTime / ticks;
+        const double frame = std::round(t * fps);
+        return std::abs(t * fps - frame) < 1e-3 ? frame / fps : t;
     };
     const auto setKeys = [&](standin::ItemId item, standin::Param param, int component,
                              std::vector<standin::KeyData> keys) {
@@ -344,7 +360,7 @@ ImportedScene importScene(const ImportRequest& request) {
             const standin::KeyShape shape = shapeFor("translation");
             std::vector<standin::KeyData> k[3];
             for (unsigned n = 0; n < ch->mNumPositionKeys; ++n) {
-                const double t = ch->mPositionKeys[n].mTime / ticks;
+                const double t = keyTime(ch->mPositionKeys[n].mTime);
                 const aiVector3D& v = ch->mPositionKeys[n].mValue;
                 const standin::Vec3 p = fileToHostPoint({v.x, v.y, v.z});
                 for (int c = 0; c < 3; ++c)
@@ -362,7 +378,7 @@ ImportedScene importScene(const ImportRequest& request) {
             std::vector<standin::KeyData> k[3];
             standin::Vec3 previous;
             for (unsigned n = 0; n < ch->mNumRotationKeys; ++n) {
-                const double t = ch->mRotationKeys[n].mTime / ticks;
+                const double t = keyTime(ch->mRotationKeys[n].mTime);
                 const aiQuaternion& q = ch->mRotationKeys[n].mValue;
                 standin::Vec3 hpb = fileRotationToHpb({q.w, q.x, q.y, q.z});
                 if (n > 0) hpb = nearestHpb(hpb, previous);
@@ -380,7 +396,7 @@ ImportedScene importScene(const ImportRequest& request) {
             const standin::KeyShape shape = shapeFor("scale");
             std::vector<standin::KeyData> k[3];
             for (unsigned n = 0; n < ch->mNumScalingKeys; ++n) {
-                const double t = ch->mScalingKeys[n].mTime / ticks;
+                const double t = keyTime(ch->mScalingKeys[n].mTime);
                 const aiVector3D& v = ch->mScalingKeys[n].mValue;
                 const double sv[3] = {v.x, v.y, v.z};
                 for (int c = 0; c < 3; ++c)
