@@ -32,7 +32,8 @@ struct Point {
 double distance(const Point& a, const Point& b) { return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z); }
 
 void requireModels() {
-    if (!std::filesystem::exists(kModels + "/BVH/01_01.bvh")) GTEST_FAIL() << "assimp-testmodels is not installed (scripts/setup.sh)";
+    if (!std::filesystem::exists(kModels + "/BVH/01_01.bvh"))
+        GTEST_FAIL() << "assimp-testmodels is not installed (scripts/setup.sh)";
 }
 
 ProcessResult importFile(const std::string& file, const std::string& scene, std::vector<std::string> extra = {}) {
@@ -57,7 +58,8 @@ struct TrackedRun {
 TrackedRun trackedRun(const std::string& scene, const std::vector<std::string>& names,
                       const std::vector<std::string>& range = {}) {
     std::vector<std::string> args{"run", scene, "--json", "-"};
-    for (const std::string& name : names) args.insert(args.end(), {"--track", name});
+    for (const std::string& name : names)
+        args.insert(args.end(), {"--track", name});
     args.insert(args.end(), range.begin(), range.end());
     const ProcessResult run = runQuellomark(args);
     EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -66,7 +68,8 @@ TrackedRun trackedRun(const std::string& scene, const std::vector<std::string>& 
     for (const Json& sample : json.at("samples")) {
         out.times.push_back(sample.at("time"));
         std::map<std::string, Point> at;
-        for (const auto& [name, p] : sample.at("tracked").items()) at[name] = {p[0], p[1], p[2]};
+        for (const auto& [name, p] : sample.at("tracked").items())
+            at[name] = {p[0], p[1], p[2]};
         out.positions.push_back(at);
     }
     return out;
@@ -110,15 +113,18 @@ BvhFile readBvh(const std::string& path) {
             in >> n;
             auto& channels = bvh.joints[static_cast<std::size_t>(open.back())].channels;
             channels.resize(static_cast<std::size_t>(n));
-            for (std::string& c : channels) in >> c;
+            for (std::string& c : channels)
+                in >> c;
         }
     }
     std::size_t count = 0, frameCount = 0;
-    for (const BvhJoint& j : bvh.joints) count += j.channels.size();
+    for (const BvhJoint& j : bvh.joints)
+        count += j.channels.size();
     in >> word >> frameCount >> word >> word >> bvh.frameTime;
     bvh.frames.assign(frameCount, std::vector<double>(count));
     for (auto& frame : bvh.frames)
-        for (double& v : frame) in >> v;
+        for (double& v : frame)
+            in >> v;
     return bvh;
 }
 
@@ -127,7 +133,8 @@ Column product(const Column& a, const Column& b) {
     Column r{};
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
-            for (int k = 0; k < 4; ++k) r[i][j] += a[i][k] * b[k][j];
+            for (int k = 0; k < 4; ++k)
+                r[i][j] += a[i][k] * b[k][j];
     return r;
 }
 Column axisRotation(char axis, double degrees) {
@@ -159,7 +166,8 @@ std::map<std::string, Point> bvhPositions(const BvhFile& bvh, std::size_t frame)
                 local = product(local, axisRotation(channel[0], v));
             }
         }
-        for (int k = 0; k < 3; ++k) local[k][3] = t[k];
+        for (int k = 0; k < 3; ++k)
+            local[k][3] = t[k];
         world[j] = joint.parent < 0 ? local : product(world[static_cast<std::size_t>(joint.parent)], local);
         if (!joint.name.empty()) out[joint.name] = {world[j][0][3], world[j][1][3], world[j][2][3]};
     }
@@ -230,7 +238,8 @@ TEST_P(ExchangeModels, RoundTripKeepsEveryJoint) {
     const TrackedRun original = trackedRun(dir.file("scene.json"), bones, range);
     double size = 1.0;
     for (const auto& at : original.positions)
-        for (const auto& [name, p] : at) size = std::max({size, std::abs(p.x), std::abs(p.y), std::abs(p.z)});
+        for (const auto& [name, p] : at)
+            size = std::max({size, std::abs(p.x), std::abs(p.y), std::abs(p.z)});
 
     for (const char* extension : {".glb", ".gltf", ".bvh"}) {
         SCOPED_TRACE(extension);
@@ -248,7 +257,8 @@ TEST_P(ExchangeModels, RoundTripKeepsEveryJoint) {
             // BVH starts at 0 and holds its frame time in single precision.
             const double start = std::string(extension) == ".bvh" ? original.times.front() : 0.0;
             EXPECT_NEAR(back.times[t], original.times[t] - start, 1e-6);
-            for (const auto& [name, p] : original.positions[t]) worst = std::max(worst, distance(p, back.positions[t].at(name)));
+            for (const auto& [name, p] : original.positions[t])
+                worst = std::max(worst, distance(p, back.positions[t].at(name)));
         }
         EXPECT_LT(worst, 1e-5 * size);
     }
@@ -292,7 +302,8 @@ TEST(ExchangeExport, BvhOfSolvedLimbReadByAssimp) {
     ASSERT_EQ(scene->mNumAnimations, 1u);
     const aiAnimation& clip = *scene->mAnimations[0];
     std::map<std::string, const aiNodeAnim*> channels;
-    for (unsigned c = 0; c < clip.mNumChannels; ++c) channels[clip.mChannels[c]->mNodeName.C_Str()] = clip.mChannels[c];
+    for (unsigned c = 0; c < clip.mNumChannels; ++c)
+        channels[clip.mChannels[c]->mNodeName.C_Str()] = clip.mChannels[c];
     const aiNode* hand = scene->mRootNode->FindNode("Hand");
     ASSERT_NE(hand, nullptr);
     ASSERT_EQ(channels.at("Hand")->mNumRotationKeys, run.times.size());
@@ -332,16 +343,20 @@ TEST(ExchangeExport, FoldsInsertedRootsIntoTheirChildren) {
     for (Json& item : items)
         if (item["name"] == "UpperArm") item["parent"] = "UpperArm_qmRoot";
     writeFile(dir.file("wired.json"), scene.dump());
-    ASSERT_EQ(runQuellomark({"run", dir.file("wired.json"), "--track", "Hand", "--json", dir.file("run.json")}).exitCode, 0)
+    ASSERT_EQ(
+        runQuellomark({"run", dir.file("wired.json"), "--track", "Hand", "--json", dir.file("run.json")}).exitCode, 0)
         << "the hand-made scene does not load";
 
     const ProcessResult exported = runQuellomark({"export", dir.file("wired.json"), "--out", dir.file("arm.gltf")});
     ASSERT_EQ(exported.exitCode, 0) << exported.err;
     const Json gltf = Json::parse(readFile(dir.file("arm.gltf")));
     std::vector<std::string> names;
-    for (const Json& node : gltf.at("nodes")) names.push_back(node.at("name"));
+    for (const Json& node : gltf.at("nodes"))
+        names.push_back(node.at("name"));
     EXPECT_EQ(std::count(names.begin(), names.end(), "UpperArm_qmRoot"), 0);
-    const auto index = [&](const std::string& name) { return std::find(names.begin(), names.end(), name) - names.begin(); };
+    const auto index = [&](const std::string& name) {
+        return std::find(names.begin(), names.end(), name) - names.begin();
+    };
     const Json& shoulder = gltf.at("nodes").at(static_cast<std::size_t>(index("Shoulder")));
     ASSERT_TRUE(shoulder.contains("children"));
     EXPECT_NE(std::find(shoulder["children"].begin(), shoulder["children"].end(), index("UpperArm")),
@@ -353,7 +368,8 @@ TEST(ExchangeExport, FoldsInsertedRootsIntoTheirChildren) {
     const TrackedRun back = trackedRun(dir.file("back.json"), {"UpperArm", "Forearm", "Hand"});
     ASSERT_EQ(back.times.size(), wired.times.size());
     for (std::size_t t = 0; t < wired.times.size(); ++t)
-        for (const auto& [name, p] : wired.positions[t]) EXPECT_LT(distance(p, back.positions[t].at(name)), 1e-5) << name;
+        for (const auto& [name, p] : wired.positions[t])
+            EXPECT_LT(distance(p, back.positions[t].at(name)), 1e-5) << name;
 }
 
 // ---- bad files: one line that says what is wrong, and nothing written ---------------------
@@ -393,7 +409,8 @@ const BadFileCase kBadFiles[] = {
                        "channels": [{"sampler": 0, "target": {"node": 0, "path": "rotation"}}]}]})",
      "unsupported: animation 0 moves node \"A\" with a cubic spline sampler"},
     {"RequiredExtension", "extension.gltf",
-     std::string(kOneNode) + R"(, "extensionsUsed": ["KHR_physics_rigid_bodies"], "extensionsRequired": ["KHR_physics_rigid_bodies"]})",
+     std::string(kOneNode) +
+         R"(, "extensionsUsed": ["KHR_physics_rigid_bodies"], "extensionsRequired": ["KHR_physics_rigid_bodies"]})",
      "unsupported: the file requires the extension \"KHR_physics_rigid_bodies\""},
     {"TruncatedBinary", "cut.glb", "", "the binary glTF file is cut off"},
     {"TruncatedBvh", "cut.bvh", "HIERARCHY\nROOT Hips\n{\n  OFFSET 0 0 0\n  CHANNELS 6 Xposition", "cut.bvh: "},
