@@ -90,7 +90,9 @@ protected:
     // Runs the scene over the frames (none: the whole scene), writing the JSON and the saved scene.
     void runChunk(const std::string& scene, const std::string& frames, const std::string& stem,
                   const std::vector<std::string>& more = {}) {
-        std::vector<std::string> args{"run", scene, "--json", dir.file(stem + ".json"), "--csv", dir.file(stem + ".csv"),
+        std::vector<std::string> args{"run",    scene,
+                                      "--json", dir.file(stem + ".json"),
+                                      "--csv",  dir.file(stem + ".csv"),
                                       "--save", dir.file(stem + "_scene.json")};
         if (!frames.empty()) args.insert(args.end(), {"--frames", frames});
         args.insert(args.end(), more.begin(), more.end());
@@ -103,8 +105,8 @@ protected:
 };
 
 TEST_F(ChunkTest, EveryChunkGivesTheWholeRunsKeysAndRotationsAndMergesIntoIt) {
-    const std::vector<std::vector<int>> splits{{13}, {1, 30}, {12, 13, 48, 49, 50}, {7, 14, 21, 28, 35, 42, 49, 56},
-                                               {60}};
+    const std::vector<std::vector<int>> splits{
+        {13}, {1, 30}, {12, 13, 48, 49, 50}, {7, 14, 21, 28, 35, 42, 49, 56}, {60}};
     for (const Rig& rig : rigs) {
         SCOPED_TRACE(rig.name);
         runChunk(rig.scene, "", "whole");
@@ -152,8 +154,8 @@ TEST_F(ChunkTest, EveryChunkGivesTheWholeRunsKeysAndRotationsAndMergesIntoIt) {
                 csvs.push_back(dir.file(stem + ".csv"));
                 scenes.push_back(dir.file(stem + "_scene.json"));
             }
-            for (const auto& [args, wholeFile] :
-                 {std::pair{jsons, "whole.json"}, std::pair{csvs, "whole.csv"}, std::pair{scenes, "whole_scene.json"}}) {
+            for (const auto& [args, wholeFile] : {std::pair{jsons, "whole.json"}, std::pair{csvs, "whole.csv"},
+                                                  std::pair{scenes, "whole_scene.json"}}) {
                 const ProcessResult merged = runQuellomark(args);
                 ASSERT_EQ(merged.exitCode, 0) << merged.err;
                 EXPECT_EQ(readFile(args[1]), readFile(dir.file(wholeFile))) << args[1];
@@ -208,7 +210,8 @@ TEST(ChunkTimes, FramesStepsAndWarnings) {
     EXPECT_EQ(times({"--frames", "88:"}), (std::vector<double>{88.0 / 30, 89.0 / 30, 90.0 / 30}));
     EXPECT_EQ(times({"--frames", ":1"}), (std::vector<double>{0.0, 1.0 / 30}));
     // 0.3 / 0.1 is 2.9999999999999996: the third step of the whole run, 0 + 3 * 0.1.
-    EXPECT_EQ(times({"--from", "0.3", "--to", "0.5", "--step", "0.1"}), (std::vector<double>{3 * 0.1, 4 * 0.1, 5 * 0.1}));
+    EXPECT_EQ(times({"--from", "0.3", "--to", "0.5", "--step", "0.1"}),
+              (std::vector<double>{3 * 0.1, 4 * 0.1, 5 * 0.1}));
     EXPECT_EQ(times({"--from", "0.3", "--to", "0.5", "--step", "0.1", "--no-pre-roll"}),
               (std::vector<double>{0.3, 0.3 + 0.1, 0.3 + 2 * 0.1}));
     times({"--from", "0.44", "--to", "0.5"}, &err);
@@ -218,9 +221,9 @@ TEST(ChunkTimes, FramesStepsAndWarnings) {
     times({"--from", "0.05", "--to", "0.1", "--fps", "10"}, &err);
     EXPECT_NE(err.find("lies between the times of --fps 10"), std::string::npos) << err;
 
-    for (const std::vector<std::string>& bad : {std::vector<std::string>{"--frames", "13-60"},
-                                                std::vector<std::string>{"--frames", "1.5:3"},
-                                                std::vector<std::string>{"--frames", "1:2", "--from", "0"}}) {
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"--frames", "13-60"}, std::vector<std::string>{"--frames", "1.5:3"},
+          std::vector<std::string>{"--frames", "1:2", "--from", "0"}}) {
         std::vector<std::string> args{"run", demoScenePath(), "--json", "-"};
         args.insert(args.end(), bad.begin(), bad.end());
         const ProcessResult result = runQuellomark(args);
@@ -243,12 +246,13 @@ protected:
         writeFlippingLeg(dir->file("leg.json"));
         Json moved = Json::parse(readFile(dir->file("leg.json")));
         for (Json& item : moved.at("items"))
-            if (item.at("name") == "FootCtrl") item["motion"]["Position.X"] = Json::array({Json{{"time", 0.0}, {"value", 0.3}}});
+            if (item.at("name") == "FootCtrl")
+                item["motion"]["Position.X"] = Json::array({Json{{"time", 0.0}, {"value", 0.3}}});
         writeFile(dir->file("moved.json"), moved.dump(2));
         writeFile(dir->file("notes.txt"), "frames 0 to 20\n");
         const auto run = [](const std::string& scene, const std::vector<std::string>& range, const std::string& stem) {
-            std::vector<std::string> args{"run",    dir->file(scene),           "--json", dir->file(stem + ".json"),
-                                          "--csv",  dir->file(stem + ".csv"),   "--save", dir->file(stem + "_s.json")};
+            std::vector<std::string> args{"run",   dir->file(scene),         "--json", dir->file(stem + ".json"),
+                                          "--csv", dir->file(stem + ".csv"), "--save", dir->file(stem + "_s.json")};
             args.insert(args.end(), range.begin(), range.end());
             const ProcessResult result = runQuellomark(args);
             ASSERT_EQ(result.exitCode, 0) << result.err;
