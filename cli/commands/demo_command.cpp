@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "cli/text/command_error.h"
 #include "cli/commands/command_options.h"
@@ -143,14 +145,17 @@ void runDemo(const DemoOptions& options) {
 
     openSceneText(host, demoSceneText(), kDemoSceneName);
     const EvaluationTimes times = evaluationTimes({}, host.scene());
-    const RunRecord record = evaluateRun(host, times, {}, "demo");
+    // The page takes each time's skeleton from the host as the run evaluates it.
+    ViewMotion motion;
+    std::vector<TimeSample> samples;
+    RunRecord record =
+        streamRun(host, times, {}, "demo", SampleDetail::Full, [&](const RunRecord& running, const TimeSample& sample) {
+            samples.push_back(sample);
+            if (out.view) motion.add(host, running, sample);
+        });
+    record.samples = std::move(samples);
     out.scene->write(savedSceneText(host));
-    if (out.view) {
-        ViewMotion motion;
-        for (const TimeSample& sample : record.samples)
-            motion.add(host, record, sample);
-        writeViewPage(*out.view, motion, {kDemoSceneName, record.fps});
-    }
+    if (out.view) writeViewPage(*out.view, motion, {kDemoSceneName, record.fps});
     const std::size_t instance = 0;
     const InstanceSample& first = record.samples.front().instances[instance];
     if (!first.chain.complete) throw CommandError("the demonstration rig did not bind: its chain is not complete");
