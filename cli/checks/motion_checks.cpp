@@ -47,8 +47,13 @@ struct Quantity {
     bool wraps;  // an angle of the root, for which -pi and pi are one
 };
 constexpr Quantity kQuantities[] = {
-    {"AngleArm1", true, false}, {"AngleArm2", true, false}, {"ZPosArm2", false, false}, {"ZPosArm3", false, false},
-    {"heading", true, true},    {"pitch", true, true},      {"bank", true, true},
+    {solverChannelName(SolverChannel::AngleArm1), true, false},
+    {solverChannelName(SolverChannel::AngleArm2), true, false},
+    {solverChannelName(SolverChannel::ZPosArm2), false, false},
+    {solverChannelName(SolverChannel::ZPosArm3), false, false},
+    {"heading", true, true},
+    {"pitch", true, true},
+    {"bank", true, true},
 };
 constexpr std::size_t kRotationQuantity = 4;
 
