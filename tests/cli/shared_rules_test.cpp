@@ -1,5 +1,6 @@
 // The rules the command repeats from the plug-in, against the plug-in file itself: where the
-// default end item lies, and where each setting stands in the instance's block.
+// default end item lies, where each setting stands in the instance's block, the panel's stretch
+// fields and the stretch settings a new instance starts with.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,8 +11,10 @@
 #include "cli/session/host_session.h"
 #include "cli/session/instance_settings.h"
 #include "cli/session/limb_chain.h"
+#include "cli/session/stretch_curve.h"
 #include "host/interface_record.h"
 #include "record/product_names.h"
+#include "solver/two_bone_job.h"
 #include "standin/panels/panel_system.h"
 
 namespace qm_cli {
@@ -30,8 +33,10 @@ struct ChainCase {
 };
 
 const ChainCase kChains[] = {
-    {"b", "", R"(no end item: "Root" > "G1" has no child, and the end bone is the third generation below the root along first children)"},
-    {"bb", "", R"(no end item: "Root" > "G1" > "G2" has no child, and the end bone is the third generation below the root along first children)"},
+    {"b", "",
+     R"(no end item: "Root" > "G1" has no child, and the end bone is the third generation below the root along first children)"},
+    {"bb", "",
+     R"(no end item: "Root" > "G1" > "G2" has no child, and the end bone is the third generation below the root along first children)"},
     {"bbb", "G3", ""},
     {"bbbb", "G3", ""},
     {"bbbbb", "G3", ""},
@@ -116,6 +121,25 @@ TEST(SharedRules, TheCommandReadsAndWritesEachSettingWhereThePluginKeepsIt) {
     const standin::PanelSnapshot shown = openPanel({});
     EXPECT_EQ(field(shown, qm::autoStretchLabel), 0.375);
     EXPECT_EQ(field(shown, qm::maxStretchLabel), 0.625);
+}
+
+// The curve command plots, unless told otherwise, what a newly applied handler holds (in single
+// precision, as the instance keeps its settings); a two-bone job not given settings solves with them.
+TEST(SharedRules, TheCurveCommandAndTheJobStartFromANewInstancesSettings) {
+    standin::Host host;
+    openPlugin(host, QM_PLUGIN_PATH);
+    const ItemId root = host.scene().createItem(ItemKind::Object, "Root");
+    std::string error;
+    const standin::InstanceId instance = host.applyHandler(root, kHandlerServer, error, false);
+    ASSERT_NE(instance, 0) << error;
+    const auto held = readInstanceSettings(host, instance);
+    ASSERT_TRUE(held.has_value());
+    const CurveSettings curve;
+    EXPECT_EQ(held->autoStretch, static_cast<float>(curve.autoStretch));
+    EXPECT_EQ(held->maxStretch, static_cast<float>(curve.maxStretch));
+    const qm::TwoBoneInput job;
+    EXPECT_EQ(held->autoStretch, static_cast<float>(job.autoStretch));
+    EXPECT_EQ(held->maxStretch, static_cast<float>(job.maxStretch));
 }
 
 }  // namespace
