@@ -5,13 +5,12 @@
 #include <cstddef>
 
 #include "services/service_calls.h"
-#include "solver/two_bone_solve.h"
+#include "solver/two_bone_job.h"
 
 namespace qm {
 namespace {
 
-// An envelope list read once: the key writes call into the host, after which the compiler would
-// read a list's bounds again.
+// An envelope list whose bounds are read once for its writes.
 struct EnvelopeList {
     const HostEnvelope* entries;
     std::size_t count;
@@ -48,13 +47,11 @@ void solveLimb(const HostChannelInfo* channels, const HostEnvelopeFuncs* envelop
     if (!(probe == 0.0f)) {
         return;
     }
-    // Widened before the writes, so that no single-precision value waits in memory across a call.
     double angleKeys[3] = {angles[0], angles[1], angles[2]};
     double offsetKeys[3] = {offsets[0], offsets[1], offsets[2]};
     const KeyWrites keys(envelopes);
     if (instance.angleEnvelopes.size() >= 3 && instance.offsetEnvelopes.size() >= 3) {
-        // A bound rig's lists, whose bounds need no test before each write; written out, as a loop
-        // of six calls costs a counter kept across them.
+        // A bound rig's lists, whose bounds need no test before each write.
         const HostEnvelope* const angleTargets = instance.angleEnvelopes.data();
         const HostEnvelope* const offsetTargets = instance.offsetEnvelopes.data();
         keys.setOrCreate(angleTargets[0], time, angleKeys[0]);

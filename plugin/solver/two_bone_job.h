@@ -1,8 +1,11 @@
-// The two-bone solve as a job of plain numbers: the distance to reach, the two rest lengths and
-// the stretch settings in; the two bend angles, the two stretch offsets and the region of the
-// solve out. No host, no instance: the limb solve, the command and the tests all call it.
+// The two-bone job: the solve with soft and capped stretching on plain numbers. The distance to
+// reach, the two rest lengths and the stretch settings in; the two bend angles, the two stretch
+// offsets and the region of the solve out. Its named constants, its regions, the limb's triangle
+// and the soft falloff are here; no host, no instance: the limb solve, the command and the tests
+// all call it.
 #pragma once
 
+#include <cmath>
 #include <numbers>
 
 namespace qm {
@@ -50,7 +53,7 @@ struct TwoBoneOutput {
     TwoBoneRegion region = TwoBoneRegion::bent;
 };
 
-// solveTwoBone (solver/two_bone_solve.h) takes a TwoBoneInput and gives a TwoBoneOutput.
+// solveTwoBone, at the end of this file, takes a TwoBoneInput and gives a TwoBoneOutput.
 
 // The distances where the solve changes region, for a rest chain of the given length: what the
 // settings mean to a rigger. They follow the solve's rules; the solve itself compares the reach
@@ -63,5 +66,127 @@ struct TwoBoneLimits {
 };
 
 TwoBoneLimits twoBoneLimits(double restChain, double stretch, double autoStretch, double maxStretch) noexcept;
+
+// The limb's triangle: bend angles by the law of cosines, the soft falloff and the length of the
+// chain at a scale.
+
+struct TriangleAngles {
+    double a0 = 0.0;  // minus the angle between the sides a and b
+    double a1 = 0.0;  // pi minus the angle between the sides b and c
+};
+
+namespace triangle_sides {
+
+inline double sideProductDivisor(double twiceProduct) noexcept {
+    return std::fabs(twiceProduct) < vanishingSideProduct ? standInDivisor : twiceProduct;
+}
+
+inline double clampedCosine(double numerator, double twiceProduct) noexcept {
+    double cosine = numerator / sideProductDivisor(twiceProduct);
+    if (cosine > 1.0) {
+        cosine = 1.0;
+    } else if (cosine < -1.0) {
+        cosine = -1.0;
+    }
+    return cosine;
+}
+
+// The cosines of the angle between the sides a and b, and of the one between b and c.
+inline double upperCosine(double a, double b, double c) noexcept {
+    return clampedCosine(c * c - a * a - b * b, 2.0 * a * b);
+}
+inline double middleCosine(double a, double b, double c) noexcept {
+    return clampedCosine(a * a - b * b - c * c, 2.0 * b * c);
+}
+
+}  // namespace triangle_sides
+
+// a: the distance to reach; b, c: the first and second bone's lengths.
+TriangleAngles lawOfCosinesAngles(double a, double b, double c) noexcept;
+// The cosine whose arccosine is a1 (clamped to [-1, 1]), and the whole with a1 already known: a
+// pose that looks at the bend before it keeps the angles takes the upper bone's arccosine only
+// when it keeps them.
+inline double middleBendCosine(double a, double b, double c) noexcept { return triangle_sides::middleCosine(a, b, c); }
+TriangleAngles lawOfCosinesAngles(double a, double b, double c, double middleBend) noexcept;
+// The soft falloff (softFalloffRate, softFalloffFloor) of the excess a - (b + c).
+double softStretchFalloff(double a, double b, double c) noexcept;
+// k times the upper length, plus k times the middle length.
+inline double chainLength(double upperLength, double middleLength, double k) noexcept {
+    double total = 0.0;
+    total += k * upperLength;
+    total += k * middleLength;
+    return total;
+}
+
+// The pose of each region, and the solve that picks the region.
+
+namespace two_bone_poses {
+
+inline void setAngles(TwoBoneOutput& output, const TriangleAngles& angles) noexcept {
+    output.upperAngle = angles.a0;
+    output.middleAngle = angles.a1;
+}
+
+// The controller beyond the chain at scale k (chainK long): lengthen, capped at maxStretch of the
+// chain.
+inline TwoBoneOutput stretchedPose(const TwoBoneInput& in, double k, double chainK, double excess) noexcept {
+    TwoBoneOutput out;
+    const double most = chainK * in.maxStretch;
+    if (most < excess) {
+        // Capped: straight at the controller and short of it; the bones scale by Stretch, not k.
+        out.middleOffset = (in.stretch - 1.0) * in.upperLength + most / 2.0;
+        out.endOffset = (in.stretch - 1.0) * in.middleLength + most / 2.0;
+        out.region = TwoBoneRegion::capped;
+        return out;
+    }
+    const double half = excess / 2.0;
+    out.middleOffset = (k - 1.0) * in.upperLength + half;
+    out.endOffset = (k - 1.0) * in.middleLength + half;
+    out.region = TwoBoneRegion::stretching;
+    if (chainLength(in.upperLength, in.middleLength, softStretchShare) > excess) {
+        const double b1 = k * in.upperLength;
+        const double b2 = k * in.middleLength;
+        const double d = in.reach;
+        const double f = softStretchFalloff(d, b1, b2);
+        setAngles(out, lawOfCosinesAngles(d - f * in.autoStretch * d, b1 + half, b2 + half));
+        out.region = TwoBoneRegion::soft;
+    }
+    return out;
+}
+
+// The controller within reach (or a distance that is no number): bend, softly when nearly straight.
+inline TwoBoneOutput bentPose(const TwoBoneInput& in) noexcept {
+    const double d = in.reach;
+    const double b1 = in.stretch * in.upperLength;
+    const double b2 = in.stretch * in.middleLength;
+    // A nearly straight limb solves again at a shortened reach, so the first solve's upper angle
+    // is only taken when the bend is kept, and its bend only where the cosine leaves it in doubt.
+    const double cosine = middleBendCosine(d, b1, b2);
+    const bool surelyNearStraight = cosine > surelyNearStraightCosine;
+    const double bend = surelyNearStraight ? 0.0 : std::acos(cosine);
+    TwoBoneOutput out;
+    if (surelyNearStraight || bend < nearStraightBend) {
+        const double shortening = !surelyNearStraight && std::fabs(nearStraightBend - bend) < nearStraightTolerance
+                                      ? d * in.autoStretch
+                                      : softStretchFalloff(d, b1, b2) * in.autoStretch * d;
+        setAngles(out, lawOfCosinesAngles(d - shortening, b1, b2));
+    } else {
+        setAngles(out, lawOfCosinesAngles(d, b1, b2, bend));
+    }
+    out.middleOffset = (in.stretch - 1.0) * in.upperLength;
+    out.endOffset = (in.stretch - 1.0) * in.middleLength;
+    out.region = TwoBoneRegion::bent;
+    return out;
+}
+
+}  // namespace two_bone_poses
+
+// A reach that is no number solves as bent, to angles that are no numbers.
+inline TwoBoneOutput solveTwoBone(const TwoBoneInput& input) noexcept {
+    const double k = input.stretch + input.autoStretch;
+    const double chainK = chainLength(input.upperLength, input.middleLength, k);
+    const double excess = input.reach - chainK;
+    return excess > 0.0 ? two_bone_poses::stretchedPose(input, k, chainK, excess) : two_bone_poses::bentPose(input);
+}
 
 }  // namespace qm

@@ -4,7 +4,6 @@
 #include "host/envelope_service.h"
 #include "host/interface_record.h"
 #include "host/item_info.h"
-#include "host/motion_handler.h"
 
 namespace fake {
 
@@ -115,21 +114,28 @@ HostError HOST_CALL command(HostInstance, const char*) { return "Unknown Command
 
 }  // namespace
 
+void setHandlerEntries(void* local, const HandlerEntries& entries) {
+    auto* handler = static_cast<HostMotionHandler*>(local);
+    auto set = [](auto& entry, auto given) {
+        if (given != nullptr) entry = given;
+    };
+    set(handler->inst->create, entries.create);
+    set(handler->inst->destroy, entries.destroy);
+    set(handler->inst->copy, entries.copy);
+    set(handler->inst->load, entries.load);
+    set(handler->inst->save, entries.save);
+    set(handler->inst->describe, entries.describe);
+    set(handler->item->useItems, entries.useItems);
+    set(handler->item->changeID, entries.changeID);
+    set(handler->evaluate, entries.evaluate);
+    set(handler->flags, entries.flags);
+}
+
 int HOST_CALL activateHandler(std::int32_t version, HostGlobalFunc lookupFunc, void* local, void*) {
     if (version != HOST_ACTIVATE_VERSION) return 1;
     calls.push_back("activate handler");
     lookup = lookupFunc;
-    auto* handler = static_cast<HostMotionHandler*>(local);
-    handler->inst->create = create;
-    handler->inst->destroy = destroy;
-    handler->inst->copy = copy;
-    handler->inst->load = load;
-    handler->inst->save = save;
-    handler->inst->describe = describe;
-    handler->item->useItems = useItems;
-    handler->item->changeID = changeID;
-    handler->evaluate = evaluate;
-    handler->flags = flags;
+    setHandlerEntries(local, {create, destroy, copy, load, save, describe, useItems, changeID, evaluate, flags});
     return 0;
 }
 

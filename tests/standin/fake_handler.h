@@ -8,8 +8,28 @@
 
 #include "host/host_types.h"
 #include "host/module_descriptor.h"
+#include "host/motion_handler.h"
 
 namespace fake {
+
+// The entries of a test's motion handler, for its activation to hand to the host; each is typed as
+// its field of the host's records, so that a list of them in the wrong order does not compile.
+struct HandlerEntries {
+    decltype(HostInstanceFuncs::create) create = nullptr;
+    decltype(HostInstanceFuncs::destroy) destroy = nullptr;
+    decltype(HostInstanceFuncs::copy) copy = nullptr;
+    decltype(HostInstanceFuncs::load) load = nullptr;
+    decltype(HostInstanceFuncs::save) save = nullptr;
+    decltype(HostInstanceFuncs::describe) describe = nullptr;
+    decltype(HostItemFuncs::useItems) useItems = nullptr;
+    decltype(HostItemFuncs::changeID) changeID = nullptr;
+    decltype(HostMotionHandler::evaluate) evaluate = nullptr;
+    decltype(HostMotionHandler::flags) flags = nullptr;
+};
+
+// What a motion handler's activation does with its record (local): sets the entries given and
+// leaves the others as the host has them.
+void setHandlerEntries(void* local, const HandlerEntries& entries);
 
 struct Instance {
     HostItem item = nullptr;

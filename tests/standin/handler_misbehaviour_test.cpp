@@ -3,14 +3,7 @@
 #include <gtest/gtest.h>
 
 #if defined(_WIN32)
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#undef interface  // a macro of the Windows headers, and a field name of the host's records
+#include "standin/windows_headers.h"
 #else
 #include <sys/mman.h>
 #include <unistd.h>
@@ -22,6 +15,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "fake_handler.h"
 #include "host/motion_handler.h"
 #include "standin/handles.h"
 #include "standin/host.h"
@@ -83,16 +77,9 @@ std::uint32_t HOST_CALL flags(HostInstance) { return 0; }
 
 int HOST_CALL activate(std::int32_t version, HostGlobalFunc, void* local, void*) {
     if (version != HOST_ACTIVATE_VERSION) return 1;
-    auto* handler = static_cast<HostMotionHandler*>(local);
-    handler->inst->create = create;
-    handler->inst->destroy = destroy;
-    handler->inst->load = load;
-    handler->inst->save = save;
-    handler->inst->describe = describe;
-    handler->item->useItems = useItems;
-    handler->item->changeID = changeID;
-    handler->evaluate = evaluate;
-    handler->flags = flags;
+    // No copy entry: the record keeps what the host gave it.
+    fake::setHandlerEntries(local,
+                            {create, destroy, nullptr, load, save, describe, useItems, changeID, evaluate, flags});
     return 0;
 }
 

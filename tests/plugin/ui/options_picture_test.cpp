@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "options_rig.h"
-#include "png_size.h"
-#include "scratch_directory.h"
+#include "support/png_size.h"
+#include "support/scratch_directory.h"
 #include "standin/panels/panel_picture.h"
 
 namespace uitest {
@@ -36,15 +36,15 @@ TEST_F(OptionsPicture, OpenedPanelIsDrawnAtItsSize) {
     EXPECT_EQ(openOptionsWith({PanelAction::snapshot("opened"), PanelAction::cancel()}), nullptr);
     ASSERT_EQ(session().snapshots.size(), 1u);
     const std::vector<unsigned char> png = render(session().snapshots[0]);
-    PngSize size;
-    ASSERT_TRUE(readPngSize(png, size));
+    qm_test::PngSize size;
+    ASSERT_TRUE(qm_test::readPngSize(png, size));
     EXPECT_EQ(size.width, 269u);
     EXPECT_EQ(size.height, 98u);
-    const ScratchDirectory scratch;
+    const qm_test::ScratchDirectory scratch;
     const std::string path = scratch.file("options_panel.png");
     std::string error;
     ASSERT_TRUE(standin::writePanelPng(session().snapshots[0], path, error)) << error;
-    EXPECT_EQ(readFileBytes(path), png);
+    EXPECT_EQ(qm_test::readFileBytes(path), png);
 }
 
 TEST_F(OptionsPicture, PictureChangesWhenAControlIsShownOrHidden) {

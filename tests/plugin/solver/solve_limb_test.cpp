@@ -8,7 +8,7 @@
 
 #include "bound_rig.h"
 #include "solver/solve_limb.h"
-#include "solver/triangle_angles.h"
+#include "solver/two_bone_job.h"
 
 namespace qm::test {
 namespace {

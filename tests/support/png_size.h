@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace uitest {
+namespace qm_test {
 
 struct PngSize {
     std::uint32_t width = 0;
@@ -27,4 +27,4 @@ inline bool readPngSize(const std::vector<unsigned char>& png, PngSize& out) {
     return true;
 }
 
-}  // namespace uitest
+}  // namespace qm_test

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace uitest {
+namespace qm_test {
 
 class ScratchDirectory {
 public:
@@ -37,4 +37,4 @@ inline std::vector<unsigned char> readFileBytes(const std::string& path) {
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-}  // namespace uitest
+}  // namespace qm_test

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "png_size.h"
-#include "scratch_directory.h"
+#include "support/png_size.h"
+#include "support/scratch_directory.h"
 #include "standin/panels/panel_layout.h"
 #include "standin/panels/panel_picture.h"
 
@@ -76,8 +76,8 @@ TEST(PanelPicture, IsAPngOfThePictureSize) {
     PanelSnapshot panel = smallPanel();
     panel.width = 200;
     panel.height = 90;
-    uitest::PngSize size;
-    ASSERT_TRUE(uitest::readPngSize(render(panel), size));
+    qm_test::PngSize size;
+    ASSERT_TRUE(qm_test::readPngSize(render(panel), size));
     EXPECT_EQ(size.width, 200u);
     EXPECT_EQ(size.height, 90u);
 }
@@ -111,11 +111,11 @@ TEST(PanelPicture, TextThatIsNoUtf8StillLetsTheRestBeDrawn) {
 }
 
 TEST(PanelPicture, IsWrittenToAFile) {
-    const uitest::ScratchDirectory scratch;
+    const qm_test::ScratchDirectory scratch;
     const std::string path = scratch.file("small_panel.png");
     std::string error;
     ASSERT_TRUE(standin::writePanelPng(smallPanel(), path, error)) << error;
-    EXPECT_EQ(uitest::readFileBytes(path), render(smallPanel())) << "the file holds the picture";
+    EXPECT_EQ(qm_test::readFileBytes(path), render(smallPanel())) << "the file holds the picture";
 
     const std::string nowhere = scratch.file("no/such/directory/panel.png");
     EXPECT_FALSE(standin::writePanelPng(smallPanel(), nowhere, error));
