@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,10 @@ public:
     std::int32_t firstFrame() const;  // default 0
     std::int32_t lastFrame() const;  // default 60
     bool setFrameRange(std::int32_t first, std::int32_t last);  // first <= last
+    // The span of times a run baked, none by default; it changes nothing the scene evaluates.
+    const std::optional<BakedSpan>& bakedSpan() const;
+    // Refuses values that are no finite numbers, from after to and a spacing that is not positive.
+    bool setBakedSpan(const std::optional<BakedSpan>& span);
 
     // ---- items --------------------------------------------------------------------------
     // A new object, light or camera (not a bone) at the top level, or under parent.

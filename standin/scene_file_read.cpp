@@ -413,7 +413,7 @@ public:
     explicit Reader(const Json& doc) : doc_(doc) {}
 
     void read(SceneDocument& out) {
-        object(doc_, "", {"format", "version", "fps", "frames", "items", "groups", "selection"});
+        object(doc_, "", {"format", "version", "fps", "frames", "baked", "items", "groups", "selection"});
         const Json& format = requiredField(doc_, "", "format");
         if (text(format, "/format", 64) != scenefile::kFormatName) {
             fail("/format", std::string("expected \"") + scenefile::kFormatName + "\"");
@@ -427,6 +427,7 @@ public:
             scene_.setFps(v);
         }
         if (const Json* frames = optionalField(doc_, "frames")) readFrames(*frames);
+        if (const Json* baked = optionalField(doc_, "baked")) readBaked(*baked);
         if (const Json* items = optionalField(doc_, "items")) readItems(*items);
         if (const Json* groups = optionalField(doc_, "groups")) {
             array(*groups, "/groups");
@@ -447,6 +448,17 @@ private:
             integer(requiredField(j, "/frames", "last"), "/frames/last", -scenefile::kMaxFrame, scenefile::kMaxFrame);
         if (last < first) fail("/frames/last", "comes before the first frame");
         scene_.setFrameRange(static_cast<std::int32_t>(first), static_cast<std::int32_t>(last));
+    }
+
+    void readBaked(const Json& j) {
+        object(j, "/baked", {"from", "to", "spacing"});
+        BakedSpan span;
+        span.from = finiteNumber(requiredField(j, "/baked", "from"), "/baked/from");
+        span.to = finiteNumber(requiredField(j, "/baked", "to"), "/baked/to");
+        span.spacing = finiteNumber(requiredField(j, "/baked", "spacing"), "/baked/spacing");
+        if (span.to < span.from) fail("/baked/to", "comes before /baked/from");
+        if (!(span.spacing > 0.0)) fail("/baked/spacing", "must be greater than 0");
+        scene_.setBakedSpan(span);
     }
 
     // An item given by its unique name or by its index in /items.

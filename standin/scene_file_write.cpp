@@ -243,6 +243,8 @@ std::string writeScene(const Scene& scene, const std::vector<StoredInstance>& in
     member("version", scenefile::kFormatVersion);
     member("fps", scene.fps());
     member("frames", Json{{"first", scene.firstFrame()}, {"last", scene.lastFrame()}});
+    if (const std::optional<BakedSpan>& baked = scene.bakedSpan())
+        member("baked", Json{{"from", baked->from}, {"to", baked->to}, {"spacing", baked->spacing}});
     out += ",\n  \"items\": ";
     if (scene.items().empty()) out += "[]";
     bool firstItem = true;

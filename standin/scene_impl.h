@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -124,6 +125,7 @@ struct Scene::Impl {
     double fps = 30.0;
     std::int32_t firstFrame = 0;
     std::int32_t lastFrame = 60;
+    std::optional<BakedSpan> bakedSpan;
 
     HugePageVector<ItemRec> items{1};
     std::vector<GroupRec> groups{1};

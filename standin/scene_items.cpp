@@ -45,6 +45,16 @@ bool Scene::setFrameRange(std::int32_t first, std::int32_t last) {
     return true;
 }
 
+const std::optional<BakedSpan>& Scene::bakedSpan() const { return impl_->bakedSpan; }
+
+bool Scene::setBakedSpan(const std::optional<BakedSpan>& span) {
+    if (span && !(std::isfinite(span->from) && std::isfinite(span->to) && std::isfinite(span->spacing) &&
+                  span->from <= span->to && span->spacing > 0.0))
+        return false;
+    impl_->bakedSpan = span;
+    return true;
+}
+
 ItemId Scene::createItem(ItemKind kind, const std::string& name, ItemId parent) {
     Impl& s = *impl_;
     if (kind != ItemKind::Object && kind != ItemKind::Light && kind != ItemKind::Camera) return kNone;

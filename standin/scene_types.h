@@ -38,6 +38,16 @@ struct Vec3 {
     bool operator==(const Vec3&) const = default;
 };
 
+// The times over which a run evaluated the scene and baked the keys it wrote: from `from` to `to`,
+// `spacing` seconds apart. A file of a run over part of a scene records it, so that the files of
+// runs over its parts can be joined.
+struct BakedSpan {
+    double from = 0.0;
+    double to = 0.0;
+    double spacing = 0.0;
+    bool operator==(const BakedSpan&) const = default;
+};
+
 // How the span that ends at a key is drawn (the span before a key takes that key's shape).
 enum class KeyShape : std::int32_t { Tcb = 0, Linear = 1, Stepped = 2 };
 

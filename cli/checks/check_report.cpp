@@ -99,6 +99,7 @@ std::string checkJson(const CheckResult& result) {
             {"toFrame", f.toTime ? frameNumber(*f.toTime, result.fps) : Json(nullptr)},
             {"message", f.message},
             {"values", values},
+            {"rule", f.rule.empty() ? Json(nullptr) : Json(f.rule)},
         });
     }
     Json document{

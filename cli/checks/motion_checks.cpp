@@ -40,35 +40,6 @@ StretchLimits limitsOf(const InstanceSample& s, const InstanceSettings& settings
     return stretchLimits(s.chain.restLength(), s.stretch, settings.autoStretch, settings.maxStretch);
 }
 
-// The quantities a pop is looked for in.
-struct Quantity {
-    const char* name;
-    bool angle;
-    bool wraps;  // an angle of the root, for which -pi and pi are one
-};
-constexpr Quantity kQuantities[] = {
-    {"AngleArm1", true, false}, {"AngleArm2", true, false}, {"ZPosArm2", false, false}, {"ZPosArm3", false, false},
-    {"heading", true, true},    {"pitch", true, true},      {"bank", true, true},
-};
-constexpr std::size_t kRotationQuantity = 4;
-
-std::optional<double> quantityValue(const InstanceSample& s, std::size_t q) {
-    if (q < kOutputChannelCount) return s.keys[q];
-    return s.rotation[static_cast<int>(q - kOutputChannelCount)];
-}
-
-// The change of a quantity from sample i - 1 to i; none where either value is missing.
-std::optional<double> change(const RunRecord& record, std::size_t k, std::size_t q, std::size_t i) {
-    const auto a = quantityValue(record.samples[i - 1].instances[k], q);
-    const auto b = quantityValue(record.samples[i].instances[k], q);
-    if (!a || !b || !std::isfinite(*a) || !std::isfinite(*b)) return std::nullopt;
-    double d = *b - *a;
-    if (kQuantities[q].wraps) d = std::remainder(d, 2.0 * std::numbers::pi);
-    return std::fabs(d);
-}
-
-std::string amountText(double value, bool angle) { return angle ? degrees(value, 3) + " degrees" : fixed(value, 6); }
-
 double angleBetween(const standin::Vec3& a, const standin::Vec3& b) {
     const double la = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
     const double lb = std::sqrt(b.x * b.x + b.y * b.y + b.z * b.z);
@@ -98,14 +69,89 @@ bool rotationKnown(const InstanceSample& s) {
     return std::isfinite(s.rotation.x) && std::isfinite(s.rotation.y) && std::isfinite(s.rotation.z);
 }
 
+// The quantities a pop is looked for in. The bend angles and the root's turn as a whole have a limit
+// per frame; the root's single angles are compared with their neighbours only, as an angle near
+// a gimbal lock can change a lot while the root turns little.
+struct Quantity {
+    const char* name;
+    bool angle;
+    bool wraps;  // an angle of the root, for which -pi and pi are one
+    bool relative;  // compared with its neighbours
+    bool limited;  // held to the limit per frame
+};
+constexpr Quantity kQuantities[] = {
+    {"AngleArm1", true, false, true, true},  {"AngleArm2", true, false, true, true},
+    {"ZPosArm2", false, false, true, false}, {"ZPosArm3", false, false, true, false},
+    {"heading", true, true, true, false},    {"pitch", true, true, true, false},
+    {"bank", true, true, true, false},       {"the root's rotation", true, false, false, true},
+};
+constexpr std::size_t kRotationQuantity = 4;
+constexpr std::size_t kBankQuantity = 6;
+constexpr std::size_t kTurnQuantity = 7;
+
+std::optional<double> quantityValue(const InstanceSample& s, std::size_t q) {
+    if (q < kOutputChannelCount) return s.keys[q];
+    return s.rotation[static_cast<int>(q - kOutputChannelCount)];
+}
+
+// The change of a quantity from sample i - 1 to i; none where either value is missing.
+std::optional<double> change(const RunRecord& record, std::size_t k, std::size_t q, std::size_t i) {
+    if (q == kTurnQuantity) {
+        const InstanceSample& a = record.samples[i - 1].instances[k];
+        const InstanceSample& b = record.samples[i].instances[k];
+        if (!rotationKnown(a) || !rotationKnown(b)) return std::nullopt;
+        return turnBetween(a.rotation, b.rotation);
+    }
+    const auto a = quantityValue(record.samples[i - 1].instances[k], q);
+    const auto b = quantityValue(record.samples[i].instances[k], q);
+    if (!a || !b || !std::isfinite(*a) || !std::isfinite(*b)) return std::nullopt;
+    double d = *b - *a;
+    if (kQuantities[q].wraps) d = std::remainder(d, 2.0 * std::numbers::pi);
+    return std::fabs(d);
+}
+
+std::string amountText(double value, bool angle) { return angle ? degrees(value, 3) + " degrees" : fixed(value, 6); }
+
 // The rule of the pops: a change above `least` and more than popRatio times the mean of the
 // changes before and after it; a lone neighbour (at the ends of the range) stands for both, and
-// without either there is nothing to compare with.
+// without either (NaN) there is nothing to compare with.
+bool standsOutOf(double here, double before, double after, double least, const MotionThresholds& th) {
+    if (!(here > least) || (std::isnan(before) && std::isnan(after))) return false;
+    const double neighbours = std::isnan(before) ? after : (std::isnan(after) ? before : (before + after) / 2.0);
+    return here > th.popRatio * neighbours;
+}
+
 bool standsOut(double here, std::optional<double> before, std::optional<double> after, double least,
                const MotionThresholds& th) {
-    if (!(here > least) || (!before && !after)) return false;
-    const double neighbours = before && after ? (*before + *after) / 2.0 : (before ? *before : *after);
-    return here > th.popRatio * neighbours;
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    return standsOutOf(here, before.value_or(none), after.value_or(none), least, th);
+}
+
+// The change of the blend from sample i - 1 to i; NaN where either has none, or outside the samples.
+double blendChange(const std::vector<TimeSample>& samples, std::size_t k, std::size_t i) {
+    if (i == 0 || i >= samples.size()) return std::numeric_limits<double>::quiet_NaN();
+    const auto& a = samples[i - 1].instances[k].blend;
+    const auto& b = samples[i].instances[k].blend;
+    if (!a || !b) return std::numeric_limits<double>::quiet_NaN();
+    return std::fabs(*b - *a);
+}
+
+// Whether the blend jumps at sample i: a stepped key, or a change too fast to blend smoothly.
+bool blendJumps(const std::vector<TimeSample>& samples, std::size_t k, std::size_t i, const MotionThresholds& th) {
+    const double here = blendChange(samples, k, i);
+    if (!(here > th.leastBlendChange)) return false;
+    return here >= th.blendJump ||
+           standsOutOf(here, blendChange(samples, k, i - 1), blendChange(samples, k, i + 1), th.leastBlendChange, th);
+}
+
+// Which of the two rules a pop broke, in words, and in the JSON's "rule".
+std::string ruleText(bool relative, bool limit, const MotionThresholds& th) {
+    const std::string limitText =
+        "more than the limit of " + shortest(th.maxTurn * 180.0 / std::numbers::pi) + " degrees a frame (--max-turn)";
+    const std::string relativeText =
+        "more than " + shortest(th.popRatio) + " times the mean of its neighbouring changes";
+    if (relative && limit) return limitText + " and " + relativeText;
+    return limit ? limitText : relativeText;
 }
 
 // How far the controller moved from the time before sample i, where both times have it.
@@ -144,13 +190,13 @@ RigFinding at(const char* kind, const std::string& label, double from, double to
     return f;
 }
 
-void findFlipsAndPops(const RunRecord& record, std::size_t k, const MotionThresholds& th,
+void findFlipsAndPops(const RunRecord& record, std::size_t k, const MotionThresholds& th, std::size_t firstReported,
                       std::vector<RigFinding>& findings) {
     const auto& samples = record.samples;
     const std::string label = instanceLabel(record.instances[k]);
     const InstanceSettings& settings = record.settings[k];
     std::vector<bool> flipped(samples.size(), false);
-    for (std::size_t i = 1; i < samples.size(); ++i) {
+    for (std::size_t i = std::max<std::size_t>(1, firstReported); i < samples.size(); ++i) {
         const InstanceSample& a = samples[i - 1].instances[k];
         const InstanceSample& b = samples[i].instances[k];
         if (!a.pose.hasController || !b.pose.hasController || !rotationKnown(a) || !rotationKnown(b)) continue;
@@ -165,26 +211,41 @@ void findFlipsAndPops(const RunRecord& record, std::size_t k, const MotionThresh
         findings.push_back(std::move(f));
     }
 
+    // Frames where the root pops with a jump of the blend: reported as the blend's, once a frame.
+    std::vector<double> blendTurn(samples.size(), -1.0);
     for (std::size_t q = 0; q < std::size(kQuantities); ++q) {
         const Quantity& quantity = kQuantities[q];
-        for (std::size_t i = 1; i < samples.size(); ++i) {
+        for (std::size_t i = std::max<std::size_t>(1, firstReported); i < samples.size(); ++i) {
             if (q >= kRotationQuantity && flipped[i]) continue;
             const auto here = change(record, k, q, i);
             if (!here) continue;
             const InstanceSample& s = samples[i].instances[k];
             const double least = quantity.angle ? th.leastAngleChange : th.leastOffsetShare * s.chain.restLength();
-            std::optional<double> before = i >= 2 ? change(record, k, q, i - 1) : std::nullopt;
-            std::optional<double> after = i + 1 < samples.size() ? change(record, k, q, i + 1) : std::nullopt;
-            if (!standsOut(*here, before, after, least, th)) continue;
             const double nan = std::numeric_limits<double>::quiet_NaN();
-            const double beforeChange = before ? *before : nan;
-            const double afterChange = after ? *after : nan;
+            // NaN where there is no change to compare with.
+            const double beforeChange = i >= 2 ? change(record, k, q, i - 1).value_or(nan) : nan;
+            const double afterChange = i + 1 < samples.size() ? change(record, k, q, i + 1).value_or(nan) : nan;
+            const bool relative = quantity.relative && standsOutOf(*here, beforeChange, afterChange, least, th);
+            const bool limit = quantity.limited && *here > th.maxTurn;
+            if (!relative && !limit) continue;
+            // The blend mixes the root's heading and pitch, not its bank.
+            if (q >= kRotationQuantity && q != kBankQuantity && blendJumps(samples, k, i, th)) {
+                if (q == kTurnQuantity || blendTurn[i] < 0.0) {
+                    const auto turn = change(record, k, kTurnQuantity, i);
+                    blendTurn[i] = turn ? *turn : 0.0;
+                }
+                continue;
+            }
 
             RigFinding f = at("pop", label, samples[i].time, samples[i].time);
-            f.message = std::string(quantity.name) + " changes by " + amountText(*here, quantity.angle) +
-                        " from the frame before; its neighbouring changes are " +
-                        (before ? amountText(beforeChange, quantity.angle) : std::string("-")) + " and " +
-                        (after ? amountText(afterChange, quantity.angle) : std::string("-"));
+            f.rule = relative && limit ? "both" : (limit ? "limit" : "relative");
+            const auto neighbour = [&](double c) {
+                return std::isnan(c) ? std::string("-") : amountText(c, quantity.angle);
+            };
+            const std::string neighbours = neighbour(beforeChange) + " and " + neighbour(afterChange);
+            f.message = std::string(quantity.name) + (q == kTurnQuantity ? " turns by " : " changes by ") +
+                        amountText(*here, quantity.angle) + " from the frame before, " + ruleText(relative, limit, th) +
+                        (relative ? ", " : "; its neighbouring changes are ") + neighbours;
             const InstanceSample& p = samples[i - 1].instances[k];
             if (s.pose.hasController && p.pose.hasController && s.chain.complete) {
                 const Region from = regionOf(p.reach, limitsOf(p, settings));
@@ -195,18 +256,32 @@ void findFlipsAndPops(const RunRecord& record, std::size_t k, const MotionThresh
             }
             f.message += controllerJumpText(samples, k, i, th, s.chain.restLength());
             f.values = {{"change", *here}, {"before", beforeChange}, {"after", afterChange}, {"reach", s.reach}};
+            if (limit) f.values.emplace_back("limit", th.maxTurn);
             if (const auto moved = controllerMove(samples, k, i)) f.values.emplace_back("controllerMove", *moved);
             findings.push_back(std::move(f));
         }
+    }
+
+    for (std::size_t i = 1; i < samples.size(); ++i) {
+        if (blendTurn[i] < 0.0) continue;
+        const double from = *samples[i - 1].instances[k].blend;
+        const double to = *samples[i].instances[k].blend;
+        RigFinding f = at("blend-jump", label, samples[i].time, samples[i].time);
+        f.message = "\"IKFKBlend\" jumps from " + readable(from) + " to " + readable(to) +
+                    " from the frame before, and the root's heading and pitch follow it: the root turns by " +
+                    degrees(blendTurn[i], 3) + " degrees" +
+                    (to > from ? " towards its own rotation" : " towards the controller");
+        f.values = {{"from", from}, {"to", to}, {"turn", blendTurn[i]}};
+        findings.push_back(std::move(f));
     }
 }
 
 // Consecutive samples that hold, as one finding each.
 template <typename Holds, typename Describe>
-void findRuns(const RunRecord& record, std::size_t k, const char* kind, Holds holds, Describe describe,
-              std::vector<RigFinding>& findings) {
+void findRuns(const RunRecord& record, std::size_t k, std::size_t firstReported, const char* kind, Holds holds,
+              Describe describe, std::vector<RigFinding>& findings) {
     const auto& samples = record.samples;
-    for (std::size_t i = 0; i < samples.size();) {
+    for (std::size_t i = firstReported; i < samples.size();) {
         if (!holds(samples[i].instances[k])) {
             ++i;
             continue;
@@ -227,15 +302,15 @@ double softTolerance(double autoStretch, double reach, double restChainLength) {
     return autoStretch * std::max(reach, restChainLength);
 }
 
-std::vector<RigFinding> motionFindings(const RunRecord& record, const MotionThresholds& th) {
+std::vector<RigFinding> motionFindings(const RunRecord& record, const MotionThresholds& th, std::size_t firstReported) {
     std::vector<RigFinding> findings;
     const auto& samples = record.samples;
     for (std::size_t k = 0; k < record.instances.size(); ++k) {
         const InstanceSettings& settings = record.settings[k];
-        findFlipsAndPops(record, k, th, findings);
+        findFlipsAndPops(record, k, th, firstReported, findings);
 
         findRuns(
-            record, k, "capped", [](const InstanceSample& s) { return s.capped; },
+            record, k, firstReported, "capped", [](const InstanceSample& s) { return s.capped; },
             [&](std::size_t i, std::size_t j, RigFinding& f) {
                 double most = 0.0;
                 double cap = 0.0;
@@ -254,27 +329,43 @@ std::vector<RigFinding> motionFindings(const RunRecord& record, const MotionThre
             },
             findings);
 
+        // Where the blend keeps some of the root's own rotation the hand is not meant to be on the
+        // controller: it misses by more than the solve explains where it ends up away from the
+        // point that the blended root aims it at.
+        const auto blended = [](const InstanceSample& s) { return s.blend && *s.blend > 0.0 && s.endToAim; };
+        const auto missDistance = [&](const InstanceSample& s) {
+            return blended(s) ? *s.endToAim : *s.endToController;
+        };
         const auto misses = [&](const InstanceSample& s) {
             if (s.capped || !s.endToController || !s.chain.complete) return false;
             const double tolerance = softTolerance(settings.autoStretch, s.reach, s.chain.restLength());
             const double slack = th.missSlack * std::max(s.reach, s.chain.restLength());
-            return *s.endToController > tolerance + slack;
+            return missDistance(s) > tolerance + slack;
         };
         findRuns(
-            record, k, "miss", misses,
+            record, k, firstReported, "miss", misses,
             [&](std::size_t i, std::size_t j, RigFinding& f) {
-                double worst = 0.0;
-                double tolerance = 0.0;
+                std::size_t worst = i;
                 for (std::size_t n = i; n <= j; ++n) {
-                    const InstanceSample& s = samples[n].instances[k];
-                    if (*s.endToController > worst) {
-                        worst = *s.endToController;
-                        tolerance = softTolerance(settings.autoStretch, s.reach, s.chain.restLength());
-                    }
+                    if (missDistance(samples[n].instances[k]) > missDistance(samples[worst].instances[k])) worst = n;
                 }
-                f.message = "the hand misses the controller it can reach by up to " + fixed(worst, 5) +
-                            "; the soft tolerance there is " + fixed(tolerance, 5);
-                f.values = {{"distance", worst}, {"tolerance", tolerance}};
+                const InstanceSample& s = samples[worst].instances[k];
+                const double tolerance = softTolerance(settings.autoStretch, s.reach, s.chain.restLength());
+                if (blended(s)) {
+                    f.message = "the hand misses by up to " + fixed(*s.endToAim, 5) +
+                                " the point the blended root aims it at, more than \"IKFKBlend\" " +
+                                readable(*s.blend) + " explains by turning the root off the controller (the hand is " +
+                                fixed(*s.endToController, 5) + " from the controller); the soft tolerance there is " +
+                                fixed(tolerance, 5);
+                    f.values = {{"distance", *s.endToAim},
+                                {"tolerance", tolerance},
+                                {"blend", *s.blend},
+                                {"toController", *s.endToController}};
+                } else {
+                    f.message = "the hand misses the controller it can reach by up to " + fixed(*s.endToController, 5) +
+                                "; the soft tolerance there is " + fixed(tolerance, 5);
+                    f.values = {{"distance", *s.endToController}, {"tolerance", tolerance}};
+                }
             },
             findings);
     }

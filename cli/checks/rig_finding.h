@@ -16,6 +16,9 @@ struct RigFinding {
     std::optional<double> toTime;
     std::string message;  // one line, without the frame and the instance
     std::vector<std::pair<std::string, double>> values;  // the numbers behind the message
+    // For a pop, the rule it broke: "relative" (its neighbours), "limit" (the turn per frame) or
+    // "both"; empty for the other kinds.
+    std::string rule{};
 };
 
 }  // namespace qm_cli

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "cli/session/driver_sources.h"
 #include "cli/text/name_text.h"
 #include "cli/text/number_text.h"
 #include "cli/session/solver_channel_set.h"
@@ -22,30 +23,6 @@ struct DrivenChannel {
     int component = 0;
     const standin::Driver* driver = nullptr;
 };
-
-const char* paramName(standin::Param param) {
-    switch (param) {
-        case standin::Param::Position:
-            return "Position";
-        case standin::Param::Rotation:
-            return "Rotation";
-        case standin::Param::Scale:
-            return "Scale";
-        case standin::Param::Pivot:
-            return "Pivot";
-        case standin::Param::PivotRotation:
-            return "PivotRotation";
-    }
-    return "?";
-}
-
-std::string channelText(const standin::Scene& scene, standin::ItemId item, standin::Param param, int component) {
-    static constexpr const char* kPositionAxes[] = {".X", ".Y", ".Z"};
-    static constexpr const char* kRotationAxes[] = {".H", ".P", ".B"};
-    const bool rotation = param == standin::Param::Rotation || param == standin::Param::PivotRotation;
-    return quotedName(scene.name(item)) + " " + paramName(param) +
-           (rotation ? kRotationAxes[component] : kPositionAxes[component]);
-}
 
 // The parameter channels of the scene that follow each envelope, every list in the scene's item
 // order. Made in one pass for all the instances: a pass per output of each instance would cost
@@ -93,12 +70,33 @@ void checkWiring(const standin::Scene& scene, const InstanceSetup& setup, const 
                  const DrivenChannels& drivenBy, std::vector<RigFinding>& findings) {
     static const std::vector<DrivenChannel> kNothing;
     const std::string label = instanceLabel(setup.instance);
-    for (const Wiring& wiring : expectedWiring(setup.chain)) {
+    // The limb's drivers that follow nothing, each a finding that names it; an output they were
+    // meant to follow needs no finding of its own.
+    std::vector<standin::ItemId> items;
+    for (const standin::ItemId item : {setup.chain.upper, setup.chain.middle, setup.chain.end})
+        if (item != standin::kNone) items.push_back(item);
+    const std::vector<LostDriver> lost = lostDrivers(scene, items);
+    const auto meantFor = [&](const LostDriver& d, const Wiring& w) {
+        return d.driver->source.channel == solverChannelName(w.output) ||
+               (setup.chain.complete && d.item == w.item && d.param == w.param && d.component == w.component);
+    };
+    const std::vector<Wiring> wirings = expectedWiring(setup.chain);
+    for (const LostDriver& d : lost) {
+        std::string note;
+        for (const Wiring& w : wirings)
+            if (setup.chain.complete && d.item == w.item && d.param == w.param && d.component == w.component)
+                note = std::string(", where the solver means \"") + solverChannelName(w.output) + "\" to drive it";
+        findings.push_back({"driver-source", label, {}, {}, lostDriverText(scene, d, note), {}});
+    }
+    for (const Wiring& wiring : wirings) {
         const standin::EnvelopeId envelope = channels[wiring.output];
         if (envelope == standin::kNone) continue;
         const char* name = solverChannelName(wiring.output);
         const auto found = drivenBy.find(envelope);
         const std::vector<DrivenChannel>& driven = found == drivenBy.end() ? kNothing : found->second;
+        if (driven.empty() &&
+            std::any_of(lost.begin(), lost.end(), [&](const LostDriver& d) { return meantFor(d, wiring); }))
+            continue;
         if (driven.empty()) {
             findings.push_back(
                 {"unwired-output",

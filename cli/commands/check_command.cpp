@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
 #include "cli/checks/check_report.h"
+#include "cli/checks/miss_causes.h"
 #include "cli/checks/motion_checks.h"
 #include "cli/checks/setup_checks.h"
 #include "cli/text/command_error.h"
@@ -16,6 +18,7 @@
 #include "cli/run/evaluation_run.h"
 #include "cli/session/host_session.h"
 #include "cli/text/name_text.h"
+#include "cli/text/number_text.h"
 #include "cli/files/output_files.h"
 #include "cli/pictures/check_figure.h"
 #include "cli/pictures/picture_names.h"
@@ -54,6 +57,7 @@ struct CheckOptions {
     std::string json;
     std::string png;
     std::string plugin;
+    double maxTurn = kDefaultMaxTurnDegrees;
 };
 
 int runCheck(const CheckOptions& options) {
@@ -70,7 +74,8 @@ int runCheck(const CheckOptions& options) {
     CheckResult result;
     result.scene = options.scene == "-" ? "standard input" : options.scene;
     result.fps = host.scene().fps();
-    result.times = sampleTimes(options.range, host.scene());
+    const EvaluationTimes planned = plannedTimes(options.range, host.scene());
+    result.times = planned.times;
 
     // The names the file stored, before the first evaluation resolves them.
     std::vector<InstanceSettings> stored;
@@ -81,12 +86,16 @@ int runCheck(const CheckOptions& options) {
     const std::vector<OutputFile*> pngFiles =
         pngFile ? pictureFiles(outputs, *pngFile, pictures.size(), instances.size()) : std::vector<OutputFile*>{};
 
-    const RunRecord record = evaluateRun(host, result.times, {}, "checking");
+    const RunRecord record = evaluateRun(host, planned, {}, "checking");
     for (std::size_t k = 0; k < record.instances.size(); ++k)
         result.setups.push_back(
             instanceSetup(host, record.instances[k], k < stored.size() ? stored[k] : InstanceSettings{}));
     result.findings = setupFindings(host, result.setups);
-    for (RigFinding& f : motionFindings(record))
+    MotionThresholds thresholds;
+    thresholds.maxTurn = options.maxTurn * std::numbers::pi / 180.0;
+    std::vector<RigFinding> motion = motionFindings(record, thresholds);
+    explainMisses(host, record, motion);
+    for (RigFinding& f : motion)
         result.findings.push_back(std::move(f));
 
     const std::string json = options.json.empty() ? std::string() : checkJson(result);
@@ -122,6 +131,21 @@ void addCheckCommand(CLI::App& app, CommandRunner& runner) {
                          " instances, also to numbered pictures next to it (reach-2.png for reach.png)")
         ->type_name("FILE")
         ->check(nonEmptyPath());
+    command
+        ->add_option("--max-turn", options->maxTurn,
+                     "The most a bend angle or the root may turn in one frame before it counts as a pop (default " +
+                         shortest(kDefaultMaxTurnDegrees) + ")")
+        ->type_name("DEG")
+        ->check(CLI::Validator(
+            [](const std::string& text) {
+                double value = 0.0;
+                const bool number = CLI::detail::lexical_cast(text, value);
+                // A turn of more than half a turn is no turn by a smaller angle the other way.
+                return number && value > 0.0 && value <= 180.0
+                           ? std::string()
+                           : "give a number of degrees above 0 and at most 180, not " + escapedName(text);
+            },
+            "", "degrees"));
     addPluginOption(*command, options->plugin);
     runWhenChosen(*command, runner, options, runCheck);
 }

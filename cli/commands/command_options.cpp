@@ -9,12 +9,14 @@ namespace qm_cli {
 void addCommands(CLI::App& app, CommandRunner& runner) {
     addDemoCommand(app, runner);
     addRunCommand(app, runner);
+    addWireCommand(app, runner);
     addApplyCommand(app, runner);
     addOptionsCommand(app, runner);
     addCurveCommand(app, runner);
     addInfoCommand(app, runner);
     addCheckCommand(app, runner);
     addViewCommand(app, runner);
+    addMergeCommand(app, runner);
     addHelpCommand(app, runner);
 }
 
@@ -44,9 +46,31 @@ CLI::Option* addOutputOption(CLI::App& command, const std::string& name, std::st
 }
 
 void addTimeRangeOptions(CLI::App& command, TimeRangeOptions& range, Sampling sampling) {
-    command.add_option("--from", range.from, "First time, in seconds (default: the scene's first frame)")
-        ->type_name("T");
-    command.add_option("--to", range.to, "Last time, in seconds (default: the scene's last frame)")->type_name("T");
+    CLI::Option* from =
+        command.add_option("--from", range.from, "First time, in seconds (default: the scene's first frame)")
+            ->type_name("T");
+    CLI::Option* to =
+        command.add_option("--to", range.to, "Last time, in seconds (default: the scene's last frame)")->type_name("T");
+    const CLI::Validator frameRange(
+        [](const std::string& value) {
+            return parseFrameRange(value) ? std::string()
+                                          : "give the first and last frame as A:B, whole numbers (A: or :B leave an "
+                                            "end open), not " +
+                                                value;
+        },
+        "", "frame range");
+    command
+        .add_option(
+            "--frames", range.frames,
+            "First and last frame at the scene's rate, in place of --from and --to (A: or :B leave an end open)")
+        ->type_name("A:B")
+        ->check(frameRange)
+        ->excludes(from)
+        ->excludes(to);
+    command.add_flag_callback(
+        "--no-pre-roll", [&range] { range.preRoll = false; },
+        "Start evaluating at --from rather than at the scene's first frame (faster; a rig that carries its twist may "
+        "then differ from a run of the whole scene)");
     if (sampling == Sampling::RangeOnly) return;
     CLI::Option* step = nullptr;
     if (sampling == Sampling::StepOrRate)

@@ -17,11 +17,13 @@ void addCommands(CLI::App& app, CommandRunner& runner);
 void addDemoCommand(CLI::App& app, CommandRunner& runner);
 void addRunCommand(CLI::App& app, CommandRunner& runner);
 void addApplyCommand(CLI::App& app, CommandRunner& runner);
+void addWireCommand(CLI::App& app, CommandRunner& runner);
 void addOptionsCommand(CLI::App& app, CommandRunner& runner);
 void addCurveCommand(CLI::App& app, CommandRunner& runner);
 void addInfoCommand(CLI::App& app, CommandRunner& runner);
 void addCheckCommand(CLI::App& app, CommandRunner& runner);
 void addViewCommand(CLI::App& app, CommandRunner& runner);
+void addMergeCommand(CLI::App& app, CommandRunner& runner);
 void addHelpCommand(CLI::App& app, CommandRunner& runner);
 
 }  // namespace qm_cli

@@ -142,7 +142,7 @@ void runDemo(const DemoOptions& options) {
     }
 
     openSceneText(host, demoSceneText(), kDemoSceneName);
-    const std::vector<double> times = sampleTimes({}, host.scene());
+    const EvaluationTimes times = evaluationTimes({}, host.scene());
     const RunRecord record = evaluateRun(host, times, {}, "demo");
     out.scene->write(savedSceneText(host));
     if (out.view) {

@@ -164,7 +164,8 @@ void runScene(const RunOptions& options) {
     const bool wantTable = !jsonFile && !csvFile && !outputs.usesStandardOutput();
 
     openScene(host, options.scene);
-    const std::vector<double> times = sampleTimes(options.range, host.scene());
+    const EvaluationTimes planned = plannedTimes(options.range, host.scene());
+    const std::vector<double>& times = planned.times;
     if (!options.pictures.empty()) pictures = pictureOutputs(outputs, options.pictures, handlerInstances(host));
     std::vector<TimeSample> kept;  // for the pictures
 
@@ -210,7 +211,7 @@ void runScene(const RunOptions& options) {
         }
         sink(record, sample);
     };
-    RunRecord record = streamRun(host, times, options.track, rowsOnTerminal ? "" : "evaluating",
+    RunRecord record = streamRun(host, planned, options.track, rowsOnTerminal ? "" : "evaluating",
                                  pictures ? SampleDetail::Full : SampleDetail::Keys, withCsvHeader);
     if (jsonFile) {
         if (!json) json = std::make_unique<RunJsonWriter>(record);
@@ -233,7 +234,11 @@ void runScene(const RunOptions& options) {
         throw CommandError(std::to_string(idle) + " of " + std::to_string(record.instances.size()) +
                            " instances did nothing in the run (--strict)");
 
-    if (sceneFile) sceneFile->write(savedSceneText(host));
+    if (sceneFile) {
+        // What merge needs to join this run's scene with those of runs over the scene's other parts.
+        host.scene().setBakedSpan(standin::BakedSpan{times.front(), times.back(), planned.spacing});
+        sceneFile->write(savedSceneText(host));
+    }
     std::vector<const OutputFile*> drawn;
     if (pictures) {
         record.samples = std::move(kept);

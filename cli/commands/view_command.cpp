@@ -35,9 +35,9 @@ void writeView(const ViewOptions& options) {
     OutputFile& page = outputs.add(options.out);
 
     openScene(host, options.scene);
-    const std::vector<double> times = sampleTimes(options.range, host.scene());
+    const EvaluationTimes times = plannedTimes(options.range, host.scene());
     // Refused before the work, not after it.
-    checkViewPage(times.size(), handlerInstances(host).size());
+    checkViewPage(times.times.size(), handlerInstances(host).size());
 
     ViewMotion motion;
     streamRun(host, times, {}, "evaluating", SampleDetail::Full,

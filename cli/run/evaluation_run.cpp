@@ -1,5 +1,6 @@
 #include "cli/run/evaluation_run.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -34,6 +35,16 @@ LimbPose poseAt(standin::Host& host, const LimbChain& chain, double time) {
     return pose;
 }
 
+// The point at that distance from the root along its world +Z.
+standin::Vec3 alongRootAxis(standin::Host& host, standin::ItemId root, const standin::Vec3& rootPosition, double length,
+                            double time) {
+    const standin::Vec3 axis = standin::transformDirection({0.0, 0.0, 1.0}, host.worldMatrix(root, time));
+    const double norm = std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z);
+    if (!(norm > 0.0)) return rootPosition;
+    const double k = length / norm;
+    return {rootPosition.x + k * axis.x, rootPosition.y + k * axis.y, rootPosition.z + k * axis.z};
+}
+
 // Fills the sample in place, so that a reused one keeps its storage.
 void sampleInstance(standin::Host& host, const HandlerInstance& instance, const InstanceSettings& settings, double time,
                     SampleDetail detail, InstanceSample& sample) {
@@ -52,13 +63,20 @@ void sampleInstance(standin::Host& host, const HandlerInstance& instance, const 
     sample.pose = poseAt(host, sample.chain, time);
     sample.reach = 0.0;
     sample.endToController.reset();
+    sample.endToAim.reset();
     sample.capped = false;
+    sample.blend.reset();
+    if (channels[SolverChannel::IKFKBlend] != standin::kNone)
+        sample.blend = std::clamp(scene.envelopeValue(channels[SolverChannel::IKFKBlend], time), 0.0, 1.0);
+    sample.ownRotation = scene.keyedParam(instance.item, standin::Param::Rotation, time);
     if (sample.pose.hasController) {
         const standin::Vec3 rootPosition = host.worldPosition(instance.item, time);
         sample.reach = distance(sample.pose.controller, rootPosition);
         if (sample.chain.complete) {
             const standin::Vec3 endPosition = host.worldPosition(sample.chain.end, time);
             sample.endToController = distance(endPosition, sample.pose.controller);
+            sample.endToAim =
+                distance(endPosition, alongRootAxis(host, instance.item, rootPosition, sample.reach, time));
             const StretchLimits limits =
                 stretchLimits(sample.chain.restLength(), sample.stretch, settings.autoStretch, settings.maxStretch);
             sample.capped = isCapped(sample.reach, limits);
@@ -66,9 +84,63 @@ void sampleInstance(standin::Host& host, const HandlerInstance& instance, const 
     }
 }
 
+// The output channels' keys before a time, as the scene holds them before a pre-roll writes its
+// own there, to be put back once the run is done.
+class OutputKeysBefore {
+public:
+    OutputKeysBefore(const standin::Scene& scene, const std::vector<HandlerInstance>& instances, double time)
+        : time_(time) {
+        for (const HandlerInstance& instance : instances)
+            for (const standin::EnvelopeId envelope : outputEnvelopes(scene, instance)) {
+                if (envelope == standin::kNone || held(envelope)) continue;
+                std::vector<standin::KeyData> keys = scene.keys(envelope);
+                std::erase_if(keys, [time](const standin::KeyData& key) { return !(key.time < time); });
+                kept_.push_back({envelope, std::move(keys)});
+            }
+    }
+
+    // The keys before the time become the kept ones again, also in the output envelopes that the
+    // pre-roll made; those at and after the time stay as the run wrote them.
+    void restore(standin::Scene& scene, const std::vector<HandlerInstance>& instances) const {
+        std::vector<standin::EnvelopeId> done;
+        for (const HandlerInstance& instance : instances)
+            for (const standin::EnvelopeId envelope : outputEnvelopes(scene, instance)) {
+                if (envelope == standin::kNone || std::find(done.begin(), done.end(), envelope) != done.end()) continue;
+                done.push_back(envelope);
+                std::vector<standin::KeyData> keys;
+                for (const Kept& kept : kept_)
+                    if (kept.envelope == envelope) keys = kept.keys;
+                for (const standin::KeyData& key : scene.keys(envelope))
+                    if (!(key.time < time_)) keys.push_back(key);
+                scene.setKeys(envelope, keys);
+            }
+    }
+
+private:
+    struct Kept {
+        standin::EnvelopeId envelope;
+        std::vector<standin::KeyData> keys;
+    };
+
+    static std::array<standin::EnvelopeId, kOutputChannelCount> outputEnvelopes(const standin::Scene& scene,
+                                                                                const HandlerInstance& instance) {
+        const SolverChannelSet channels = findSolverChannels(scene, instance.item);
+        std::array<standin::EnvelopeId, kOutputChannelCount> envelopes{};
+        std::copy_n(channels.envelopes.begin(), kOutputChannelCount, envelopes.begin());
+        return envelopes;
+    }
+
+    bool held(standin::EnvelopeId envelope) const {
+        return std::any_of(kept_.begin(), kept_.end(), [envelope](const Kept& k) { return k.envelope == envelope; });
+    }
+
+    double time_;
+    std::vector<Kept> kept_;
+};
+
 }  // namespace
 
-RunRecord streamRun(standin::Host& host, const std::vector<double>& times, const std::vector<std::string>& trackedNames,
+RunRecord streamRun(standin::Host& host, const EvaluationTimes& planned, const std::vector<std::string>& trackedNames,
                     const std::string& progressLabel, SampleDetail detail, const SampleSink& sink) {
     RunRecord record;
     record.fps = host.scene().fps();
@@ -90,8 +162,16 @@ RunRecord streamRun(standin::Host& host, const std::vector<double>& times, const
         record.trackedNames.push_back(name);
     }
 
+    const std::vector<double>& times = planned.times;
     // A bar with nothing to count does not show.
-    ProgressBar progress(progressLabel, progressLabel.empty() ? 0 : times.size());
+    const std::size_t total = planned.preRoll.size() + times.size();
+    ProgressBar progress(progressLabel, progressLabel.empty() ? 0 : total);
+    std::optional<OutputKeysBefore> keysBefore;
+    if (!planned.preRoll.empty() && !times.empty()) keysBefore.emplace(host.scene(), record.instances, times.front());
+    for (std::size_t i = 0; i < planned.preRoll.size(); ++i) {
+        host.evaluate(planned.preRoll[i]);
+        progress.update(i + 1);
+    }
     TimeSample sample;
     sample.instances.resize(record.instances.size());
     sample.tracked.resize(record.trackedItems.size());
@@ -104,16 +184,17 @@ RunRecord streamRun(standin::Host& host, const std::vector<double>& times, const
         for (std::size_t t = 0; t < record.trackedItems.size(); ++t)
             sample.tracked[t] = host.worldPosition(record.trackedItems[t], time);
         sink(record, sample);
-        progress.update(i + 1);
+        progress.update(planned.preRoll.size() + i + 1);
     }
     progress.finish();
+    if (keysBefore) keysBefore->restore(host.scene(), record.instances);
     return record;
 }
 
-RunRecord evaluateRun(standin::Host& host, const std::vector<double>& times,
-                      const std::vector<std::string>& trackedNames, const std::string& progressLabel) {
+RunRecord evaluateRun(standin::Host& host, const EvaluationTimes& times, const std::vector<std::string>& trackedNames,
+                      const std::string& progressLabel) {
     std::vector<TimeSample> samples;
-    samples.reserve(times.size());
+    samples.reserve(times.times.size());
     RunRecord record = streamRun(host, times, trackedNames, progressLabel, SampleDetail::Full,
                                  [&samples](const RunRecord&, const TimeSample& sample) { samples.push_back(sample); });
     record.samples = std::move(samples);

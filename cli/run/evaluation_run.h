@@ -12,6 +12,7 @@
 #include "cli/session/limb_chain.h"
 #include "cli/session/solver_channel_set.h"
 #include "cli/session/stretch_limits.h"
+#include "cli/session/time_range.h"
 #include "standin/host.h"
 
 namespace qm_cli {
@@ -40,6 +41,14 @@ struct InstanceSample {
     std::optional<double> endToController;
     bool capped = false;  // the controller is beyond what the limb may lengthen to
     LimbPose pose;
+    // The "IKFKBlend" envelope's value at the time, clamped to 0..1 as the solver reads it; none
+    // without the envelope.
+    std::optional<double> blend;
+    standin::Vec3 ownRotation;  // the root's keyed heading, pitch, bank, which the blend mixes in
+    // Distance from the end item to where the solve puts it under the root's rotation as it is:
+    // the controller's distance along the root's +Z. The same as endToController where the
+    // root aims at the controller; it differs by what the blend turns the root away.
+    std::optional<double> endToAim;
 };
 
 struct TimeSample {
@@ -60,15 +69,17 @@ struct RunRecord {
 // Receives each time's sample as soon as it is taken; the sample is reused for the next time.
 using SampleSink = std::function<void(const RunRecord& record, const TimeSample& sample)>;
 
-// Evaluates the host's scene at each time in turn and hands every sample to the sink, keeping
-// none: the record returned has no samples. Throws CommandError, before anything is evaluated, when
-// the scene has no instance of the handler or a tracked name names no item. Shows a progress bar
-// with the label, none for an empty label.
-RunRecord streamRun(standin::Host& host, const std::vector<double>& times, const std::vector<std::string>& trackedNames,
+// Evaluates the host's scene at each time of the pre-roll, then at each of its times in turn, and
+// hands every sample of those to the sink, keeping none: the record returned has no samples. The
+// pre-roll leaves no trace: at its end, the output channels' keys before the first time are again
+// the ones the scene had. Throws CommandError, before anything is evaluated, when the scene has no
+// instance of the handler or a tracked name names no item. Shows a progress bar with the label,
+// none for an empty label.
+RunRecord streamRun(standin::Host& host, const EvaluationTimes& times, const std::vector<std::string>& trackedNames,
                     const std::string& progressLabel, SampleDetail detail, const SampleSink& sink);
 
 // As streamRun with SampleDetail::Full, keeping every sample in the record.
-RunRecord evaluateRun(standin::Host& host, const std::vector<double>& times,
-                      const std::vector<std::string>& trackedNames, const std::string& progressLabel);
+RunRecord evaluateRun(standin::Host& host, const EvaluationTimes& times, const std::vector<std::string>& trackedNames,
+                      const std::string& progressLabel);
 
 }  // namespace qm_cli

@@ -12,7 +12,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr int kIndent = 2;
+constexpr int kIndent = kRunJsonIndent;
 // A sample is an element of "samples", two levels into the document.
 constexpr std::size_t kSampleIndent = 2 * kIndent;
 
@@ -92,36 +92,46 @@ struct RunJsonWriter::Document {
 };
 
 RunJsonWriter::RunJsonWriter(const RunRecord& record) : document_(std::make_unique<Document>(record)) {
-    const Json head{
-        {"format", kRunJsonFormat},
-        {"version", kRunJsonVersion},
-        {"fps", record.fps},
-        {"samples", Json::array()},
-    };
-    // The head as the whole document would have it, up to the opening bracket of "samples".
-    text_ = dumpJson(head);
-    text_.resize(text_.rfind('[') + 1);
+    text_ = runJsonHead(record.fps);
 }
 
 RunJsonWriter::~RunJsonWriter() = default;
 
 void RunJsonWriter::add(const TimeSample& sample) {
     document_->set(sample);
-    const std::string body = dumpJson(document_->sample);
-    text_ += any_ ? ",\n" : "\n";
+    appendRunJsonSample(text_, dumpJson(document_->sample), !any_);
     any_ = true;
-    // Strings are written escaped, so every line break of the dump is one of its layout.
-    text_.append(kSampleIndent, ' ');
-    std::size_t from = 0;
-    for (std::size_t at = body.find('\n'); at != std::string::npos; at = body.find('\n', from)) {
-        text_.append(body, from, at + 1 - from);
-        text_.append(kSampleIndent, ' ');
-        from = at + 1;
-    }
-    text_.append(body, from, std::string::npos);
 }
 
-void RunJsonWriter::finish() { text_ += any_ ? "\n  ]\n}\n" : "]\n}\n"; }
+void RunJsonWriter::finish() { text_ += runJsonEnd(any_); }
+
+std::string runJsonHead(double fps) {
+    const Json head{
+        {"format", kRunJsonFormat},
+        {"version", kRunJsonVersion},
+        {"fps", fps},
+        {"samples", Json::array()},
+    };
+    // The head as the whole document would have it, up to the opening bracket of "samples".
+    std::string text = dumpJson(head);
+    text.resize(text.rfind('[') + 1);
+    return text;
+}
+
+void appendRunJsonSample(std::string& text, const std::string& body, bool first) {
+    text += first ? "\n" : ",\n";
+    // Strings are written escaped, so every line break of the dump is one of its layout.
+    text.append(kSampleIndent, ' ');
+    std::size_t from = 0;
+    for (std::size_t at = body.find('\n'); at != std::string::npos; at = body.find('\n', from)) {
+        text.append(body, from, at + 1 - from);
+        text.append(kSampleIndent, ' ');
+        from = at + 1;
+    }
+    text.append(body, from, std::string::npos);
+}
+
+std::string runJsonEnd(bool anySample) { return anySample ? "\n  ]\n}\n" : "]\n}\n"; }
 
 std::string runJson(const RunRecord& record) {
     RunJsonWriter writer(record);

@@ -32,6 +32,15 @@ private:
     bool any_ = false;
 };
 
+// The pieces of the document, for a document joined from others (merge): its head up to the
+// opening bracket of "samples"; one sample's object as a dump with the document's indent, put in
+// its place (the first one or a later one); the end, after samples or none.
+std::string runJsonHead(double fps);
+void appendRunJsonSample(std::string& text, const std::string& sampleDump, bool first);
+std::string runJsonEnd(bool anySample);
+// The dump of a sample's object as the document writes it.
+inline constexpr int kRunJsonIndent = 2;
+
 // The whole document of the record's samples.
 std::string runJson(const RunRecord& record);
 

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "cli/session/driver_sources.h"
 #include "cli/text/command_error.h"
+#include "cli/text/help_text.h"
 #include "cli/session/handler_instances.h"
 #include "cli/session/instance_diagnosis.h"
 #include "cli/session/instance_settings.h"
@@ -109,6 +111,10 @@ void openSceneText(standin::Host& host, const std::string& text, const std::stri
     std::string error;
     if (!host.loadSceneText(text, error)) throw CommandError(name + ": " + error);
     printLoadWarnings(host, name);
+    // A channel a driver names may be made later (the solver makes its group when it binds), an
+    // item not: a misspelt item leaves the channel undriven for good.
+    for (const LostDriver& lost : lostDrivers(host.scene(), host.scene().items()))
+        if (lost.itemMissing) printWarning(name + ": " + lostDriverText(host.scene(), lost));
     for (const HandlerInstance& instance : handlerInstances(host)) {
         const std::string problem = blockLayoutProblem(host, instance);
         if (!problem.empty()) printWarning(name + ": " + quotedName(instanceLabel(instance)) + ": " + problem);
@@ -120,8 +126,13 @@ void openSceneText(standin::Host& host, const std::string& text, const std::stri
 
 standin::ItemId requireItem(const standin::Scene& scene, const std::string& name) {
     const standin::ItemId item = scene.findItem(name);
-    if (item == standin::kNone) throw CommandError("the scene has no item named " + quotedName(name));
-    return item;
+    if (item != standin::kNone) return item;
+    std::vector<std::string> names;
+    for (const standin::ItemId each : scene.items())
+        names.push_back(scene.name(each));
+    const std::string nearest = nearestName(name, names);
+    throw CommandError("the scene has no item named " + quotedName(name) +
+                       (nearest.empty() ? std::string() : "; did you mean " + quotedName(nearest) + "?"));
 }
 
 std::string savedSceneText(standin::Host& host) {

@@ -159,8 +159,9 @@ const FindingCase kCases[] = {
          item(s, "Shoulder")["handlers"][0]["data"][4] = {{"envelope", linearKeys({{0.0, 0.5}})}};
          moveController(s, {0.5, 0.0, -1.2}, {-0.5, 0.0, -1.2});
      },
-     // Half blended, the root no longer aims at the controller: the hand misses it as well.
-     {"flip", "miss"}},
+     // Half blended, the root no longer aims at the controller: the hand misses it by what the blend
+     // explains, and no more.
+     {"flip"}},
 };
 
 TEST(CheckCommand, FindsEachProblemInASmallRig) {
@@ -387,6 +388,215 @@ TEST(CheckPicture, LongTitlesStayWithinThePicture) {
         const PictureFacts picture = readPicture(dir.file("reach.png"));
         ASSERT_TRUE(picture.read);
         EXPECT_FALSE(picture.inkAtSides);
+    }
+}
+
+const Json* findingOf(const CheckRun& run, const std::string& kind) {
+    for (const Json& f : run.document["findings"])
+        if (f["kind"] == kind) return &f;
+    return nullptr;
+}
+
+constexpr double kPi = 3.14159265358979323846;
+double radians(double degrees) { return degrees * kPi / 180.0; }
+
+// Bones of equal length 1: the upper bone then turns by half the bend, and the controller on the
+// root's +Z at 2 cos(bend / 2) gives the bend exactly. Keys at frames 10 to 13 make the bend
+// 150, 140.6, 124.3 and 123.74 degrees: changes of 9.4, 16.3 and 0.56 degrees, the 16.3 less than
+// four times the mean of its neighbours (4.98).
+Json armWithBends(const std::vector<double>& bends) {
+    Json scene = smallArm();
+    item(scene, "Forearm")["restLength"] = 1.0;
+    item(scene, "Hand")["drivers"]["Position.Z"]["offset"] = 1.0;
+    Json& motion = item(scene, "HandCtrl")["motion"];
+    motion["Position.X"] = linearKeys({{0.0, 0.0}});
+    motion["Position.Y"] = linearKeys({{0.0, 0.0}});
+    motion["Position.Z"] = Json::array();
+    for (std::size_t i = 0; i < bends.size(); ++i)
+        motion["Position.Z"].push_back(
+            {{"time", (10.0 + i) / 30.0}, {"value", 2.0 * std::cos(radians(bends[i]) / 2.0)}, {"shape", "linear"}});
+    return scene;
+}
+
+TEST(CheckPops, ABendFasterThanTheLimitIsAPopWhateverItsNeighboursDo) {
+    const Json scene = armWithBends({150.0, 140.6, 124.3, 123.74});
+    const CheckRun run = check(scene);
+    EXPECT_EQ(run.exitCode, 1);
+    ASSERT_EQ(run.kinds, (std::multiset<std::string>{"pop"})) << run.out;
+    const Json& pop = run.document["findings"][0];
+    EXPECT_EQ(pop["fromFrame"], 12);
+    EXPECT_EQ(pop["rule"], "limit");
+    // The keys are single precision.
+    EXPECT_NEAR(pop["values"]["change"].get<double>(), radians(16.3), 1e-6);
+    EXPECT_NEAR(pop["values"]["before"].get<double>(), radians(9.4), 1e-6);
+    EXPECT_NEAR(pop["values"]["after"].get<double>(), radians(0.56), 1e-6);
+    EXPECT_NEAR(pop["values"]["limit"].get<double>(), radians(10.0), 1e-12);
+    EXPECT_EQ(pop["message"],
+              "AngleArm2 changes by 16.300 degrees from the frame before, more than the limit of 10 degrees a frame "
+              "(--max-turn); its neighbouring changes are 9.400 degrees and 0.560 degrees");
+
+    // A limit above the change: nothing; one below the 9.4 as well: that frame too.
+    EXPECT_EQ(check(scene, {"--max-turn", "16.5"}).exitCode, 0);
+    const CheckRun tight = check(scene, {"--max-turn", "9"});
+    EXPECT_EQ(tight.kinds, (std::multiset<std::string>{"pop", "pop"})) << tight.out;
+    // Both rules: a bend of 40 degrees in a frame of a still limb.
+    const CheckRun both = check(armWithBends({150.0, 150.0, 110.0, 110.0}));
+    const Json* big = findingOf(both, "pop");
+    ASSERT_NE(big, nullptr) << both.out;
+    EXPECT_EQ(big->at("rule"), "both");
+    EXPECT_NE(big->at("message").get<std::string>().find("more than the limit of 10 degrees a frame (--max-turn) and "
+                                                         "more than 4 times the mean of its neighbouring changes"),
+              std::string::npos);
+
+    for (const char* bad : {"0", "-3", "181", "nan", "ten"}) {
+        TempDir dir;
+        writeFile(dir.file("rig.json"), scene.dump());
+        const ProcessResult refused = runQuellomark({"check", dir.file("rig.json"), "--max-turn", bad});
+        EXPECT_EQ(refused.exitCode, 2) << bad;
+        EXPECT_NE(refused.err.find("give a number of degrees above 0 and at most 180"), std::string::npos)
+            << refused.err;
+    }
+}
+
+// The controller still, 1.2 from the root at heading 0.2; the root's own heading 0.5.
+Json armWithBlend(const Json& blendKeys) {
+    Json scene = smallArm();
+    Json& motion = item(scene, "HandCtrl")["motion"];
+    motion["Position.X"] = linearKeys({{0.0, 1.2 * std::sin(0.2)}});
+    motion["Position.Y"] = linearKeys({{0.0, 0.0}});
+    motion["Position.Z"] = linearKeys({{0.0, 1.2 * std::cos(0.2)}});
+    item(scene, "Shoulder")["motion"]["Rotation.H"] = linearKeys({{0.0, 0.5}});
+    item(scene, "Shoulder")["handlers"][0]["data"][4] = {{"envelope", blendKeys}};
+    return scene;
+}
+
+TEST(CheckBlend, AJumpOfTheBlendIsReportedAsSuchAndTheBlendedHandIsNoMiss) {
+    // Stepped from 0 to 1 at one second: the root turns from its aim to its own heading at once,
+    // by 0.5 - 0.2, and the hand goes with it, as the blend means.
+    const CheckRun stepped = check(
+        armWithBlend(Json::parse(R"([{"time": 0.0, "value": 0.0}, {"time": 1.0, "value": 1.0, "shape": "stepped"}])")));
+    ASSERT_EQ(stepped.kinds, (std::multiset<std::string>{"blend-jump"})) << stepped.out;
+    const Json& jump = stepped.document["findings"][0];
+    EXPECT_EQ(jump["fromFrame"], 30);
+    EXPECT_NEAR(jump["values"]["turn"].get<double>(), 0.3, 1e-6);
+    EXPECT_EQ(jump["values"]["from"], 0.0);
+    EXPECT_EQ(jump["values"]["to"], 1.0);
+    EXPECT_TRUE(jump["message"].get<std::string>().starts_with("\"IKFKBlend\" jumps from 0 to 1 from the frame before"))
+        << jump["message"];
+
+    // Blended smoothly over the two seconds: clean.
+    const CheckRun smooth = check(armWithBlend(linearKeys({{0.0, 0.0}, {2.0, 1.0}})));
+    EXPECT_EQ(smooth.exitCode, 0) << smooth.out;
+
+    // Half blended with the middle bone sitting 0.2 short: the hand misses where the blended root
+    // aims it by those 0.2, less than its distance from the controller.
+    Json faulty = armWithBlend(linearKeys({{0.0, 0.5}}));
+    item(faulty, "Forearm")["drivers"]["Position.Z"]["offset"] = 0.8;
+    const CheckRun missed = check(faulty);
+    EXPECT_EQ(missed.kinds, (std::multiset<std::string>{"driver-offset", "miss"})) << missed.out;
+    const Json* miss = findingOf(missed, "miss");
+    ASSERT_NE(miss, nullptr);
+    EXPECT_NEAR(miss->at("values")["distance"].get<double>(), 0.2, 1e-5);
+    EXPECT_EQ(miss->at("values")["blend"], 0.5);
+    EXPECT_GT(miss->at("values")["toController"].get<double>(), 0.25);
+}
+
+TEST(CheckMiss, NamesItsCause) {
+    const struct {
+        const char* name;
+        std::function<void(Json&)> change;
+        std::string cause;
+    } cases[] = {
+        {"upper bone turned to the side",
+         [](Json& s) {
+             item(s, "UpperArm")["motion"]["Rotation.H"] = linearKeys({{0.0, kPi / 2.0}});
+         },
+         "the limb bone \"UpperArm\" does not point along the root's +Z (Rotation.H 90.00 degrees"},
+        {"middle bone off the axis",
+         [](Json& s) {
+             item(s, "Forearm")["motion"]["Position.X"] = linearKeys({{0.0, 0.1}});
+         },
+         "the limb bone \"Forearm\" does not point along the root's +Z (Position.X 0.1"},
+        {"controller below the root", [](Json& s) { item(s, "HandCtrl")["parent"] = "Shoulder"; },
+         "the controller \"HandCtrl\" hangs below the root \"Shoulder\", so turning the root moves it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json scene = smallArm();
+        c.change(scene);
+        const CheckRun run = check(scene);
+        const Json* miss = findingOf(run, "miss");
+        ASSERT_NE(miss, nullptr) << run.out;
+        EXPECT_NE(miss->at("message").get<std::string>().find(c.cause), std::string::npos) << miss->at("message");
+    }
+}
+
+// Under a parent scaled 2 the solve bends the limb for the controller's world distance, 1.2, in
+// the root's units: the hand lands 2.4 from the root, 1.2 beyond the controller.
+TEST(CheckMiss, AScaleAboveTheRootGivesItsFactor) {
+    Json scene = smallArm();
+    Json rig = {{"kind", "object"}, {"name", "Rig"}, {"motion", Json::object()}};
+    for (const char* axis : {"Scale.X", "Scale.Y", "Scale.Z"})
+        rig["motion"][axis] = linearKeys({{0.0, 2.0}});
+    scene["items"].insert(scene["items"].begin(), rig);
+    item(scene, "Shoulder")["parent"] = "Rig";
+    moveController(scene, {0.0, 0.0, 1.2}, {0.0, 0.0, 1.2});
+    const CheckRun run = check(scene);
+    ASSERT_EQ(run.kinds, (std::multiset<std::string>{"miss"})) << run.out;
+    const Json& miss = run.document["findings"][0];
+    EXPECT_NEAR(miss["values"]["distance"].get<double>(), 1.2, 1e-5);
+    EXPECT_EQ(miss["values"]["scale"], 2.0);
+    EXPECT_NEAR(miss["values"]["factor"].get<double>(), 2.0, 1e-6);
+    EXPECT_NE(miss["message"].get<std::string>().find("\"Rig\" is scaled 2: the solve measures the controller's "
+                                                      "distance in world units and the rest lengths in the root's, so "
+                                                      "the hand lands at 2 times"),
+              std::string::npos)
+        << miss["message"];
+}
+
+// A driver whose item is misspelt: a warning at load, and check names the driver, not the output.
+TEST(CheckDrivers, ADriverOfAnItemTheSceneLacksIsNamed) {
+    Json scene = smallArm();
+    item(scene, "Forearm")["drivers"]["Position.Z"]["item"] = "Shouldr";
+    TempDir dir;
+    writeFile(dir.file("rig.json"), scene.dump());
+    const ProcessResult result = runQuellomark({"check", dir.file("rig.json"), "--json", dir.file("check.json")});
+    EXPECT_EQ(result.exitCode, 1);
+    const std::string text =
+        "\"Forearm\" Position.Z follows the channel \"Quellomark/ZPosArm2\" of \"Shouldr\", an "
+        "item the scene does not have, so it follows nothing";
+    EXPECT_NE(result.err.find("quellomark: warning: " + dir.file("rig.json") + ": " + text +
+                              "; did you mean \"Shoulder\"?\n"),
+              std::string::npos)
+        << result.err;
+    const Json document = Json::parse(readFile(dir.file("check.json")));
+    ASSERT_EQ(document["findings"].size(), 1u) << result.out;
+    EXPECT_EQ(document["findings"][0]["kind"], "driver-source");
+    EXPECT_EQ(document["findings"][0]["message"],
+              text + ", where the solver means \"ZPosArm2\" to drive it; did you mean \"Shoulder\"?");
+}
+
+// A name of an item the scene lacks is answered with the nearest one it has, where one is near.
+TEST(ItemNames, AMisspeltItemNameGetsTheNearestOne) {
+    TempDir dir;
+    writeFile(dir.file("rig.json"), smallArm().dump());
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {{"run", "rig.json", "--to", "0", "--track", "Hnd"},
+         "the scene has no item named \"Hnd\"; did you mean \"Hand\"?"},
+        {{"apply", "rig.json", "--item", "Shouldr"},
+         "the scene has no item named \"Shouldr\"; did you mean \"Shoulder\"?"},
+        {{"options", "rig.json", "--item", "shoulder"},
+         "the scene has no item named \"shoulder\"; did you mean \"Shoulder\"?"},
+        {{"apply", "rig.json", "--item", "Zebra"}, "the scene has no item named \"Zebra\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args.back());
+        const ProcessResult result = runQuellomark(c.args, dir.path());
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.err, "quellomark: error: " + c.error + "\n");
     }
 }
 
