@@ -17,6 +17,8 @@ void addCommands(CLI::App& app, CommandRunner& runner) {
     addCheckCommand(app, runner);
     addViewCommand(app, runner);
     addMergeCommand(app, runner);
+    addImportCommand(app, runner);
+    addExportCommand(app, runner);
     addHelpCommand(app, runner);
 }
 

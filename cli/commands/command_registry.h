@@ -24,6 +24,8 @@ void addInfoCommand(CLI::App& app, CommandRunner& runner);
 void addCheckCommand(CLI::App& app, CommandRunner& runner);
 void addViewCommand(CLI::App& app, CommandRunner& runner);
 void addMergeCommand(CLI::App& app, CommandRunner& runner);
+void addImportCommand(CLI::App& app, CommandRunner& runner);
+void addExportCommand(CLI::App& app, CommandRunner& runner);
 void addHelpCommand(CLI::App& app, CommandRunner& runner);
 
 }  // namespace qm_cli

@@ -166,6 +166,10 @@ void runScene(const RunOptions& options) {
     const bool wantTable = !jsonFile && !csvFile && !outputs.usesStandardOutput();
 
     openScene(host, options.scene);
+    // Without an instance a run has something to report only for the items it tracks.
+    if (options.track.empty() && handlerInstances(host).empty())
+        throw CommandError("no item of the scene carries the " + std::string(kHandlerServer) +
+                           " handler (--track NAME reports the path of an item)");
     const EvaluationTimes planned = plannedTimes(options.range, host.scene());
     const std::vector<double>& times = planned.times;
     if (!options.pictures.empty()) pictures = pictureOutputs(outputs, options.pictures, handlerInstances(host));

@@ -145,8 +145,6 @@ RunRecord streamRun(standin::Host& host, const EvaluationTimes& planned, const s
     RunRecord record;
     record.fps = host.scene().fps();
     record.instances = handlerInstances(host);
-    if (record.instances.empty())
-        throw CommandError("no item of the scene carries the " + std::string(kHandlerServer) + " handler");
     for (const HandlerInstance& instance : record.instances) {
         const auto settings = readInstanceSettings(host, instance.id);
         if (!settings)

@@ -70,11 +70,11 @@ struct RunRecord {
 using SampleSink = std::function<void(const RunRecord& record, const TimeSample& sample)>;
 
 // Evaluates the host's scene at each time of the pre-roll, then at each of its times in turn, and
-// hands every sample of those to the sink, keeping none: the record returned has no samples. The
-// pre-roll leaves no trace: at its end, the output channels' keys before the first time are again
-// the ones the scene had. Throws CommandError, before anything is evaluated, when the scene has no
-// instance of the handler or a tracked name names no item. Shows a progress bar with the label,
-// none for an empty label.
+// hands every sample of those to the sink, keeping none: the record returned has no samples (a
+// scene without handler instances gives samples without instances). The pre-roll leaves no trace:
+// at its end, the output channels' keys before the first time are again the ones the scene had.
+// Throws CommandError, before anything is evaluated, when a tracked name names no item. Shows a
+// progress bar with the label, none for an empty label.
 RunRecord streamRun(standin::Host& host, const EvaluationTimes& times, const std::vector<std::string>& trackedNames,
                     const std::string& progressLabel, SampleDetail detail, const SampleSink& sink);
 

@@ -264,10 +264,6 @@ const BadInputCase kCases[] = {
      {"view", "{scene}", "--from", "2", "--to", "1", "--out", "{dir}/view.html"},
      kFailure,
      "the time range is empty"},
-    {"ViewWithoutHandler",
-     {"view", "{dir}/no_handler.json", "--out", "{dir}/view.html"},
-     kFailure,
-     "carries the Quellomark handler"},
 };
 
 void PrintTo(const BadInputCase& c, std::ostream* os) { *os << c.name; }
