@@ -27,14 +27,20 @@ constexpr Kind streamKind(qm::BlockValueKind kind) {
     return Kind::Envelope;
 }
 
+// The eighth value as the handler writes it.
+bool isSmoothHandoverOn(const standin::DataStream& block) {
+    return block.size() == kBlockSize + 1 && block[qm::smoothHandoverPosition].kind == Kind::Float &&
+           block[qm::smoothHandoverPosition].number == qm::smoothHandoverOn;
+}
+
 bool saveBlock(standin::Host& host, standin::InstanceId id, standin::DataStream& block) {
     std::string error;
     if (!host.saveInstanceData(id, block, error)) return false;
-    if (block.size() != kBlockSize) return false;
+    if (block.size() != kBlockSize && block.size() != kBlockSize + 1) return false;
     for (std::size_t i = 0; i < kBlockSize; ++i) {
         if (block[i].kind != streamKind(qm::instanceBlockLayout[i])) return false;
     }
-    return true;
+    return block.size() == kBlockSize || isSmoothHandoverOn(block);
 }
 
 struct StretchSetting {
@@ -73,6 +79,7 @@ std::optional<InstanceSettings> readInstanceSettings(standin::Host& host, standi
     settings.endName = block[1].text;
     settings.autoStretch = block[2].number;
     settings.maxStretch = block[3].number;
+    settings.smoothHandover = isSmoothHandoverOn(block);
     return settings;
 }
 
@@ -81,6 +88,16 @@ void writeStretchSettings(standin::Host& host, standin::InstanceId id, double au
     if (!saveBlock(host, id, block)) throw CommandError("the handler instance's data block cannot be read");
     block[2] = standin::StreamValue::makeFloat(static_cast<float>(autoStretch));
     block[3] = standin::StreamValue::makeFloat(static_cast<float>(maxStretch));
+    std::string error;
+    if (!host.loadInstanceData(id, block, error))
+        throw CommandError("the handler instance refused its settings: " + error);
+}
+
+void writeSmoothHandover(standin::Host& host, standin::InstanceId id, bool on) {
+    standin::DataStream block;
+    if (!saveBlock(host, id, block)) throw CommandError("the handler instance's data block cannot be read");
+    block.resize(kBlockSize);
+    if (on) block.push_back(standin::StreamValue::makeFloat(qm::smoothHandoverOn));
     std::string error;
     if (!host.loadInstanceData(id, block, error))
         throw CommandError("the handler instance refused its settings: " + error);

@@ -18,6 +18,7 @@ struct CurveSettings {
     double stretch = 1.0;
     double autoStretch = 0.001;
     double maxStretch = 0.4;
+    bool smoothBeside = false;  // also solve with Smooth Hand-over on, at the same distances
 };
 
 struct CurvePoint {
@@ -29,6 +30,7 @@ struct StretchCurve {
     CurveSettings settings;  // autoStretch and maxStretch as the instance holds them (single precision)
     StretchLimits limits;
     std::vector<CurvePoint> points;  // by increasing distance
+    std::vector<CurvePoint> smoothPoints;  // the same distances with Smooth Hand-over on; empty unless asked for
 };
 
 struct DistanceBand {

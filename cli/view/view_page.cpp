@@ -43,7 +43,8 @@ std::string sceneJson(const ViewMotion& motion, const ViewPageInfo& info) {
                             {"len0", number(rig.len0)},
                             {"len1", number(rig.len1)},
                             {"autoStretch", number(rig.autoStretch)},
-                            {"maxStretch", number(rig.maxStretch)}});
+                            {"maxStretch", number(rig.maxStretch)},
+                            {"smoothHandover", rig.smoothHandover}});
     }
     const Json document{{"format", kViewFormat},
                         {"version", kViewFormatVersion},

@@ -33,6 +33,10 @@ enum class BlockValueKind { text, singleFloat, envelope };
 inline constexpr std::array<BlockValueKind, 7> instanceBlockLayout = {
     BlockValueKind::text,     BlockValueKind::text,     BlockValueKind::singleFloat, BlockValueKind::singleFloat,
     BlockValueKind::envelope, BlockValueKind::envelope, BlockValueKind::envelope};
+// After the seven, a block may hold one more float, written only while "Smooth Hand-over" is on:
+// smoothHandoverOn. A block without it (and a reader of the seven) knows the setting as off.
+inline constexpr std::size_t smoothHandoverPosition = instanceBlockLayout.size();  // from 0
+inline constexpr float smoothHandoverOn = 1.0f;
 // The most characters of a stored name that a load reads back.
 inline constexpr std::int32_t storedNameLimit = 511;
 

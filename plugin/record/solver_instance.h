@@ -30,6 +30,7 @@ struct SolverInstance {
     HostEnvelope stretchEnvelope = nullptr;  // "Stretch"
     double maxStretch = 0.4;
     double autoStretch = 0.001;
+    bool smoothHandover = false;  // "Smooth Hand-over": solveTwoBoneSmooth in place of solveTwoBone
 };
 
 }  // namespace qm

@@ -34,7 +34,7 @@ void solveLimb(const HostChannelInfo* channels, const HostEnvelopeFuncs* envelop
     input.stretch = queryEnvelopeValue(channels, instance.stretchEnvelope, time);
     input.autoStretch = instance.autoStretch;
     input.maxStretch = instance.maxStretch;
-    const TwoBoneOutput pose = solveTwoBone(input);
+    const TwoBoneOutput pose = instance.smoothHandover ? solveTwoBoneSmooth(input) : solveTwoBone(input);
 
     // The lists pair up by index: AngleArm1, AngleArm2, none and none, ZPosArm2, ZPosArm3. The
     // keys hold single precision; a pose that is no number there (a Stretch value that is none,
