@@ -150,7 +150,8 @@ TEST(SmoothHandover, ASofterAutoStretchBendsMoreGently) {
         SCOPED_TRACE(autoStretch);
         TwoBoneInput in = kDemoArm;
         in.autoStretch = autoStretch;
-        const double largest = largestStep(sweep(in, kSweepFrom, kSweepTo, kSweepSteps, solveTwoBoneSmooth), bendOf).change;
+        const double largest =
+            largestStep(sweep(in, kSweepFrom, kSweepTo, kSweepSteps, solveTwoBoneSmooth), bendOf).change;
         EXPECT_LT(largest, before);
         before = largest;
         if (autoStretch == 0.05) {
@@ -275,10 +276,10 @@ TEST(SmoothHandover, HoldsItsPromisesForRandomLimbs) {
 // numbers, the smooth one does the same.
 TEST(SmoothHandover, DegenerateInputsSolveAsTheDefault) {
     const TwoBoneInput cases[] = {
-        {kNaN, 1.0, 0.8, 1.0, 0.001, 0.4},  {1.5, 0.0, 0.8, 1.0, 0.001, 0.4}, {1.5, 1.0, 0.0, 1.0, 0.001, 0.4},
-        {0.0, 0.0, 0.0, 1.0, 0.001, 0.4},   {2.0, 0.0, 0.0, 1.0, 0.001, 0.4}, {1.5, 1.0, 0.8, 0.0, 0.001, 0.4},
-        {1.5, 1.0, 0.8, -1.0, 0.001, 0.4},  {1.5, 1.0, 0.8, kNaN, 0.001, 0.4}, {1.5, 1.0, 0.8, 1.0, kNaN, 0.4},
-        {1.5, 1.0, 0.8, 1.0, 0.001, kNaN},  {1.5, kNaN, 0.8, 1.0, 0.001, 0.4}, {kInf, 1.0, 0.8, 1.0, 0.001, 0.4},
+        {kNaN, 1.0, 0.8, 1.0, 0.001, 0.4}, {1.5, 0.0, 0.8, 1.0, 0.001, 0.4},  {1.5, 1.0, 0.0, 1.0, 0.001, 0.4},
+        {0.0, 0.0, 0.0, 1.0, 0.001, 0.4},  {2.0, 0.0, 0.0, 1.0, 0.001, 0.4},  {1.5, 1.0, 0.8, 0.0, 0.001, 0.4},
+        {1.5, 1.0, 0.8, -1.0, 0.001, 0.4}, {1.5, 1.0, 0.8, kNaN, 0.001, 0.4}, {1.5, 1.0, 0.8, 1.0, kNaN, 0.4},
+        {1.5, 1.0, 0.8, 1.0, 0.001, kNaN}, {1.5, kNaN, 0.8, 1.0, 0.001, 0.4}, {kInf, 1.0, 0.8, 1.0, 0.001, 0.4},
         {1.5, -1.0, 0.8, 1.0, 0.001, 0.4},
     };
     for (const TwoBoneInput& in : cases) {
