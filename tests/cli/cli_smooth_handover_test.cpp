@@ -52,9 +52,9 @@ TEST(SmoothHandoverCommand, TheOptionsPanelTurnsItOnAndTheSavedSceneKeepsIt) {
         dir.path());
     ASSERT_EQ(off.exitCode, 0) << off.err;
     EXPECT_NE(off.out.find("\"Smooth Hand-over\"     Off"), std::string::npos) << off.out;
-    ASSERT_EQ(runQuellomark({"options", kDemoArm, "--item", "Shoulder", "ok", "--save", "plain.json"}, dir.path())
-                  .exitCode,
-              0);
+    ASSERT_EQ(
+        runQuellomark({"options", kDemoArm, "--item", "Shoulder", "ok", "--save", "plain.json"}, dir.path()).exitCode,
+        0);
     EXPECT_TRUE(readFile(dir.file("off.json")) == readFile(dir.file("plain.json")));
 }
 
@@ -100,9 +100,9 @@ TEST(SmoothHandoverCommand, CheckReportsTheNotchOnlyWhileTheSettingIsOff) {
     }
     EXPECT_GE(notches, 1) << findings.dump();
 
-    ASSERT_EQ(runQuellomark({"options", kDemoArm, "--item", "Shoulder", "choose:Smooth Hand-over:1", "ok", "--save",
-                             "on.json"},
-                            dir.path())
+    ASSERT_EQ(runQuellomark(
+                  {"options", kDemoArm, "--item", "Shoulder", "choose:Smooth Hand-over:1", "ok", "--save", "on.json"},
+                  dir.path())
                   .exitCode,
               0);
     runQuellomark({"check", "on.json", "--json", "on.json.check"}, dir.path());
@@ -150,9 +150,9 @@ TEST(SmoothHandoverCommand, CurveDrawsTheSmoothSolveBesideTheDefault) {
 
 TEST(SmoothHandoverCommand, ViewCarriesTheSetting) {
     const TempDir dir;
-    ASSERT_EQ(runQuellomark({"options", kDemoArm, "--item", "Shoulder", "choose:Smooth Hand-over:1", "ok", "--save",
-                             "on.json"},
-                            dir.path())
+    ASSERT_EQ(runQuellomark(
+                  {"options", kDemoArm, "--item", "Shoulder", "choose:Smooth Hand-over:1", "ok", "--save", "on.json"},
+                  dir.path())
                   .exitCode,
               0);
     const ProcessResult view = runQuellomark({"view", "on.json", "--out", "view.html"}, dir.path());
