@@ -3,6 +3,7 @@
 #include "ui/options_panel.h"
 
 #include "host/panel_services.h"
+#include "record/product_names.h"
 #include "record/solver_instance.h"
 #include "rig/rig_binding.h"
 #include "services/service_lookup.h"
@@ -14,9 +15,6 @@ namespace qm {
 namespace {
 
 constexpr const char* panelTitle = "Quellomark 2.3";
-constexpr const char* autoStretchLabel = "Auto Stretch(0-1.0)";
-constexpr const char* maxStretchLabel = "Max Stretch(0-1.0)";
-constexpr const char* smoothHandoverLabel = "Smooth Hand-over";
 constexpr const char* const smoothHandoverChoices[] = {"Off", "On", nullptr};
 constexpr std::intptr_t smoothHandoverOnChoice = 1;
 constexpr const char* const pickerChoiceLabels[] = {"A", "I", "B", nullptr};
