@@ -108,6 +108,7 @@ Json instanceReportJson(standin::Host& host, standin::InstanceId instance, stand
     const auto settings = readInstanceSettings(host, instance);
     report["autoStretch"] = settings ? Json(settings->autoStretch) : Json(nullptr);
     report["maxStretch"] = settings ? Json(settings->maxStretch) : Json(nullptr);
+    report["smoothHandover"] = settings ? Json(settings->smoothHandover) : Json(nullptr);
     return report;
 }
 
@@ -136,6 +137,7 @@ void printInstanceReport(standin::Host& host, standin::InstanceId instance, stan
     if (const auto settings = readInstanceSettings(host, instance)) {
         line("autoStretch", floatText(settings->autoStretch));
         line("maxStretch", floatText(settings->maxStretch));
+        line("hand-over", settings->smoothHandover ? "smooth (Smooth Hand-over on)" : "default");
     } else {
         line("settings", "unknown: the instance saves no data block");
     }

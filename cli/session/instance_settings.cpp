@@ -16,14 +16,21 @@ namespace position = qm::blockPosition;
 
 constexpr std::size_t kBlockSize = qm::instanceBlockLayout.size();
 
+// The eighth value as the handler writes it.
+bool isSmoothHandoverOn(const standin::DataStream& block) {
+    return block.size() == kBlockSize + 1 &&
+           block[qm::smoothHandoverPosition].kind == standin::StreamValue::Kind::Float &&
+           block[qm::smoothHandoverPosition].number == qm::smoothHandoverOn;
+}
+
 bool saveBlock(standin::Host& host, standin::InstanceId id, standin::DataStream& block) {
     std::string error;
     if (!host.saveInstanceData(id, block, error)) return false;
-    if (block.size() != kBlockSize) return false;
+    if (block.size() != kBlockSize && block.size() != kBlockSize + 1) return false;
     for (std::size_t i = 0; i < kBlockSize; ++i) {
         if (block[i].kind != storedValueKind(i)) return false;
     }
-    return true;
+    return block.size() == kBlockSize || isSmoothHandoverOn(block);
 }
 
 // A stretch setting as messages name it: its field's label on the options panel without the range.
@@ -81,6 +88,7 @@ std::optional<InstanceSettings> readInstanceSettings(standin::Host& host, standi
     settings.endName = block[position::endName].text;
     settings.autoStretch = block[position::autoStretch].number;
     settings.maxStretch = block[position::maxStretch].number;
+    settings.smoothHandover = isSmoothHandoverOn(block);
     return settings;
 }
 
@@ -89,6 +97,16 @@ void writeStretchSettings(standin::Host& host, standin::InstanceId id, double au
     if (!saveBlock(host, id, block)) throw CommandError("the handler instance's data block cannot be read");
     block[position::autoStretch] = standin::StreamValue::makeFloat(static_cast<float>(autoStretch));
     block[position::maxStretch] = standin::StreamValue::makeFloat(static_cast<float>(maxStretch));
+    std::string error;
+    if (!host.loadInstanceData(id, block, error))
+        throw CommandError("the handler instance refused its settings: " + error);
+}
+
+void writeSmoothHandover(standin::Host& host, standin::InstanceId id, bool on) {
+    standin::DataStream block;
+    if (!saveBlock(host, id, block)) throw CommandError("the handler instance's data block cannot be read");
+    block.resize(kBlockSize);
+    if (on) block.push_back(standin::StreamValue::makeFloat(qm::smoothHandoverOn));
     std::string error;
     if (!host.loadInstanceData(id, block, error))
         throw CommandError("the handler instance refused its settings: " + error);

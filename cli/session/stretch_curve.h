@@ -19,6 +19,7 @@ struct CurveSettings {
     double stretch = 1.0;
     double autoStretch = qm::defaultAutoStretch;
     double maxStretch = qm::defaultMaxStretch;
+    bool smoothBeside = false;  // also solve with Smooth Hand-over on, at the same distances
 };
 
 struct CurvePoint {
@@ -30,6 +31,7 @@ struct StretchCurve {
     CurveSettings settings;  // autoStretch and maxStretch as the instance holds them (single precision)
     StretchLimits limits;
     std::vector<CurvePoint> points;  // by increasing distance
+    std::vector<CurvePoint> smoothPoints;  // the same distances with Smooth Hand-over on; empty unless asked for
 };
 
 struct DistanceBand {

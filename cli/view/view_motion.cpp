@@ -31,6 +31,7 @@ ViewRig rigOf(const standin::Host& host, const HandlerInstance& instance, const 
     rig.len1 = first.chain.len1;
     rig.autoStretch = settings.autoStretch;
     rig.maxStretch = settings.maxStretch;
+    rig.smoothHandover = settings.smoothHandover;
     return rig;
 }
 

@@ -45,6 +45,7 @@ struct ViewRig {
     std::string upper, middle, end, controller;
     double len0 = 0.0, len1 = 0.0;
     double autoStretch = 0.0, maxStretch = 0.0;
+    bool smoothHandover = false;
 };
 
 // A bone of the scene as the page draws its skeleton: a joint at the bone's world position,

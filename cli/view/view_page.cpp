@@ -44,7 +44,8 @@ std::string sceneJson(const ViewMotion& motion, const ViewPageInfo& info) {
                             {"len0", number(rig.len0)},
                             {"len1", number(rig.len1)},
                             {"autoStretch", number(rig.autoStretch)},
-                            {"maxStretch", number(rig.maxStretch)}});
+                            {"maxStretch", number(rig.maxStretch)},
+                            {"smoothHandover", rig.smoothHandover}});
     }
     Json joints = Json::array();
     for (const ViewJoint& joint : motion.joints())

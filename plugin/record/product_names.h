@@ -55,6 +55,10 @@ static_assert(instanceBlockLayout[blockPosition::controllerName] == BlockValueKi
               instanceBlockLayout[blockPosition::ctrlRotEnvelope] == BlockValueKind::envelope &&
               instanceBlockLayout[blockPosition::stretchEnvelope] == BlockValueKind::envelope &&
               blockPosition::stretchEnvelope + 1 == instanceBlockLayout.size());
+// After the seven, a block may hold one more float, written only while "Smooth Hand-over" is on:
+// smoothHandoverOn. A block without it (and a reader of the seven) knows the setting as off.
+inline constexpr std::size_t smoothHandoverPosition = instanceBlockLayout.size();  // from 0
+inline constexpr float smoothHandoverOn = 1.0f;
 // The most characters of a stored name that a load reads back.
 inline constexpr std::int32_t storedNameLimit = 511;
 
@@ -65,5 +69,7 @@ inline constexpr double defaultMaxStretch = 0.4;
 // The options panel's two stretch fields; each label states the range its value is meant for.
 inline constexpr const char* autoStretchLabel = "Auto Stretch(0-1.0)";
 inline constexpr const char* maxStretchLabel = "Max Stretch(0-1.0)";
+// The choice row after them, "Off" and "On".
+inline constexpr const char* smoothHandoverLabel = "Smooth Hand-over";
 
 }  // namespace qm

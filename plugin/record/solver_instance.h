@@ -31,6 +31,7 @@ struct SolverInstance {
     HostEnvelope stretchEnvelope = nullptr;  // "Stretch"
     double maxStretch = defaultMaxStretch;
     double autoStretch = defaultAutoStretch;
+    bool smoothHandover = false;  // "Smooth Hand-over": solveTwoBoneSmooth in place of solveTwoBone
 };
 
 }  // namespace qm

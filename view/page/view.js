@@ -641,6 +641,7 @@ class View {
     byId('readout-hand').textContent = fixed(v[at + RECORD.endToController], 5);
     byId('readout-reach').textContent = fixed(v[at + RECORD.reach], 4);
     byId('readout-cap').textContent = fixed(v[at + RECORD.cap], 4);
+    byId('readout-handover').textContent = rig.smoothHandover ? 'smooth (Smooth Hand-over on)' : 'default';
     const region = REGIONS[v[at + RECORD.region]] || REGIONS[-1];
     const line = byId('readout-region');
     line.dataset.region = region.name;
