@@ -58,16 +58,28 @@ struct Take {
 };
 
 const Take kTakes[] = {
-    {"ExampleTake", std::string(QM_SOURCE_DIR) + "/examples/cmu_01_01.bvh", {"LeftArm", "LeftForeArm", "LeftHand"},
-     {"LeftUpLeg", "LeftLeg", "LeftFoot"}, {}},
+    {"ExampleTake",
+     std::string(QM_SOURCE_DIR) + "/examples/cmu_01_01.bvh",
+     {"LeftArm", "LeftForeArm", "LeftHand"},
+     {"LeftUpLeg", "LeftLeg", "LeftFoot"},
+     {}},
     // Its first frame stands in the T pose, with the arm straight.
-    {"PackageTake", kModels + "/BVH/01_01.bvh", {"LeftArm", "LeftForeArm", "LeftHand"},
-     {"LeftUpLeg", "LeftLeg", "LeftFoot"}, {"--to", "2.5"}},
+    {"PackageTake",
+     kModels + "/BVH/01_01.bvh",
+     {"LeftArm", "LeftForeArm", "LeftHand"},
+     {"LeftUpLeg", "LeftLeg", "LeftFoot"},
+     {"--to", "2.5"}},
     // Skeletons under an armature scaled 100 times (centimetres).
-    {"FbxHuesitos", kModels + "/FBX/huesitos.fbx", {"Bone.004", "Bone.005", "Bone.006"},
-     {"Bone.003", "Bone.007", "Bone.008"}, {}},
-    {"FbxAnimationWithSkeleton", kModels + "/FBX/animation_with_skeleton.fbx", {"Bone.002", "Bone.003", "Bone.004"},
-     {"Bone.009", "Bone.010", "Bone.011"}, {}},
+    {"FbxHuesitos",
+     kModels + "/FBX/huesitos.fbx",
+     {"Bone.004", "Bone.005", "Bone.006"},
+     {"Bone.003", "Bone.007", "Bone.008"},
+     {}},
+    {"FbxAnimationWithSkeleton",
+     kModels + "/FBX/animation_with_skeleton.fbx",
+     {"Bone.002", "Bone.003", "Bone.004"},
+     {"Bone.009", "Bone.010", "Bone.011"},
+     {}},
 };
 
 std::vector<std::string> boneNames(const std::string& scene) {
@@ -146,9 +158,8 @@ protected:
         const Take& take = GetParam();
         const ProcessResult imported = runQuellomark({"import", take.file, "--save", dir_.file("take.json")});
         ASSERT_EQ(imported.exitCode, 0) << imported.err;
-        const ProcessResult wired =
-            runQuellomark({"wire", dir_.file("take.json"), "--limb", take.arm.upper, "--limb", take.leg.upper, "--pin",
-                           "--save", dir_.file("wired.json")});
+        const ProcessResult wired = runQuellomark({"wire", dir_.file("take.json"), "--limb", take.arm.upper, "--limb",
+                                                   take.leg.upper, "--pin", "--save", dir_.file("wired.json")});
         ASSERT_EQ(wired.exitCode, 0) << wired.err;
         joints_ = boneNames(dir_.file("take.json"));
     }
