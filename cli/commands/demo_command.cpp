@@ -28,8 +28,10 @@ namespace qm_cli {
 
 namespace {
 
+constexpr const char* kDefaultOut = "out/demo";
+
 struct DemoOptions {
-    std::string out = "out/demo";
+    std::string out = kDefaultOut;
     std::string plugin;
 };
 
@@ -123,7 +125,8 @@ void runDemo(const DemoOptions& options) {
     // while it starts leaves nothing behind.
     standin::Host host;
     openPlugin(host, options.plugin);
-    OutputFolder outputFolder(options.out);
+    // The default folder is the command's own choice, and it makes "out" for it too.
+    OutputFolder outputFolder(options.out, options.out == kDefaultOut ? FoldersAbove::Made : FoldersAbove::MustExist);
     const fs::path folder = standin::nativePath(options.out);
     DemoOutputs out;
     out.set.addInput("plug-in file", options.plugin);

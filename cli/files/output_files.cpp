@@ -294,6 +294,19 @@ Destination resolveDestination(const std::string& path, std::string& target, str
 }
 #endif
 
+// The highest of the folders of the path that are missing, below one that is there; empty when the
+// folder is there (or cannot be told about).
+std::string topMissingFolder(const fs::path& folder) {
+    std::error_code ec;
+    std::string missing;
+    for (fs::path p = folder; !p.empty(); p = p.parent_path()) {
+        if (fs::symlink_status(p, ec).type() != fs::file_type::not_found) break;
+        missing = p.string();
+        if (p == p.parent_path()) break;
+    }
+    return missing;
+}
+
 }  // namespace
 
 OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
@@ -320,6 +333,11 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
         return;
     }
 #endif
+    const fs::path named = standin::nativePath(path_);
+    if (const std::string missing = topMissingFolder(named.has_parent_path() ? named.parent_path() : fs::path("."));
+        !missing.empty())
+        throw CommandError("cannot write " + path_ + ": the folder " + missing +
+                           " does not exist (the command makes no folders for its output files)");
     struct stat existing {};
     bool exists = false;
     if (resolveDestination(path_, target_, existing, exists) == Destination::Streamed) {
@@ -627,7 +645,7 @@ bool OutputSet::usesStandardOutput() const {
     return false;
 }
 
-OutputFolder::OutputFolder(const std::string& path) {
+OutputFolder::OutputFolder(const std::string& path, FoldersAbove above) {
     if (path.empty()) throw CommandError("the output folder's path is empty");
     if (path == kStandardStream)
         throw UsageError("a folder cannot be standard output (-); name a folder (./- for one called \"-\")");
@@ -659,6 +677,9 @@ OutputFolder::OutputFolder(const std::string& path) {
         missing.push_back(p);
         if (p == p.parent_path()) break;
     }
+    if (missing.size() > 1 && above == FoldersAbove::MustExist)
+        fail("the folder " + missing.back().string() +
+             " does not exist (the command makes the output folder, not the folders it goes in)");
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
         {
             const CleanupSignalsHeld held;

@@ -210,7 +210,7 @@ FrameFindings findingsByFrame(const Json& check, int first, int last) {
         for (int frame = std::max(from, first); frame <= std::min(to, last); ++frame)
             out.insert(std::to_string(frame) + " " + head +
                        (runs.count(f.at("kind").get<std::string>()) ? std::string()
-                                                                   : " " + f.at("message").get<std::string>()));
+                                                                    : " " + f.at("message").get<std::string>()));
     }
     return out;
 }
@@ -256,9 +256,10 @@ TEST_F(ChunkTest, EveryChunkChecksAsTheWholeShotDoesAtItsFrames) {
     // The flips the chunks must find are there.
     const Json leg = Json::parse(runQuellomark({"check", rigs[0].scene, "--json", "-"}).out);
     const FrameFindings flips = findingsByFrame(leg, 0, 60);
-    EXPECT_EQ(std::count_if(flips.begin(), flips.end(),
-                            [](const std::string& f) { return f.rfind("12 flip", 0) == 0 || f.rfind("49 flip", 0) == 0; }),
-              2);
+    EXPECT_EQ(
+        std::count_if(flips.begin(), flips.end(),
+                      [](const std::string& f) { return f.rfind("12 flip", 0) == 0 || f.rfind("49 flip", 0) == 0; }),
+        2);
 }
 
 // Times: --frames is --from and --to in frames; with --step and the pre-roll, a --from on the
