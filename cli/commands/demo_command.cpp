@@ -28,10 +28,8 @@ namespace qm_cli {
 
 namespace {
 
-constexpr const char* kDefaultOut = "out/demo";
-
 struct DemoOptions {
-    std::string out = kDefaultOut;
+    std::string out = "out/demo";
     std::string plugin;
 };
 
@@ -125,8 +123,7 @@ void runDemo(const DemoOptions& options) {
     // while it starts leaves nothing behind.
     standin::Host host;
     openPlugin(host, options.plugin);
-    // The default folder is the command's own choice, and it makes "out" for it too.
-    OutputFolder outputFolder(options.out, options.out == kDefaultOut ? FoldersAbove::Made : FoldersAbove::MustExist);
+    OutputFolder outputFolder(options.out);
     const fs::path folder = standin::nativePath(options.out);
     DemoOutputs out;
     out.set.addInput("plug-in file", options.plugin);

@@ -645,7 +645,7 @@ bool OutputSet::usesStandardOutput() const {
     return false;
 }
 
-OutputFolder::OutputFolder(const std::string& path, FoldersAbove above) {
+OutputFolder::OutputFolder(const std::string& path) {
     if (path.empty()) throw CommandError("the output folder's path is empty");
     if (path == kStandardStream)
         throw UsageError("a folder cannot be standard output (-); name a folder (./- for one called \"-\")");
@@ -677,9 +677,6 @@ OutputFolder::OutputFolder(const std::string& path, FoldersAbove above) {
         missing.push_back(p);
         if (p == p.parent_path()) break;
     }
-    if (missing.size() > 1 && above == FoldersAbove::MustExist)
-        fail("the folder " + missing.back().string() +
-             " does not exist (the command makes the output folder, not the folders it goes in)");
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
         {
             const CleanupSignalsHeld held;

@@ -125,18 +125,11 @@ private:
 // "wrote PATH" on standard error, for an output that is not standard output.
 void printWritten(const OutputFile& file);
 
-// Whether an output folder may be made together with the folders above it that are missing: only
-// a folder the command chose itself (demo's default); one the user names goes in a folder that is
-// there, as an output file does.
-enum class FoldersAbove { MustExist, Made };
-
-// An output folder: made at once when missing (with the folders above it as `above` says), and
-// taken away again (when still empty) unless keep() is called, or at once when one of them cannot
-// be made.
+// An output folder: the folders of its path that are missing are made at once, and taken away
+// again (when still empty) unless keep() is called, or at once when one of them cannot be made.
 class OutputFolder {
 public:
-    explicit OutputFolder(const std::string& path,
-                          FoldersAbove above = FoldersAbove::MustExist);  // throws CommandError
+    explicit OutputFolder(const std::string& path);  // throws CommandError
     ~OutputFolder();
     OutputFolder(const OutputFolder&) = delete;
     OutputFolder& operator=(const OutputFolder&) = delete;

@@ -681,9 +681,8 @@ TEST(ItemNames, AMisspeltPanelLabelOrPickedItemGetsTheActionMeant) {
     }
 }
 
-// Every output goes in a folder that is there, and the message names the one missing; an output
-// folder is made itself, not the folders it goes in (but demo's default out/demo, the command's own).
-TEST(OutputFolders, NoOutputMakesTheFoldersItGoesIn) {
+// An output file goes in a folder that is there, and the message names the highest one missing.
+TEST(OutputFolders, AnOutputFileInAMissingFolderNamesTheFolder) {
     TempDir dir;
     writeFile(dir.file("rig.json"), smallArm().dump());
     const std::string missing = " does not exist (the command makes no folders for its output files)\n";
@@ -699,12 +698,6 @@ TEST(OutputFolders, NoOutputMakesTheFoldersItGoesIn) {
         {{"view", "rig.json", "--out", "new/v.html"}, "cannot write new/v.html: the folder new" + missing},
         {{"apply", "rig.json", "--item", "Shoulder", "--save", "new/a.json"},
          "cannot write new/a.json: the folder new" + missing},
-        {{"run", "rig.json", "--pictures", "new/pictures"},
-         "cannot use new/pictures as the output folder: the folder new does not exist (the command makes the output "
-         "folder, not the folders it goes in)\n"},
-        {{"demo", "--out", "new/demo"},
-         "cannot use new/demo as the output folder: the folder new does not exist (the command makes the output "
-         "folder, not the folders it goes in)\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args.back());
@@ -713,10 +706,6 @@ TEST(OutputFolders, NoOutputMakesTheFoldersItGoesIn) {
         EXPECT_EQ(result.err, "quellomark: error: " + c.error);
         EXPECT_FALSE(std::filesystem::exists(dir.file("new")));
     }
-    // The folder itself is made.
-    const ProcessResult made = runQuellomark({"run", "rig.json", "--to", "0", "--pictures", "pictures"}, dir.path());
-    EXPECT_EQ(made.exitCode, 0) << made.err;
-    EXPECT_TRUE(std::filesystem::is_regular_file(dir.file("pictures/Shoulder_poses.png")));
 }
 
 // Numbers in a report are shown as a rigger reads them: the sum of rest lengths 0.28 and 0.3 is
