@@ -80,10 +80,14 @@ struct Quantity {
     bool limited;  // held to the limit per frame
 };
 constexpr Quantity kQuantities[] = {
-    {"AngleArm1", true, false, true, true},  {"AngleArm2", true, false, true, true},
-    {"ZPosArm2", false, false, true, false}, {"ZPosArm3", false, false, true, false},
-    {"heading", true, true, true, false},    {"pitch", true, true, true, false},
-    {"bank", true, true, true, false},       {"the root's rotation", true, false, false, true},
+    {solverChannelName(SolverChannel::AngleArm1), true, false, true, true},
+    {solverChannelName(SolverChannel::AngleArm2), true, false, true, true},
+    {solverChannelName(SolverChannel::ZPosArm2), false, false, true, false},
+    {solverChannelName(SolverChannel::ZPosArm3), false, false, true, false},
+    {"heading", true, true, true, false},
+    {"pitch", true, true, true, false},
+    {"bank", true, true, true, false},
+    {"the root's rotation", true, false, false, true},
 };
 constexpr std::size_t kRotationQuantity = 4;
 constexpr std::size_t kBankQuantity = 6;

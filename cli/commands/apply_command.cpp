@@ -15,6 +15,7 @@
 #include "cli/session/limb_chain.h"
 #include "cli/text/name_text.h"
 #include "cli/files/output_files.h"
+#include "record/product_names.h"
 #include "cli/session/solver_channel_set.h"
 
 namespace qm_cli {
@@ -39,7 +40,7 @@ std::string bindingHint(const standin::Scene& scene, const LimbChain& chain, con
                "quellomark options --item " +
                quotedName(item) + " 'pick:Bone #1:NAME' ok";
     if (chain.controller == standin::kNone)
-        return "name the controller " + quotedName(scene.name(chain.end) + "Ctrl") +
+        return "name the controller " + quotedName(scene.name(chain.end) + qm::controllerSuffix) +
                " in the hierarchy searched, or pick it with quellomark options --item " + quotedName(item) +
                " 'pick:Items:NAME' ok";
     return {};

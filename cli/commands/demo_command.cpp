@@ -6,12 +6,15 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "cli/text/command_error.h"
 #include "cli/commands/command_options.h"
 #include "cli/session/demo_scene.h"
 #include "cli/run/evaluation_run.h"
 #include "cli/session/host_session.h"
+#include "cli/session/solver_channel_set.h"
 #include "cli/text/number_text.h"
 #include "cli/files/output_files.h"
 #include "cli/pictures/distance_figure.h"
@@ -46,8 +49,11 @@ constexpr int kAngleDecimals = 2;
 constexpr const char* kBakedSceneName = "demo_arm_baked.json";
 
 void printTable(const RunRecord& record, std::size_t instance) {
-    TextTable table({"frame", "time", "heading", "pitch", "bank", "AngleArm1", "AngleArm2", "ZPosArm2", "ZPosArm3",
-                     "hand-ctrl", ""});
+    std::vector<std::string> headers{"frame", "time", "heading", "pitch", "bank"};
+    for (std::size_t i = 0; i < kOutputChannelCount; ++i)
+        headers.push_back(solverChannelName(static_cast<SolverChannel>(i)));
+    headers.insert(headers.end(), {"hand-ctrl", ""});
+    TextTable table(std::move(headers));
     table.alignLeft(10);
     for (const TimeSample& sample : record.samples) {
         const InstanceSample& s = sample.instances[instance];

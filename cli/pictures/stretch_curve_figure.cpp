@@ -2,6 +2,7 @@
 
 #include <numbers>
 
+#include "cli/session/solver_channel_set.h"
 #include "cli/text/number_text.h"
 
 namespace qm_cli {
@@ -55,16 +56,16 @@ void addRegions(Chart& chart, const StretchCurve& curve, bool labelled) {
 
 Figure stretchCurveFigure(const StretchCurve& curve) {
     LineSeries arm1;
-    arm1.label = "AngleArm1 (upper bone)";
+    arm1.label = std::string(solverChannelName(SolverChannel::AngleArm1)) + " (upper bone)";
     arm1.color = colors::blue;
     LineSeries arm2;
-    arm2.label = "AngleArm2 (bend of the middle bone)";
+    arm2.label = std::string(solverChannelName(SolverChannel::AngleArm2)) + " (bend of the middle bone)";
     arm2.color = colors::orange;
     LineSeries z2;
-    z2.label = "ZPosArm2 (upper bone lengthening)";
+    z2.label = std::string(solverChannelName(SolverChannel::ZPosArm2)) + " (upper bone lengthening)";
     z2.color = colors::green;
     LineSeries z3;
-    z3.label = "ZPosArm3 (middle bone lengthening)";
+    z3.label = std::string(solverChannelName(SolverChannel::ZPosArm3)) + " (middle bone lengthening)";
     z3.color = colors::purple;
     z3.dashed = true;
     for (const CurvePoint& p : curve.points) {

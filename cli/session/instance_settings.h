@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "standin/host.h"
@@ -16,6 +17,9 @@ struct InstanceSettings {
     double maxStretch = 0.0;
 };
 
+// The kind of value the handler stores at this index of its block (qm::instanceBlockLayout).
+standin::StreamValue::Kind storedValueKind(std::size_t index);
+
 // Runs the instance's save entry and reads the block: two names, two floats, three envelopes.
 // None when the save fails or the block is not laid out that way.
 std::optional<InstanceSettings> readInstanceSettings(standin::Host& host, standin::InstanceId id);
@@ -28,7 +32,7 @@ void writeStretchSettings(standin::Host& host, standin::InstanceId id, double au
 // handler does not take such a value and keeps the one it had.
 struct DroppedSetting {
     int position = 0;  // in the block, from 1
-    const char* name = "";  // "Auto Stretch", "Max Stretch"
+    std::string_view name;  // "Auto Stretch", "Max Stretch"
     const char* field = "";  // "autoStretch", "maxStretch", as check --json names it
     float stored = 0.0f;  // NaN, +infinity or -infinity
     double kept = 0.0;  // what the instance holds, single precision as its save stores it

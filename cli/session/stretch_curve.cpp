@@ -29,6 +29,8 @@ void requireBoneLength(double length, const char* option) {
                            ", the shortest bone the plug-in binds, not " + shortest(length));
 }
 
+constexpr const char* kEndName = "End";
+
 struct CurveRig {
     standin::ItemId root = standin::kNone;
     standin::ItemId controller = standin::kNone;
@@ -44,10 +46,10 @@ CurveRig buildRig(standin::Host& host, const CurveSettings& settings) {
     const standin::ItemId upper = scene.createBone(rig.root, "Upper", standin::kNone, settings.len0);
     const standin::ItemId middle = scene.createBone(rig.root, "Middle", upper, settings.len1);
     const standin::ItemId end =
-        scene.createBone(rig.root, "End", middle, kEndBoneShare * (settings.len0 + settings.len1));
+        scene.createBone(rig.root, kEndName, middle, kEndBoneShare * (settings.len0 + settings.len1));
     scene.setParam(middle, standin::Param::Position, {0.0, 0.0, settings.len0});
     scene.setParam(end, standin::Param::Position, {0.0, 0.0, settings.len1});
-    rig.controller = scene.createItem(standin::ItemKind::Object, "EndCtrl");
+    rig.controller = scene.createItem(standin::ItemKind::Object, std::string(kEndName) + qm::controllerSuffix);
     scene.clearSelection();
 
     std::string error;

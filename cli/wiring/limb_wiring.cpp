@@ -712,10 +712,10 @@ WiredScene wireScene(standin::Host& source, standin::Host& target, const std::st
         const standin::InstanceId id = target.applyHandler(root, kHandlerServer, error, true);
         if (id == 0) throw CommandError("cannot apply the handler to " + quotedName(plan.rootName) + ": " + error);
         standin::DataStream block;
-        if (!target.saveInstanceData(id, block, error) || block.size() < 2)
+        if (!target.saveInstanceData(id, block, error) || block.size() <= qm::blockPosition::endName)
             throw CommandError("the handler on " + quotedName(plan.rootName) + " saves no data block: " + error);
-        block[0].text = plan.controller;
-        block[1].text = plan.report.end;
+        block[qm::blockPosition::controllerName].text = plan.controller;
+        block[qm::blockPosition::endName].text = plan.report.end;
         if (!target.loadInstanceData(id, block, error))
             throw CommandError("the handler on " + quotedName(plan.rootName) + " takes no data block: " + error);
         out.limbs.push_back(plan.report);

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "record/product_names.h"
+
 namespace qm {
 
 // A lengthening limb stays softly bent while the excess beyond its chain is below the chain at
@@ -34,8 +36,8 @@ struct TwoBoneInput {
     double upperLength = 0.0;  // rest lengths of the upper and the middle bone
     double middleLength = 0.0;
     double stretch = 1.0;  // the "Stretch" envelope's value: the bones' scale
-    double autoStretch = 0.001;  // the instance's settings
-    double maxStretch = 0.4;
+    double autoStretch = defaultAutoStretch;  // the instance's settings
+    double maxStretch = defaultMaxStretch;
 };
 
 enum class TwoBoneRegion {

@@ -2,6 +2,7 @@
 #include "ui/options_panel.h"
 
 #include "host/panel_services.h"
+#include "record/product_names.h"
 #include "record/solver_instance.h"
 #include "rig/rig_binding.h"
 #include "services/service_lookup.h"
@@ -13,8 +14,6 @@ namespace qm {
 namespace {
 
 constexpr const char* panelTitle = "Quellomark 2.3";
-constexpr const char* autoStretchLabel = "Auto Stretch(0-1.0)";
-constexpr const char* maxStretchLabel = "Max Stretch(0-1.0)";
 constexpr const char* const pickerChoiceLabels[] = {"A", "I", "B", nullptr};
 constexpr std::intptr_t itemsChoice = 1;
 constexpr std::intptr_t bonesChoice = 2;
