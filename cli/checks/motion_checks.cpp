@@ -208,12 +208,12 @@ RigFinding at(const char* kind, const std::string& label, double from, double to
 }
 
 void findFlipsAndPops(const RunRecord& record, std::size_t k, const MotionThresholds& th, std::size_t firstReported,
-                      std::vector<RigFinding>& findings) {
+                      std::size_t endReported, std::vector<RigFinding>& findings) {
     const auto& samples = record.samples;
     const std::string label = instanceLabel(record.instances[k]);
     const InstanceSettings& settings = record.settings[k];
     std::vector<bool> flipped(samples.size(), false);
-    for (std::size_t i = std::max<std::size_t>(1, firstReported); i < samples.size(); ++i) {
+    for (std::size_t i = std::max<std::size_t>(1, firstReported); i < endReported; ++i) {
         const InstanceSample& a = samples[i - 1].instances[k];
         const InstanceSample& b = samples[i].instances[k];
         if (!a.pose.hasController || !b.pose.hasController || !rotationKnown(a) || !rotationKnown(b)) continue;
@@ -233,7 +233,7 @@ void findFlipsAndPops(const RunRecord& record, std::size_t k, const MotionThresh
     std::vector<bool> notchShown(samples.size(), false);
     for (std::size_t q = 0; q < std::size(kQuantities); ++q) {
         const Quantity& quantity = kQuantities[q];
-        for (std::size_t i = std::max<std::size_t>(1, firstReported); i < samples.size(); ++i) {
+        for (std::size_t i = std::max<std::size_t>(1, firstReported); i < endReported; ++i) {
             if (q >= kRotationQuantity && flipped[i]) continue;
             const auto here = change(record, k, q, i);
             if (!here) continue;
@@ -316,16 +316,16 @@ void findFlipsAndPops(const RunRecord& record, std::size_t k, const MotionThresh
 
 // Consecutive samples that hold, as one finding each.
 template <typename Holds, typename Describe>
-void findRuns(const RunRecord& record, std::size_t k, std::size_t firstReported, const char* kind, Holds holds,
-              Describe describe, std::vector<RigFinding>& findings) {
+void findRuns(const RunRecord& record, std::size_t k, std::size_t firstReported, std::size_t endReported,
+              const char* kind, Holds holds, Describe describe, std::vector<RigFinding>& findings) {
     const auto& samples = record.samples;
-    for (std::size_t i = firstReported; i < samples.size();) {
+    for (std::size_t i = firstReported; i < endReported;) {
         if (!holds(samples[i].instances[k])) {
             ++i;
             continue;
         }
         std::size_t j = i;
-        while (j + 1 < samples.size() && holds(samples[j + 1].instances[k]))
+        while (j + 1 < endReported && holds(samples[j + 1].instances[k]))
             ++j;
         RigFinding f = at(kind, instanceLabel(record.instances[k]), samples[i].time, samples[j].time);
         describe(i, j, f);
@@ -340,15 +340,17 @@ double softTolerance(double autoStretch, double reach, double restChainLength) {
     return autoStretch * std::max(reach, restChainLength);
 }
 
-std::vector<RigFinding> motionFindings(const RunRecord& record, const MotionThresholds& th, std::size_t firstReported) {
+std::vector<RigFinding> motionFindings(const RunRecord& record, const MotionThresholds& th, std::size_t firstReported,
+                                       std::size_t endReported) {
     std::vector<RigFinding> findings;
     const auto& samples = record.samples;
+    endReported = std::min(endReported, samples.size());
     for (std::size_t k = 0; k < record.instances.size(); ++k) {
         const InstanceSettings& settings = record.settings[k];
-        findFlipsAndPops(record, k, th, firstReported, findings);
+        findFlipsAndPops(record, k, th, firstReported, endReported, findings);
 
         findRuns(
-            record, k, firstReported, "capped", [](const InstanceSample& s) { return s.capped; },
+            record, k, firstReported, endReported, "capped", [](const InstanceSample& s) { return s.capped; },
             [&](std::size_t i, std::size_t j, RigFinding& f) {
                 double most = 0.0;
                 double cap = 0.0;
@@ -381,7 +383,7 @@ std::vector<RigFinding> motionFindings(const RunRecord& record, const MotionThre
             return missDistance(s) > tolerance + slack;
         };
         findRuns(
-            record, k, firstReported, "miss", misses,
+            record, k, firstReported, endReported, "miss", misses,
             [&](std::size_t i, std::size_t j, RigFinding& f) {
                 std::size_t worst = i;
                 for (std::size_t n = i; n <= j; ++n) {

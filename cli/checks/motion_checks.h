@@ -1,6 +1,8 @@
 // The motion findings of `quellomark check`: what the solve did frame by frame.
 #pragma once
 
+#include <cstddef>
+#include <limits>
 #include <vector>
 
 #include "cli/checks/rig_finding.h"
@@ -29,11 +31,14 @@ struct MotionThresholds {
     double missSlack = 1e-5;
 };
 
-// The record's samples in increasing time, evaluated in that order (evaluateRun). Findings start at
-// the sample `firstReported`: the samples before it (a pre-roll) are the neighbours of the first
-// ones, so that a range that starts mid-shot finds what the whole shot finds there.
+// The record's samples in increasing time, evaluated in that order (evaluateRun). Findings are of
+// the samples from `firstReported` up to (not including) `endReported`: the samples outside (the
+// last of a pre-roll, the time after the range) are the neighbours of the first and last ones, so
+// that a range of a shot finds what the whole shot finds there. A finding over several frames is
+// cut at the reported samples' ends and tells of the frames within.
 std::vector<RigFinding> motionFindings(const RunRecord& record, const MotionThresholds& thresholds = {},
-                                       std::size_t firstReported = 0);
+                                       std::size_t firstReported = 0,
+                                       std::size_t endReported = std::numeric_limits<std::size_t>::max());
 
 // The distance within which a hand counts as reaching a controller it can reach.
 double softTolerance(double autoStretch, double reach, double restChainLength);

@@ -6,13 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "cli/checks/binding_diagnosis.h"
 #include "cli/text/command_error.h"
 #include "cli/commands/command_options.h"
 #include "cli/commands/instance_report.h"
 #include "cli/session/handler_instances.h"
 #include "cli/session/host_session.h"
+#include "cli/session/limb_chain.h"
 #include "cli/text/name_text.h"
 #include "cli/files/output_files.h"
+#include "record/product_names.h"
 #include "cli/session/solver_channel_set.h"
 
 namespace qm_cli {
@@ -28,6 +31,20 @@ struct ApplyOptions {
     std::string json;
     std::string plugin;
 };
+
+// What a user can do about an instance that bound no end item or no controller.
+std::string bindingHint(const standin::Scene& scene, const LimbChain& chain, const std::string& item) {
+    if (chain.end == standin::kNone)
+        return "give " + quotedName(item) +
+               " a chain of three bones along first children, the third the end bone, or pick the end bone with "
+               "quellomark options --item " +
+               quotedName(item) + " 'pick:Bone #1:NAME' ok";
+    if (chain.controller == standin::kNone)
+        return "name the controller " + quotedName(scene.name(chain.end) + qm::controllerSuffix) +
+               " in the hierarchy searched, or pick it with quellomark options --item " + quotedName(item) +
+               " 'pick:Items:NAME' ok";
+    return {};
+}
 
 void runApply(const ApplyOptions& options) {
     standin::Host host;
@@ -56,12 +73,20 @@ void runApply(const ApplyOptions& options) {
     std::size_t onItem = 0;
     for (const HandlerInstance& instance : handlerInstances(host))
         onItem += instance.item == item ? 1 : 0;
+    // A new instance has no stored names: it bound by the default rules, which the diagnosis tells.
+    const LimbChain chain = limbChainOf(host, id, item);
+    const BindingDiagnosis binding = diagnoseBinding(host, chain, InstanceSettings{});
+    const bool unbound = chain.end == standin::kNone || chain.controller == standin::kNone;
+    const std::string hint = unbound ? bindingHint(scene, chain, options.item) : std::string();
     if (sceneFile) sceneFile->write(savedSceneText(host));
     if (jsonFile) {
-        const Json document{
-            {"format", "quellomark-apply"}, {"version", 1},
-            {"item", options.item},         {"selected", !options.notSelected},
-            {"instancesOnItem", onItem},    {"instance", instanceReportJson(host, id, item, groupExisted)}};
+        const Json document{{"format", "quellomark-apply"},
+                            {"version", 1},
+                            {"item", options.item},
+                            {"selected", !options.notSelected},
+                            {"instancesOnItem", onItem},
+                            {"instance", instanceReportJson(host, id, item, groupExisted)},
+                            {"reason", unbound ? Json(binding.reason) : Json(nullptr)}};
         jsonFile->write(jsonText(document));
     }
     // At most one output on standard output: the report stays off it when a file goes there.
@@ -70,6 +95,7 @@ void runApply(const ApplyOptions& options) {
                     quotedName(options.item).c_str(), options.notSelected ? "not selected" : "selected", onItem,
                     kHandlerServer, onItem == 1 ? "" : "s");
         printInstanceReport(host, id, item, groupExisted);
+        if (unbound) std::printf("  %-13s %s\n  %-13s %s\n", "why", binding.reason.c_str(), "what to do", hint.c_str());
     }
     outputs.commitAll();
     for (const OutputFile* file : {sceneFile, jsonFile})

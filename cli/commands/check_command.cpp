@@ -2,6 +2,8 @@
 //
 // Exit status: 0 when nothing was found, 1 when something was (or the check could not be made),
 // 2 for a command line that cannot be parsed.
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -29,6 +31,8 @@ namespace qm_cli {
 namespace {
 
 constexpr int kFoundProblems = 1;
+// The samples before a time that a pop there is told from: the changes into it and into the one before.
+constexpr std::size_t kNeighbourTimes = 2;
 
 // The files of `--png`: the one the user named, and for a scene of more instances than one
 // picture holds, the numbered pictures next to it, whose names the command chose.
@@ -86,15 +90,26 @@ int runCheck(const CheckOptions& options) {
     const std::vector<OutputFile*> pngFiles =
         pngFile ? pictureFiles(outputs, *pngFile, pictures.size(), instances.size()) : std::vector<OutputFile*>{};
 
-    const RunRecord record = evaluateRun(host, planned, {}, "checking");
+    // The last times of the pre-roll and the time after the range are sampled too, as the
+    // neighbours a check of the whole scene compares the range's first and last times with.
+    EvaluationTimes evaluated = planned;
+    const std::size_t lead = std::min(kNeighbourTimes, planned.preRoll.size());
+    evaluated.preRoll.resize(planned.preRoll.size() - lead);
+    evaluated.times.assign(planned.preRoll.end() - static_cast<std::ptrdiff_t>(lead), planned.preRoll.end());
+    evaluated.times.insert(evaluated.times.end(), planned.times.begin(), planned.times.end());
+    if (planned.following) evaluated.times.push_back(*planned.following);
+    RunRecord record = evaluateRun(host, evaluated, {}, "checking");
     for (std::size_t k = 0; k < record.instances.size(); ++k)
         result.setups.push_back(
             instanceSetup(host, record.instances[k], k < stored.size() ? stored[k] : InstanceSettings{}));
     result.findings = setupFindings(host, result.setups);
     MotionThresholds thresholds;
     thresholds.maxTurn = options.maxTurn * std::numbers::pi / 180.0;
-    std::vector<RigFinding> motion = motionFindings(record, thresholds);
+    std::vector<RigFinding> motion = motionFindings(record, thresholds, lead, lead + planned.times.size());
     explainMisses(host, record, motion);
+    // Nothing of the neighbours shows.
+    record.samples.erase(record.samples.begin(), record.samples.begin() + static_cast<std::ptrdiff_t>(lead));
+    record.samples.resize(planned.times.size());
     for (RigFinding& f : motion)
         result.findings.push_back(std::move(f));
 

@@ -67,7 +67,7 @@ void runExport(const ExportOptions& options) {
         const std::size_t written = format == ExportFormat::Bvh ? bones : baked.items.size();
         std::printf("exported %zu %s (%zu bones) at %zu times, %s s to %s s\n", written,
                     format == ExportFormat::Bvh ? "joints" : "items", bones, times.size(),
-                    shortest(times.front()).c_str(), shortest(times.back()).c_str());
+                    readable(times.front()).c_str(), readable(times.back()).c_str());
     }
     outputs.commitAll();
     printWritten(file);

@@ -66,7 +66,7 @@ std::string chainText(const standin::Scene& scene, const LimbChain& chain) {
 std::string restLengthText(const standin::Scene& scene, const LimbChain& chain) {
     if (!chain.complete) return "none: the chain is incomplete";
     return shortest(chain.len0) + " (" + quoted(scene, chain.upper) + ") and " + shortest(chain.len1) + " (" +
-           quoted(scene, chain.middle) + "), " + shortest(chain.restLength()) + " together";
+           quoted(scene, chain.middle) + "), " + readable(chain.restLength()) + " together";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // quellomark options SCENE --item NAME [ACTION...]: opens the options panel of the item's handler,
 // plays the actions in it as a user would and reports the instance's settings afterwards.
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "cli/text/command_error.h"
+#include "cli/text/help_text.h"
 #include "cli/commands/command_options.h"
 #include "cli/commands/instance_report.h"
 #include "cli/session/handler_instances.h"
@@ -131,6 +133,73 @@ void checkTypedValues(const standin::PanelScript& script, const standin::PanelSe
     }
 }
 
+bool sameIgnoringCase(const std::string& a, const std::string& b, std::size_t length) {
+    if (a.size() < length || b.size() < length) return false;
+    for (std::size_t i = 0; i < length; ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// The label a user meant who gave one the panel does not have: the one that is the same but for
+// case or blanks at its end, the only one that begins with it ("Max Stretch" for
+// "Max Stretch(0-1.0)"), or the nearest; none where no label is near.
+std::string meantLabel(const std::string& given, const standin::PanelSnapshot& panel) {
+    std::vector<std::string> labels;
+    for (const standin::ControlSnapshot& control : panel.controls)
+        if (!control.hidden && std::find(labels.begin(), labels.end(), control.label) == labels.end())
+            labels.push_back(control.label);
+    const auto trimmed = [](std::string text) {
+        while (!text.empty() && text.back() == ' ')
+            text.pop_back();
+        return text;
+    };
+    for (const std::string& label : labels) {
+        const std::string a = trimmed(label);
+        const std::string b = trimmed(given);
+        if (!a.empty() && a.size() == b.size() && sameIgnoringCase(a, b, a.size())) return label;
+    }
+    std::vector<std::string> beginning;
+    for (const std::string& label : labels)
+        if (!trimmed(given).empty() && sameIgnoringCase(label, given, trimmed(given).size()))
+            beginning.push_back(label);
+    if (beginning.size() == 1) return beginning.front();
+    return nearestName(given, labels);
+}
+
+const standin::ControlSnapshot* addressedControl(const standin::PanelSnapshot& panel,
+                                                 const standin::ControlAddress& address) {
+    std::size_t remaining = address.occurrence;
+    for (const standin::ControlSnapshot& control : panel.controls) {
+        if (address.index ? control.index != *address.index : control.label != address.label) continue;
+        if (address.index || remaining == 0) return &control;
+        --remaining;
+    }
+    return nullptr;
+}
+
+// "; did you mean ACTION?" for an action refused for a label or an item name that is not there but
+// near one that is; empty otherwise.
+std::string meantAction(const standin::PanelAction& action, const standin::PanelSnapshot& panel) {
+    standin::PanelAction meant = action;
+    const standin::ControlSnapshot* control = addressedControl(panel, action.control);
+    if (!control) {
+        if (action.control.index) return {};
+        const std::string label = meantLabel(action.control.label, panel);
+        if (label.empty()) return {};
+        meant.control = standin::ControlAddress::labelled(label);
+        control = addressedControl(panel, meant.control);
+    }
+    if (control && action.kind == standin::PanelActionKind::Pick &&
+        std::find(control->entries.begin(), control->entries.end(), action.text) == control->entries.end()) {
+        const std::string item = nearestName(action.text, control->entries);
+        if (item.empty()) return {};
+        meant.text = item;
+    }
+    if (meant.toText() == action.toText()) return {};
+    return "; did you mean " + standin::quotedText(meant.toText()) + "?";
+}
+
 void runOptions(const OptionsCommandOptions& options) {
     standin::Host host;
     standin::PanelSystem panels;
@@ -166,7 +235,8 @@ void runOptions(const OptionsCommandOptions& options) {
     if (!session->refusals.empty()) {
         const standin::PanelRefusal& refusal = session->refusals.front();
         throw CommandError("action " + std::to_string(refusal.action + 1) + " " +
-                           standin::quotedText(refusal.actionText) + " cannot be done: " + refusal.reason);
+                           standin::quotedText(refusal.actionText) + " cannot be done: " + refusal.reason +
+                           meantAction(script.actions[refusal.action], session->final));
     }
 
     checkTypedValues(script, *session);

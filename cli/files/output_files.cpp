@@ -294,6 +294,19 @@ Destination resolveDestination(const std::string& path, std::string& target, str
 }
 #endif
 
+// The highest of the folders of the path that are missing, below one that is there; empty when the
+// folder is there (or cannot be told about).
+std::string topMissingFolder(const fs::path& folder) {
+    std::error_code ec;
+    std::string missing;
+    for (fs::path p = folder; !p.empty(); p = p.parent_path()) {
+        if (fs::symlink_status(p, ec).type() != fs::file_type::not_found) break;
+        missing = p.string();
+        if (p == p.parent_path()) break;
+    }
+    return missing;
+}
+
 }  // namespace
 
 OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
@@ -320,6 +333,11 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
         return;
     }
 #endif
+    const fs::path named = standin::nativePath(path_);
+    if (const std::string missing = topMissingFolder(named.has_parent_path() ? named.parent_path() : fs::path("."));
+        !missing.empty())
+        throw CommandError("cannot write " + path_ + ": the folder " + missing +
+                           " does not exist (the command makes no folders for its output files)");
     struct stat existing {};
     bool exists = false;
     if (resolveDestination(path_, target_, existing, exists) == Destination::Streamed) {

@@ -1,6 +1,7 @@
 #include "cli/pictures/pose_figure.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "cli/text/number_text.h"
 
@@ -10,17 +11,95 @@ namespace {
 
 constexpr std::size_t kMostPoses = 16;  // more would hide one another
 
-// Which world axes a view shows across and up the page.
+using standin::Vec3;
+
+Vec3 minus(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec3 plus(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+double dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec3 cross(const Vec3& a, const Vec3& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+// The unit vector along v; none (zero) for one too short to tell a direction.
+Vec3 unit(const Vec3& v) {
+    const double length = std::sqrt(dot(v, v));
+    if (!(length > 1e-12)) return {};
+    return {v.x / length, v.y / length, v.z / length};
+}
+
+// The limb's own axes over the run: along it (from the root to where its last joint is on
+// average), the bend plane's normal, and the third, in the bend plane across the limb. A view across
+// the plane shows the bend at its true size, whichever way the limb points in the world.
+struct LimbAxes {
+    Vec3 origin;  // the root at the first time
+    Vec3 along;
+    Vec3 across;  // in the bend plane
+    Vec3 normal;
+};
+
+LimbAxes limbAxes(const RunRecord& record, std::size_t instance) {
+    LimbAxes axes;
+    Vec3 reach{};
+    Vec3 bend{};
+    bool first = true;
+    for (const TimeSample& sample : record.samples) {
+        const std::vector<Vec3>& joints = sample.instances[instance].pose.joints;
+        if (joints.size() < 2) continue;
+        if (first) axes.origin = joints.front();
+        first = false;
+        const Vec3 out = minus(joints.back(), joints.front());
+        reach = plus(reach, unit(out));
+        if (joints.size() >= 3) {
+            // The joints between the root and the last one (the upper bone may sit at the root).
+            Vec3 sum{};
+            for (std::size_t j = 1; j + 1 < joints.size(); ++j)
+                sum = plus(sum, cross(minus(joints[j], joints.front()), out));
+            Vec3 n = unit(sum);
+            // A limb that bends the other way at some times turns the normal over, not away.
+            if (dot(n, bend) < 0.0) n = {-n.x, -n.y, -n.z};
+            bend = plus(bend, n);
+        }
+    }
+    axes.along = unit(reach);
+    if (dot(axes.along, axes.along) == 0.0) axes.along = {0.0, 0.0, 1.0};
+    axes.normal = unit(minus(bend, Vec3{axes.along.x * dot(bend, axes.along), axes.along.y * dot(bend, axes.along),
+                                        axes.along.z * dot(bend, axes.along)}));
+    if (dot(axes.normal, axes.normal) == 0.0) {
+        // A straight limb has no bend plane: the one holding the world's up (or X, for a limb along up).
+        const Vec3 helper = std::fabs(axes.along.y) < 0.9 ? Vec3{0.0, 1.0, 0.0} : Vec3{1.0, 0.0, 0.0};
+        axes.normal = unit(cross(axes.along, helper));
+    }
+    axes.across = cross(axes.normal, axes.along);
+    return axes;
+}
+
+// What a view shows across and up the page, as axes of the limb.
+enum class Axis { Along, Across, Normal };
+
 struct View {
     const char* title;
-    int across;
-    int up;
+    Axis acrossPage;
+    Axis upPage;
     const char* acrossLabel;
     const char* upLabel;
 };
 
-constexpr View kSide{"From the side", 2, 1, "Z (scene units)", "Y (scene units)"};
-constexpr View kTop{"From above", 0, 2, "X (scene units)", "Z (scene units)"};
+constexpr View kBendPlane{"Across the bend plane", Axis::Along, Axis::Across, "along the limb (scene units)",
+                          "across it, in the bend plane (scene units)"};
+constexpr View kAlong{"Along the limb, from its root", Axis::Normal, Axis::Across,
+                      "out of the bend plane (scene units)", "across it, in the bend plane (scene units)"};
+
+double coordinate(const LimbAxes& axes, Axis axis, const Vec3& point) {
+    const Vec3 d = minus(point, axes.origin);
+    switch (axis) {
+        case Axis::Along:
+            return dot(d, axes.along);
+        case Axis::Across:
+            return dot(d, axes.across);
+        case Axis::Normal:
+            return dot(d, axes.normal);
+    }
+    return 0.0;
+}
 
 // Evenly spread samples, the first and the last among them.
 std::vector<std::size_t> poseIndices(std::size_t count) {
@@ -32,7 +111,7 @@ std::vector<std::size_t> poseIndices(std::size_t count) {
     return indices;
 }
 
-Chart viewChart(const RunRecord& record, std::size_t instance, const View& view) {
+Chart viewChart(const RunRecord& record, std::size_t instance, const LimbAxes& axes, const View& view) {
     Chart chart;
     chart.title = view.title;
     chart.xLabel = view.acrossLabel;
@@ -60,11 +139,13 @@ Chart viewChart(const RunRecord& record, std::size_t instance, const View& view)
     for (const TimeSample& sample : record.samples) {
         const InstanceSample& s = sample.instances[instance];
         if (!s.pose.hasController) continue;
-        path.x.push_back(s.pose.controller[view.across]);
-        path.y.push_back(s.pose.controller[view.up]);
+        const double x = coordinate(axes, view.acrossPage, s.pose.controller);
+        const double y = coordinate(axes, view.upPage, s.pose.controller);
+        path.x.push_back(x);
+        path.y.push_back(y);
         if (s.capped) {
-            capped.x.push_back(s.pose.controller[view.across]);
-            capped.y.push_back(s.pose.controller[view.up]);
+            capped.x.push_back(x);
+            capped.y.push_back(y);
         }
     }
 
@@ -77,8 +158,8 @@ Chart viewChart(const RunRecord& record, std::size_t instance, const View& view)
         limb.width = 2.2;
         limb.markerRadius = 2.6;
         for (const standin::Vec3& joint : pose.joints) {
-            limb.x.push_back(joint[view.across]);
-            limb.y.push_back(joint[view.up]);
+            limb.x.push_back(coordinate(axes, view.acrossPage, joint));
+            limb.y.push_back(coordinate(axes, view.upPage, joint));
         }
         chart.series.push_back(std::move(limb));
     }
@@ -97,10 +178,11 @@ Figure poseFigure(const RunRecord& record, std::size_t instance, const std::stri
     figure.height = 720;
     figure.columns = 2;
     figure.footnote =
-        "Each line is the limb at one evaluated time: root, upper bone, elbow, wrist and "
-        "hand tip, as world positions from the host.";
-    figure.charts.push_back(viewChart(record, instance, kSide));
-    figure.charts.push_back(viewChart(record, instance, kTop));
+        "Each line is the limb at one evaluated time: root, upper bone, elbow, wrist and hand tip, from the "
+        "world positions the host gives, measured from the root along the limb's own axes over the run.";
+    const LimbAxes axes = limbAxes(record, instance);
+    figure.charts.push_back(viewChart(record, instance, axes, kBendPlane));
+    figure.charts.push_back(viewChart(record, instance, axes, kAlong));
     return figure;
 }
 

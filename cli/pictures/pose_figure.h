@@ -1,4 +1,4 @@
-// The limb's poses over a run, from the side and from above, with the controller's path.
+// The limb's poses over a run, across its bend plane and along the limb, with the controller's path.
 #pragma once
 
 #include <string>
@@ -8,7 +8,8 @@
 
 namespace qm_cli {
 
-// The poses of one handler instance of the record.
+// The poses of one handler instance of the record. The views are the limb's own: across the plane
+// it bends in over the run (the bend at its true size), and looking along it from the root.
 Figure poseFigure(const RunRecord& record, std::size_t instance, const std::string& title);
 
 }  // namespace qm_cli

@@ -93,7 +93,8 @@ EvaluationTimes evaluationTimes(const TimeRangeOptions& options, const standin::
         if (frames->last) givenTo = static_cast<double>(*frames->last) / sceneFps;
     }
     const double from = givenFrom.value_or(start);
-    const double to = givenTo.value_or(scene.lastFrame() / sceneFps);
+    const double end = scene.lastFrame() / sceneFps;
+    const double to = givenTo.value_or(end);
     if (from > to)
         throw CommandError("the time range is empty: it starts at " + shortest(from) + " s and ends before that, at " +
                            shortest(to) + " s");
@@ -132,6 +133,14 @@ EvaluationTimes evaluationTimes(const TimeRangeOptions& options, const standin::
             for (std::size_t i = 0; i < count; ++i)
                 planned.times.push_back(from + static_cast<double>(i) * step);
         }
+        if (options.preRoll) {
+            // As the times above, one more.
+            const double next = static_cast<double>(planned.times.size());
+            const double n = preRoll && onGrid ? std::round(index) : 0.0;
+            const double first = preRoll && onGrid ? start + n * step : from;
+            if (next <= (end - first) / step + kWholeTolerance)
+                planned.following = preRoll && onGrid ? start + (n + next) * step : from + next * step;
+        }
         return planned;
     }
 
@@ -159,6 +168,8 @@ EvaluationTimes evaluationTimes(const TimeRangeOptions& options, const standin::
     planned.times.reserve(count);
     for (std::size_t i = 0; i < count; ++i)
         planned.times.push_back((first + static_cast<double>(i)) / rate);
+    if (options.preRoll && static_cast<double>(count) <= end * rate - first + kWholeTolerance)
+        planned.following = (first + static_cast<double>(count)) / rate;
     return planned;
 }
 

@@ -27,6 +27,10 @@ inline constexpr std::size_t kMaxEvaluations = 10'000'000;
 struct EvaluationTimes {
     std::vector<double> preRoll;
     std::vector<double> times;
+    // With the pre-roll, the time after the last one where a run of the whole scene evaluates one
+    // (of the same sampling, up to the scene's last frame): the neighbour a check of the range
+    // compares its last time with. None without the pre-roll or at the scene's end.
+    std::optional<double> following;
     // Seconds between two evaluated times (1 / rate, or the step).
     double spacing = 0.0;
     // Set when --from lies off the times a run of the whole scene evaluates: the warning to show.

@@ -600,5 +600,130 @@ TEST(ItemNames, AMisspeltItemNameGetsTheNearestOne) {
     }
 }
 
+// apply says why an end item or a controller is none, as check does, and what to do about it.
+TEST(ApplyCommand, SaysWhyTheEndItemOrTheControllerIsNone) {
+    TempDir dir;
+    Json noController = smallArm();
+    noController["items"][0].erase("handlers");
+    item(noController, "HandCtrl")["name"] = "HandControl";
+    writeFile(dir.file("no_controller.json"), noController.dump());
+    Json noEnd = noController;
+    Json items = Json::array();
+    for (const Json& i : noEnd["items"])
+        if (i["name"] != "Hand") items.push_back(i);
+    noEnd["items"] = items;
+    writeFile(dir.file("no_end.json"), noEnd.dump());
+    const struct {
+        const char* scene;
+        std::vector<std::string> why;  // parts of the line, in order
+        std::string whatToDo;
+    } cases[] = {
+        {"no_controller.json",
+         {"  why           no controller: the controller is the item named \"HandCtrl\"",
+          "searched for at and below \"Shoulder\", the top of the selection; no item has that name"},
+         "  what to do    name the controller \"HandCtrl\" in the hierarchy searched, or pick it with quellomark "
+         "options --item \"Shoulder\" 'pick:Items:NAME' ok\n"},
+        {"no_end.json",
+         {"  why           no end item: \"Shoulder\" > \"UpperArm\" > \"Forearm\" has no child"},
+         "  what to do    give \"Shoulder\" a chain of three bones along first children"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scene);
+        const ProcessResult result = runQuellomark({"apply", c.scene, "--item", "Shoulder"}, dir.path());
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        std::size_t at = 0;
+        for (const std::string& part : c.why) {
+            at = result.out.find(part, at);
+            EXPECT_NE(at, std::string::npos) << part << "\n" << result.out;
+        }
+        EXPECT_NE(result.out.find(c.whatToDo), std::string::npos) << result.out;
+        const ProcessResult json = runQuellomark({"apply", c.scene, "--item", "Shoulder", "--json", "-"}, dir.path());
+        EXPECT_EQ(Json::parse(json.out)["reason"].get<std::string>().substr(0, 3), "no ");
+    }
+    // The small arm's controller lies outside the root's hierarchy; under one top item with it, it binds
+    // and has no reason.
+    Json body = smallArm();
+    body["items"].push_back({{"kind", "object"}, {"name", "Body"}});
+    item(body, "Shoulder")["parent"] = "Body";
+    item(body, "HandCtrl")["parent"] = "Body";
+    writeFile(dir.file("bound.json"), body.dump());
+    const ProcessResult bound = runQuellomark({"apply", "bound.json", "--item", "Shoulder", "--json", "-"}, dir.path());
+    EXPECT_TRUE(Json::parse(bound.out)["reason"].is_null());
+    EXPECT_EQ(runQuellomark({"apply", "bound.json", "--item", "Shoulder"}, dir.path()).out.find("why"),
+              std::string::npos);
+}
+
+// A panel label or an item a list does not offer is answered with the action meant, where one is near.
+TEST(ItemNames, AMisspeltPanelLabelOrPickedItemGetsTheActionMeant) {
+    TempDir dir;
+    writeFile(dir.file("rig.json"), smallArm().dump());
+    const struct {
+        std::string action;
+        std::string error;
+    } cases[] = {
+        {"type:Max Stretch:0.2", "no control labelled \"Max Stretch\"; did you mean \"type:Max Stretch(0-1.0):0.2\"?"},
+        {"type:auto stretch(0-1.0):0.2",
+         "no control labelled \"auto stretch(0-1.0)\"; did you mean \"type:Auto Stretch(0-1.0):0.2\"?"},
+        {"pick:Items:HandCtl",
+         "the list of control 1 (\"Items\") offers no item named \"HandCtl\"; did you mean \"pick:Items:HandCtrl\"?"},
+        {"pick:items:HandCtl", "no control labelled \"items\"; did you mean \"pick:Items:HandCtrl\"?"},
+        {"pick:Bone #1:Hnd",
+         "the list of control 6 (\"Bone \") offers no item named \"Hnd\"; did you mean \"pick:Bone #1:Hand\"?"},
+        {"pick:Zebra:Hand", "no control labelled \"Zebra\""},
+        {"pick:Items:Zebra", "the list of control 1 (\"Items\") offers no item named \"Zebra\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        const ProcessResult result =
+            runQuellomark({"options", "rig.json", "--item", "Shoulder", c.action, "ok"}, dir.path());
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.err, "quellomark: error: action 1 \"" + c.action + "\" cannot be done: " + c.error + "\n");
+    }
+}
+
+// An output file goes in a folder that is there, and the message names the highest one missing.
+TEST(OutputFolders, AnOutputFileInAMissingFolderNamesTheFolder) {
+    TempDir dir;
+    writeFile(dir.file("rig.json"), smallArm().dump());
+    const std::string missing = " does not exist (the command makes no folders for its output files)\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {{"run", "rig.json", "--json", "new/deeper/run.json"},
+         "cannot write new/deeper/run.json: the folder new" + missing},
+        {{"run", "rig.json", "--csv", "new/run.csv"}, "cannot write new/run.csv: the folder new" + missing},
+        {{"run", "rig.json", "--save", "new/s.json"}, "cannot write new/s.json: the folder new" + missing},
+        {{"check", "rig.json", "--png", "new/c.png"}, "cannot write new/c.png: the folder new" + missing},
+        {{"view", "rig.json", "--out", "new/v.html"}, "cannot write new/v.html: the folder new" + missing},
+        {{"apply", "rig.json", "--item", "Shoulder", "--save", "new/a.json"},
+         "cannot write new/a.json: the folder new" + missing},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args.back());
+        const ProcessResult result = runQuellomark(c.args, dir.path());
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.err, "quellomark: error: " + c.error);
+        EXPECT_FALSE(std::filesystem::exists(dir.file("new")));
+    }
+}
+
+// Numbers in a report are shown as a rigger reads them: the sum of rest lengths 0.28 and 0.3 is
+// 0.58, not the double's 0.5800000000000001; the JSON keeps the bones' own values.
+TEST(ReportNumbers, ASumOfRestLengthsIsShownAsARiggerReadsIt) {
+    TempDir dir;
+    Json scene = smallArm();
+    item(scene, "UpperArm")["restLength"] = 0.28;
+    item(scene, "Forearm")["restLength"] = 0.3;
+    writeFile(dir.file("rig.json"), scene.dump());
+    ASSERT_NE(0.28 + 0.3, 0.58);
+    const ProcessResult result = runQuellomark({"apply", "rig.json", "--item", "Shoulder"}, dir.path());
+    EXPECT_NE(result.out.find("  rest lengths  0.28 (\"UpperArm\") and 0.3 (\"Forearm\"), 0.58 together\n"),
+              std::string::npos)
+        << result.out;
+    const ProcessResult json = runQuellomark({"apply", "rig.json", "--item", "Shoulder", "--json", "-"}, dir.path());
+    EXPECT_EQ(Json::parse(json.out)["instance"]["restLengths"], Json::array({0.28, 0.3}));
+}
+
 }  // namespace
 }  // namespace qm_cli_test

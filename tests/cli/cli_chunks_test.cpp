@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <algorithm>
 #include <map>
+#include <set>
 #include <numbers>
 #include <string>
 #include <utility>
@@ -187,6 +189,77 @@ TEST_F(ChunkTest, WithoutThePreRollTheFlippingLegTurnsTheOtherWayLate) {
     const ProcessResult preRolled = runQuellomark({"check", rigs[0].scene, "--frames", "13:"});
     EXPECT_EQ(preRolled.exitCode, 1);
     EXPECT_NE(preRolled.out.find("\n49 "), std::string::npos) << preRolled.out;
+}
+
+// What a check found, frame by frame: a run of frames (capped, miss) counts at each of them by its
+// kind (its numbers are of the frames it covers), one of a single frame with its message; the
+// findings of the set-up, of no frame, as a whole.
+using FrameFindings = std::multiset<std::string>;
+
+FrameFindings findingsByFrame(const Json& check, int first, int last) {
+    const std::set<std::string> runs{"capped", "miss"};
+    FrameFindings out;
+    for (const Json& f : check.at("findings")) {
+        const std::string head = f.at("kind").get<std::string>() + " " + f.at("instance").get<std::string>();
+        if (f.at("fromFrame").is_null()) {
+            out.insert("- " + head + " " + f.at("message").get<std::string>());
+            continue;
+        }
+        const int from = static_cast<int>(f.at("fromFrame").get<double>());
+        const int to = static_cast<int>(f.at("toFrame").get<double>());
+        for (int frame = std::max(from, first); frame <= std::min(to, last); ++frame)
+            out.insert(std::to_string(frame) + " " + head +
+                       (runs.count(f.at("kind").get<std::string>()) ? std::string()
+                                                                    : " " + f.at("message").get<std::string>()));
+    }
+    return out;
+}
+
+// check of a chunk finds what the check of the whole shot finds at the chunk's frames: the flip of
+// the flipping leg at 12 and 49 from a chunk that starts or ends there, and the pops of a stepped
+// controller at frame 30 from either side.
+TEST_F(ChunkTest, EveryChunkChecksAsTheWholeShotDoesAtItsFrames) {
+    Json stepped = Json::parse(readFile(examplePath("tests/cli/rigs/small_arm.json")));
+    for (Json& item : stepped.at("items"))
+        if (item.at("name") == "HandCtrl")
+            item["motion"] = Json::parse(R"({
+                "Position.X": [{"time": 0.0, "value": 0.0}],
+                "Position.Y": [{"time": 0.0, "value": 0.2}, {"time": 1.0, "value": 0.5, "shape": "stepped"},
+                               {"time": 2.0, "value": 0.5, "shape": "linear"}],
+                "Position.Z": [{"time": 0.0, "value": 1.2, "shape": "linear"}, {"time": 2.0, "value": 1.4}]})");
+    writeFile(dir.file("stepped_arm.json"), stepped.dump(2));
+    std::vector<Rig> checked = rigs;
+    checked.push_back({"stepped arm", dir.file("stepped_arm.json")});
+    const std::vector<std::vector<int>> splits{{12}, {13}, {30}, {31}, {12, 13, 29, 30, 31, 49, 50}, {20, 40, 64}};
+    for (const Rig& rig : checked) {
+        SCOPED_TRACE(rig.name);
+        const ProcessResult whole = runQuellomark({"check", rig.scene, "--json", "-"});
+        ASSERT_FALSE(whole.out.empty()) << whole.err;
+        const Json wholeCheck = Json::parse(whole.out);
+        const int lastFrame = static_cast<int>(wholeCheck.at("times").get<int>()) - 1;
+        for (std::vector<int> boundaries : splits) {
+            // The demonstration arm's capped run starts at 63, beyond the others' last frame.
+            std::erase_if(boundaries, [&](int boundary) { return boundary > lastFrame; });
+            for (const auto& [first, last] : chunksAt(boundaries, lastFrame)) {
+                const std::string frames = std::to_string(first) + ":" + std::to_string(last);
+                SCOPED_TRACE(frames);
+                const ProcessResult chunk = runQuellomark({"check", rig.scene, "--frames", frames, "--json", "-"});
+                ASSERT_FALSE(chunk.out.empty()) << chunk.err;
+                const Json chunkCheck = Json::parse(chunk.out);
+                EXPECT_EQ(chunkCheck.at("times"), last - first + 1);
+                const FrameFindings expected = findingsByFrame(wholeCheck, first, last);
+                EXPECT_EQ(findingsByFrame(chunkCheck, first, last), expected);
+                EXPECT_EQ(chunk.exitCode, expected.empty() ? 0 : 1);
+            }
+        }
+    }
+    // The flips the chunks must find are there.
+    const Json leg = Json::parse(runQuellomark({"check", rigs[0].scene, "--json", "-"}).out);
+    const FrameFindings flips = findingsByFrame(leg, 0, 60);
+    EXPECT_EQ(
+        std::count_if(flips.begin(), flips.end(),
+                      [](const std::string& f) { return f.rfind("12 flip", 0) == 0 || f.rfind("49 flip", 0) == 0; }),
+        2);
 }
 
 // Times: --frames is --from and --to in frames; with --step and the pre-roll, a --from on the
