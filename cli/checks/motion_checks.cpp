@@ -285,7 +285,7 @@ void findFlipsAndPops(const RunRecord& record, std::size_t k, const MotionThresh
     }
 
     // A crossing that no pop names still bends the elbow through the notch.
-    for (std::size_t i = std::max<std::size_t>(1, firstReported); i < samples.size(); ++i) {
+    for (std::size_t i = std::max<std::size_t>(1, firstReported); i < endReported; ++i) {
         const InstanceSample& p = samples[i - 1].instances[k];
         const InstanceSample& s = samples[i].instances[k];
         if (notchShown[i] || !crossesHandover(p, s, settings)) continue;
