@@ -29,6 +29,7 @@
 #include "host/module_descriptor.h"
 #include "host/motion_handler.h"
 #include "standin/scene.h"
+#include "standin/scene_file.h"
 #include "standin/scene_types.h"
 #include "standin/transform.h"
 
@@ -147,6 +148,10 @@ public:
     std::string saveSceneText();
     bool saveSceneText(std::string& text, std::string& error);
     bool saveSceneFile(const std::string& path, std::string& error);
+    // The text handed to sink a piece at a time, no whole copy of it held. A text larger than
+    // sceneFileByteLimit() is stopped at that size and fails with its size; a piece the sink
+    // refuses stops the saving (error then says nothing: the sink knows why).
+    bool saveScene(const SceneTextSink& sink, std::string& error);
     // Problems of the last load that did not stop it (an instance whose create or load failed;
     // its data is kept and saved back unchanged).
     const std::vector<std::string>& loadWarnings() const;

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "standin/data_states.h"
@@ -130,6 +132,20 @@ std::string Host::saveSceneText() {
 }
 
 bool Host::saveSceneText(std::string& text, std::string& error) {
+    std::string written;
+    if (!saveScene(
+            [&](std::string_view piece) {
+                written.append(piece);
+                return true;
+            },
+            error)) {
+        return false;
+    }
+    text = std::move(written);
+    return true;
+}
+
+bool Host::saveScene(const SceneTextSink& sink, std::string& error) {
     makeCurrent();
     std::vector<StoredInstance> stored;
     // A copy: the kept order is only good until the next change.
@@ -147,14 +163,20 @@ bool Host::saveSceneText(std::string& text, std::string& error) {
         }
         stored.push_back(std::move(s));
     }
-    std::string written = writeScene(impl_->scene, stored);
-    // What the loader would refuse is not written at all.
-    if (written.size() > kMaxSceneFileBytes) {
-        error = "the scene file would be " + std::to_string(written.size()) + " bytes, more than the " +
-                std::to_string(kMaxSceneFileBytes) + " a scene file may hold";
+    // What the loader would refuse is not written at all: past that size the rest is only
+    // counted, for the message.
+    const std::uint64_t limit = sceneFileByteLimit();
+    bool sinkRefused = false;
+    const std::uint64_t size = writeScene(impl_->scene, stored, sink, limit, sinkRefused);
+    if (sinkRefused) {
+        error.clear();
         return false;
     }
-    text = std::move(written);
+    if (size > limit) {
+        error = "the scene file would be " + std::to_string(size) + " bytes, more than the " + std::to_string(limit) +
+                " a scene file may hold";
+        return false;
+    }
     return true;
 }
 

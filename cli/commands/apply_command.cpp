@@ -56,7 +56,7 @@ void runApply(const ApplyOptions& options) {
     std::size_t onItem = 0;
     for (const HandlerInstance& instance : handlerInstances(host))
         onItem += instance.item == item ? 1 : 0;
-    if (sceneFile) sceneFile->write(savedSceneText(host));
+    if (sceneFile) saveSceneTo(host, *sceneFile);
     if (jsonFile) {
         const Json document{
             {"format", "quellomark-apply"}, {"version", 1},

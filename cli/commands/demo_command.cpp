@@ -144,7 +144,7 @@ void runDemo(const DemoOptions& options) {
     openSceneText(host, demoSceneText(), kDemoSceneName);
     const EvaluationTimes times = evaluationTimes({}, host.scene());
     const RunRecord record = evaluateRun(host, times, {}, "demo");
-    out.scene->write(savedSceneText(host));
+    saveSceneTo(host, *out.scene);
     if (out.view) {
         ViewMotion motion;
         for (const TimeSample& sample : record.samples)

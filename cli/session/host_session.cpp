@@ -32,7 +32,7 @@ void printLoadWarnings(const standin::Host& host, const std::string& name) {
 bool readStream(std::FILE* in, std::string& text) {
     char buffer[1 << 16];
     for (std::size_t n;
-         text.size() <= standin::kMaxSceneFileBytes && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+         text.size() <= standin::sceneFileByteLimit() && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
         text.append(buffer, n);
     return !std::ferror(in);
 }
@@ -140,6 +140,17 @@ std::string savedSceneText(standin::Host& host) {
     std::string error;
     if (!host.saveSceneText(text, error)) throw CommandError("cannot save the scene: " + error);
     return text;
+}
+
+void saveSceneTo(standin::Host& host, OutputFile& file) {
+    std::string error;
+    const bool saved = host.saveScene(
+        [&](std::string_view piece) {
+            file.write(piece);
+            return true;
+        },
+        error);
+    if (!saved) throw CommandError("cannot save the scene: " + error);
 }
 
 }  // namespace qm_cli

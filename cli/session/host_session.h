@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "cli/files/output_files.h"
 #include "record/product_names.h"
 #include "standin/host.h"
 
@@ -29,6 +30,8 @@ standin::ItemId requireItem(const standin::Scene& scene, const std::string& name
 // The scene as a file holds it, every instance's data included. Throws CommandError when an
 // instance cannot save its data, so that no scene without it is written.
 std::string savedSceneText(standin::Host& host);
+// The same written to file a piece at a time, without the whole text in memory.
+void saveSceneTo(standin::Host& host, OutputFile& file);
 
 void printWarning(const std::string& text);
 
