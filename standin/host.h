@@ -140,6 +140,8 @@ public:
     // otherwise error holds one line "<json path>: <problem>" and nothing changes. Instances of
     // loaded servers are created and given their stored data through the load entry.
     bool loadSceneText(const std::string& text, std::string& error);
+    // The same, letting the text go once it is parsed, before the scene is made of it.
+    bool loadSceneText(std::string&& text, std::string& error);
     bool loadSceneFile(const std::string& path, std::string& error);
     // Saving runs every live instance's save entry. When one fails, the two-argument form
     // returns false with one line "\"<item>\": <server> save: <problem>" and leaves text as it
@@ -160,6 +162,8 @@ public:
     struct Impl;
 
 private:
+    void loadSceneDocument(SceneDocument& doc);
+
     std::unique_ptr<Impl> impl_;
 };
 

@@ -57,6 +57,19 @@ bool Host::loadSceneText(const std::string& text, std::string& error) {
     makeCurrent();
     SceneDocument doc;
     if (!parseScene(text, doc, error)) return false;
+    loadSceneDocument(doc);
+    return true;
+}
+
+bool Host::loadSceneText(std::string&& text, std::string& error) {
+    makeCurrent();
+    SceneDocument doc;
+    if (!parseScene(std::move(text), doc, error)) return false;
+    loadSceneDocument(doc);
+    return true;
+}
+
+void Host::loadSceneDocument(SceneDocument& doc) {
     Impl& h = *impl_;
     h.destroyAllInstances();
     h.scene = std::move(doc.scene);
@@ -110,14 +123,13 @@ bool Host::loadSceneText(const std::string& text, std::string& error) {
         kept.stored.clear();
     }
     h.resetEvaluation();
-    return true;
 }
 
 bool Host::loadSceneFile(const std::string& path, std::string& error) {
     makeCurrent();
     std::string text;
     if (!readTextFile(path, text, error)) return false;
-    if (!loadSceneText(text, error)) {
+    if (!loadSceneText(std::move(text), error)) {
         error = path + ": " + error;
         return false;
     }
@@ -157,7 +169,10 @@ bool Host::saveScene(const SceneTextSink& sink, std::string& error) {
         s.className = rec.className;
         s.serverName = rec.serverName;
         std::string why;
-        if (!saveInstanceData(id, s.data, why)) {
+        if (rec.records == nullptr) {
+            // Data kept for a server the host does not have is written from where it is kept.
+            s.kept = &rec.stored;
+        } else if (!saveInstanceData(id, s.data, why)) {
             error = "\"" + impl_->scene.name(rec.item) + "\": " + rec.serverName + " save: " + why;
             return false;
         }

@@ -18,6 +18,8 @@ struct StoredInstance {
     std::string className;  // "ItemMotionHandler"
     std::string serverName;  // e.g. "Quellomark"
     DataStream data;
+    // For writing: the data where the host keeps it, written instead of `data` (no copy made).
+    const DataStream* kept = nullptr;
     bool operator==(const StoredInstance&) const = default;
 };
 
@@ -44,6 +46,8 @@ enum class SceneParser { Fastest, General };
 // `/items/3/parent: no item named "Forearm"`.
 bool parseScene(const std::string& text, SceneDocument& out, std::string& error,
                 SceneParser parser = SceneParser::Fastest);
+// The same, letting the text go as soon as it has been parsed, before the scene is made.
+bool parseScene(std::string&& text, SceneDocument& out, std::string& error);
 
 // Where written scene text goes, a piece at a time; false stops the writing.
 using SceneTextSink = std::function<bool(std::string_view)>;

@@ -103,12 +103,16 @@ const Json& array(const Json& j, const std::string& path) {
     return j;
 }
 
-std::string text(const Json& j, const std::string& path, std::size_t maxBytes) {
+const std::string& checkedText(const Json& j, const std::string& path, std::size_t maxBytes) {
     if (!j.is_string()) wrongType(j, path, "a text");
     const auto& s = j.get_ref<const std::string&>();
     if (s.size() > maxBytes) fail(path, "longer than " + std::to_string(maxBytes) + " bytes");
     if (s.find('\0') != std::string::npos) fail(path, "holds a NUL character");
     return s;
+}
+
+std::string text(const Json& j, const std::string& path, std::size_t maxBytes) {
+    return checkedText(j, path, maxBytes);
 }
 
 std::string name(const Json& j, const std::string& path) { return text(j, path, scenefile::kMaxNameBytes); }
@@ -220,7 +224,10 @@ DataStream readStream(const scenefile::Document& doc, const Json& j, const std::
         object(j[i], vp, {"text", "float", "envelope"});
         if (j[i].size() != 1) fail(vp, "expected exactly one of \"text\", \"float\", \"envelope\"");
         if (const Json* t = optionalField(j[i], "text")) {
-            data.push_back(StreamValue::makeText(text(*t, at(vp, "text"), scenefile::kMaxTextBytes)));
+            // Moved out of the document, which is the reader's own and not read again there: a
+            // stream's texts may be much of a file.
+            auto& kept = const_cast<std::string&>(checkedText(*t, at(vp, "text"), scenefile::kMaxTextBytes));
+            data.push_back(StreamValue::makeText(std::move(kept)));
         } else if (const Json* f = optionalField(j[i], "float")) {
             const double v = anyNumber(*f, at(vp, "float"));
             // Refused only when it would round to an infinity: the decimal of FLT_MAX
@@ -716,9 +723,10 @@ bool parseGeneral(const std::string& text, scenefile::Document& doc, std::string
     return true;
 }
 
-}  // namespace
 
-bool parseScene(const std::string& text, SceneDocument& out, std::string& error, SceneParser parser) {
+// The text goes once parsed when release is given (and is then text itself).
+bool parseDocumentText(const std::string& text, std::string* release, SceneDocument& out, std::string& error,
+                       SceneParser parser) {
     const std::uint64_t limit = sceneFileByteLimit();
     if (text.size() > limit) {
         error = "(document): " + largerThanLimit(limit);
@@ -730,6 +738,7 @@ bool parseScene(const std::string& text, SceneDocument& out, std::string& error,
             !parseGeneral(text, doc, error)) {
             return false;
         }
+        if (release != nullptr) *release = std::string();
         SceneDocument result;
         Reader(doc).read(result);
         out = std::move(result);
@@ -742,6 +751,16 @@ bool parseScene(const std::string& text, SceneDocument& out, std::string& error,
         error = "(document): out of memory";
     }
     return false;
+}
+
+}  // namespace
+
+bool parseScene(const std::string& text, SceneDocument& out, std::string& error, SceneParser parser) {
+    return parseDocumentText(text, nullptr, out, error, parser);
+}
+
+bool parseScene(std::string&& text, SceneDocument& out, std::string& error) {
+    return parseDocumentText(text, &text, out, error, SceneParser::Fastest);
 }
 
 bool readTextFile(const std::string& path, std::string& text, std::string& error) {

@@ -35,16 +35,31 @@ Json floatJson(float f) {
     return static_cast<double>(f);
 }
 
-// The items are made as JSON values one at a time, but for their key lists, which stand in them
-// as binary values whose subtype is the list's index in the item's KeyLists: the keys, most of a
-// scene, are written straight from the scene.
-using KeyLists = std::vector<std::vector<KeyData>>;
+// The items are made as JSON values one at a time, but for their key lists and the texts of
+// handlers' data, which stand in them as binary values: the keys, most of a scene, are written
+// straight from the scene, and a text is not copied but for the moment it is written. The
+// binary's subtype is twice the index in keys, or twice the index in texts and one.
+struct HeldValues {
+    std::vector<std::vector<KeyData>> keys;
+    std::vector<const std::string*> texts;
+    void clear() {
+        keys.clear();
+        texts.clear();
+    }
+};
 
-Json heldKeys(KeyLists& lists, std::vector<KeyData>&& keys) {
+Json heldKeys(HeldValues& held, std::vector<KeyData>&& keys) {
     if (keys.empty()) return Json::array();
-    lists.push_back(std::move(keys));
-    return Json::binary(Json::binary_t::container_type{}, lists.size() - 1);
+    held.keys.push_back(std::move(keys));
+    return Json::binary(Json::binary_t::container_type{}, 2 * (held.keys.size() - 1));
 }
+
+Json heldText(HeldValues& held, const std::string& text) {
+    held.texts.push_back(&text);
+    return Json::binary(Json::binary_t::container_type{}, 2 * (held.texts.size() - 1) + 1);
+}
+
+bool isHeldText(const Json& j) { return j.is_binary() && j.get_binary().subtype() % 2 == 1; }
 
 // The text goes out in pieces of about this size.
 constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
@@ -80,7 +95,7 @@ private:
 // selection. It stands on one line.
 bool isFlat(const Json& j) {
     for (const Json& member : j) {
-        if (member.is_binary() || (member.is_structured() && !member.empty())) return false;
+        if ((member.is_binary() && !isHeldText(member)) || (member.is_structured() && !member.empty())) return false;
     }
     return true;
 }
@@ -141,11 +156,15 @@ void appendKey(std::string& out, const KeyData& k) {
 }
 
 // The layout of Json::dump(2), except that a flat array or object stands on one line.
-void appendPretty(TextOut& text, const KeyLists& lists, const Json& j, int depth) {
+void appendPretty(TextOut& text, const HeldValues& lists, const Json& j, int depth) {
     std::string& out = text.text();
+    if (isHeldText(j)) {
+        appendScalar(out, Json(*lists.texts[static_cast<std::size_t>(j.get_binary().subtype() / 2)]));
+        return;
+    }
     if (j.is_binary()) {
         // A key list: never empty, each key on its own line.
-        const std::vector<KeyData>& keys = lists[static_cast<std::size_t>(j.get_binary().subtype())];
+        const std::vector<KeyData>& keys = lists.keys[static_cast<std::size_t>(j.get_binary().subtype() / 2)];
         out += '[';
         for (std::size_t i = 0; i < keys.size(); ++i) {
             if (i > 0) out += ',';
@@ -193,13 +212,13 @@ void appendPretty(TextOut& text, const KeyLists& lists, const Json& j, int depth
     out += object ? '}' : ']';
 }
 
-Json streamJson(KeyLists& lists, const DataStream& data) {
+Json streamJson(HeldValues& lists, const DataStream& data) {
     Json j = Json::array();
     for (const StreamValue& v : data) {
         Json entry = Json::object();
         switch (v.kind) {
             case StreamValue::Kind::Text:
-                entry["text"] = v.text;
+                entry["text"] = heldText(lists, v.text);
                 break;
             case StreamValue::Kind::Float:
                 entry["float"] = floatJson(v.number);
@@ -229,7 +248,7 @@ public:
         return index_.at(id);
     }
 
-    Json envelopeJson(KeyLists& lists, EnvelopeId e) const {
+    Json envelopeJson(HeldValues& lists, EnvelopeId e) const {
         Json j = Json::object();
         j["name"] = scene_.envelopeName(e);
         j["keys"] = heldKeys(lists, scene_.keys(e));
@@ -238,7 +257,7 @@ public:
 
     // A group's subgroups and envelopes, leaving out an item's own parameter channels. The
     // recursion is at most kMaxGroupDepth deep: createGroup refuses deeper groups.
-    void fillGroup(KeyLists& lists, Json& j, GroupId g, ItemId item) const {
+    void fillGroup(HeldValues& lists, Json& j, GroupId g, ItemId item) const {
         Json envelopes = Json::array();
         for (EnvelopeId e = scene_.nextEnvelope(g, kNone); e != kNone; e = scene_.nextEnvelope(g, e)) {
             if (item != kNone && isParamEnvelope(item, e)) continue;
@@ -260,7 +279,7 @@ public:
         return e >= first && e < first + kChannelsPerItem;
     }
 
-    Json itemJson(KeyLists& lists, ItemId id, const std::vector<const StoredInstance*>& handlers) const {
+    Json itemJson(HeldValues& lists, ItemId id, const std::vector<const StoredInstance*>& handlers) const {
         Json j = Json::object();
         j["kind"] = kindName(scene_.kind(id));
         j["name"] = scene_.name(id);
@@ -296,7 +315,7 @@ public:
                 Json h = Json::object();
                 h["class"] = inst->className;
                 h["server"] = inst->serverName;
-                h["data"] = streamJson(lists, inst->data);
+                h["data"] = streamJson(lists, inst->kept != nullptr ? *inst->kept : inst->data);
                 list.push_back(std::move(h));
             }
             j["handlers"] = std::move(list);
@@ -323,14 +342,14 @@ std::uint64_t writeScene(const Scene& scene, const std::vector<StoredInstance>& 
     // item's values (less its keys) are held as Json at once, and the text goes out in pieces.
     TextOut text(sink, maxBytes);
     std::string& out = text.text();
-    const KeyLists noKeys;
+    const HeldValues none;
     bool firstMember = true;
     const auto member = [&](const char* name, const Json& value) {
         out += firstMember ? "\n  " : ",\n  ";
         firstMember = false;
         appendScalar(out, Json(name));
         out += ": ";
-        appendPretty(text, noKeys, value, 1);
+        appendPretty(text, none, value, 1);
     };
     out += '{';
     member("format", scenefile::kFormatName);
@@ -342,7 +361,7 @@ std::uint64_t writeScene(const Scene& scene, const std::vector<StoredInstance>& 
     out += ",\n  \"items\": ";
     if (scene.items().empty()) out += "[]";
     bool firstItem = true;
-    KeyLists lists;
+    HeldValues lists;
     for (const ItemId id : scene.items()) {
         if (text.refused()) break;
         out += firstItem ? "[\n    " : ",\n    ";

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "cli/session/driver_sources.h"
 #include "cli/text/command_error.h"
@@ -107,9 +108,9 @@ void openScene(standin::Host& host, const std::string& path) {
     openSceneText(host, readInputText(path, "scene file"), path == "-" ? "standard input" : path);
 }
 
-void openSceneText(standin::Host& host, const std::string& text, const std::string& name) {
+void openSceneText(standin::Host& host, std::string text, const std::string& name) {
     std::string error;
-    if (!host.loadSceneText(text, error)) throw CommandError(name + ": " + error);
+    if (!host.loadSceneText(std::move(text), error)) throw CommandError(name + ": " + error);
     printLoadWarnings(host, name);
     // A channel a driver names may be made later (the solver makes its group when it binds), an
     // item not: a misspelt item leaves the channel undriven for good.

@@ -22,7 +22,7 @@ std::string readInputText(const std::string& path, const std::string& role);
 // Throws CommandError naming the file; prints the load's warnings on stderr.
 void openScene(standin::Host& host, const std::string& path);
 // The same for a scene held in memory; name stands for the file in messages.
-void openSceneText(standin::Host& host, const std::string& text, const std::string& name);
+void openSceneText(standin::Host& host, std::string text, const std::string& name);
 
 // The item of that name; throws CommandError when the scene has none.
 standin::ItemId requireItem(const standin::Scene& scene, const std::string& name);
