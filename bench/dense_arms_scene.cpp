@@ -60,7 +60,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot write %s\n", argv[2]);
         return 1;
     }
-    std::fprintf(out, "{\n  \"format\": \"quellomark-scene\",\n  \"version\": 2,\n  \"fps\": %s,\n", Json(fps).dump().c_str());
+    std::fprintf(out, "{\n  \"format\": \"quellomark-scene\",\n  \"version\": 2,\n  \"fps\": %s,\n",
+                 Json(fps).dump().c_str());
     std::fprintf(out, "  \"frames\": {\"first\": 0, \"last\": %d},\n  \"items\": [", frames - 1);
     bool first = true;
     for (int arm = 0; arm < arms; ++arm) {

@@ -3,6 +3,9 @@
 // bytes it parses at once, which for a whole large file would be many times the file. Between the
 // pieces stand only whitespace, brackets, commas, colons and field names, which are read here.
 #include <simdjson.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <cstdint>
 #include <string_view>
@@ -20,7 +23,22 @@ static_assert(kSceneTextPadding >= simdjson::SIMDJSON_PADDING);
 constexpr std::size_t kNowhere = static_cast<std::size_t>(-1);
 
 // Where a value stands in the schema, as far as finding the key lists needs.
-enum class Place { Other, Root, Items, Item, Motion, EnvelopeList, Envelope, GroupList, Group, Handlers, Handler, Data, DataEntry, Keys };
+enum class Place {
+    Other,
+    Root,
+    Items,
+    Item,
+    Motion,
+    EnvelopeList,
+    Envelope,
+    GroupList,
+    Group,
+    Handlers,
+    Handler,
+    Data,
+    DataEntry,
+    Keys
+};
 
 Place memberPlace(Place parent, std::string_view key) {
     switch (parent) {
@@ -139,29 +157,50 @@ private:
         return i;
     }
 
+    // The next quote or bracket at or after i, before stop (stop when there is none).
+    std::size_t nextMark(std::size_t i, std::size_t stop) const {
+#if defined(__SSE2__)
+        // Sixteen bytes at a time: most of a scene's text is numbers, commas and spaces.
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i squareOpen = _mm_set1_epi8('[');
+        const __m128i squareClose = _mm_set1_epi8(']');
+        const __m128i curlyOpen = _mm_set1_epi8('{');
+        const __m128i curlyClose = _mm_set1_epi8('}');
+        for (; i + 16 <= stop; i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data_ + i));
+            const __m128i marks =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, squareOpen)),
+                             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, squareClose), _mm_cmpeq_epi8(v, curlyOpen)),
+                                          _mm_cmpeq_epi8(v, curlyClose)));
+            const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(marks));
+            if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+        }
+#endif
+        for (; i < stop; ++i) {
+            const char c = data_[i];
+            if (c == '"' || c == '[' || c == ']' || c == '{' || c == '}') return i;
+        }
+        return stop;
+    }
+
     // Past the bracket that closes the object or array at i, when that is within limit bytes.
     // Brackets are only counted here; the parser checks that they match.
     std::size_t containerEnd(std::size_t i, std::size_t limit) const {
         const std::size_t stop = size_ - i > limit ? i + limit : size_;
         std::size_t depth = 0;
-        for (; i < stop; ++i) {
-            switch (data_[i]) {
-                case '"':
-                    i = textEnd(i);
-                    if (i == kNowhere || i > stop) return kNowhere;
-                    --i;
-                    break;
-                case '{':
-                case '[':
-                    ++depth;
-                    break;
-                case '}':
-                case ']':
-                    if (--depth == 0) return i + 1;
-                    break;
-                default:
-                    break;
+        for (i = nextMark(i, stop); i < stop; i = nextMark(i, stop)) {
+            const char c = data_[i];
+            if (c == '"') {
+                i = textEnd(i);
+                if (i == kNowhere || i > stop) return kNowhere;
+                continue;
             }
+            if (c == '{' || c == '[') {
+                ++depth;
+            } else if (--depth == 0) {
+                return i + 1;
+            }
+            ++i;
         }
         return kNowhere;
     }

@@ -22,7 +22,8 @@ std::uint64_t usableMemoryBytes() {
     MEMORYSTATUSEX status{};
     status.dwLength = sizeof status;
     // The physical memory, and the address space of the process (2 or 4 GiB for a 32-bit one).
-    if (GlobalMemoryStatusEx(&status) != 0) bytes = std::min<std::uint64_t>(status.ullTotalPhys, status.ullTotalVirtual);
+    if (GlobalMemoryStatusEx(&status) != 0)
+        bytes = std::min<std::uint64_t>(status.ullTotalPhys, status.ullTotalVirtual);
 #else
     const long pages = ::sysconf(_SC_PHYS_PAGES);
     const long pageSize = ::sysconf(_SC_PAGESIZE);

@@ -185,7 +185,8 @@ enum class KeyPairs { Written, FromObjects };
 
 // A list held as pairs outside the document (scene_file_document.h): each key was an array, or
 // an object read as one, of two numbers.
-std::vector<KeyData> readHeldKeys(const std::vector<scenefile::KeyPair>& held, const std::string& path, KeyPairs pairs) {
+std::vector<KeyData> readHeldKeys(const std::vector<scenefile::KeyPair>& held, const std::string& path,
+                                  KeyPairs pairs) {
     std::vector<KeyData> keys(held.size());
     for (std::size_t i = 0; i < held.size(); ++i) {
         keys[i].time = held[i].time;
@@ -198,8 +199,7 @@ std::vector<KeyData> readHeldKeys(const std::vector<scenefile::KeyPair>& held, c
     return keys;
 }
 
-std::vector<KeyData> readKeys(const scenefile::Document& doc, const Json& j, const std::string& path,
-                              KeyPairs pairs) {
+std::vector<KeyData> readKeys(const scenefile::Document& doc, const Json& j, const std::string& path, KeyPairs pairs) {
     if (j.is_binary()) return readHeldKeys(scenefile::keyListOf(doc, j), path, pairs);
     array(j, path);
     std::vector<KeyData> keys;
@@ -624,7 +624,8 @@ private:
                 }
                 inst.serverName = name(requiredField(hj, hp, "server"), at(hp, "server"));
                 if (inst.serverName.empty()) fail(at(hp, "server"), "empty server name");
-                if (const Json* data = optionalField(hj, "data")) inst.data = readStream(document_, *data, at(hp, "data"), pairs_);
+                if (const Json* data = optionalField(hj, "data"))
+                    inst.data = readStream(document_, *data, at(hp, "data"), pairs_);
                 instances_.push_back(std::move(inst));
             }
         }
@@ -722,7 +723,6 @@ bool parseGeneral(const std::string& text, scenefile::Document& doc, std::string
     Json::sax_parse(text, &builder);
     return true;
 }
-
 
 // The text goes once parsed when release is given (and is then text itself).
 bool parseDocumentText(const std::string& text, std::string* release, SceneDocument& out, std::string& error,

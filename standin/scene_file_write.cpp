@@ -61,36 +61,6 @@ Json heldText(HeldValues& held, const std::string& text) {
 
 bool isHeldText(const Json& j) { return j.is_binary() && j.get_binary().subtype() % 2 == 1; }
 
-// The text goes out in pieces of about this size.
-constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
-
-class TextOut {
-public:
-    TextOut(const SceneTextSink& sink, std::uint64_t maxBytes) : sink_(sink), maxBytes_(maxBytes) {
-        text_.reserve(kPieceBytes + kPieceBytes / 4);
-    }
-
-    std::string& text() { return text_; }
-    bool refused() const { return refused_; }
-    std::uint64_t total() const { return total_ + text_.size(); }
-
-    void spillIfFull() {
-        if (text_.size() >= kPieceBytes) spill();
-    }
-    void spill() {
-        total_ += text_.size();
-        if (!refused_ && total_ <= maxBytes_ && !text_.empty()) refused_ = !sink_(text_);
-        text_.clear();
-    }
-
-private:
-    const SceneTextSink& sink_;
-    std::uint64_t maxBytes_;
-    std::uint64_t total_ = 0;
-    bool refused_ = false;
-    std::string text_;
-};
-
 // A value whose members are all numbers, texts, booleans or null: a key, the frame range, a
 // selection. It stands on one line.
 bool isFlat(const Json& j) {
@@ -126,11 +96,77 @@ void appendKeyValue(std::string& out, double v) {
         appendNumber(out, v);
 }
 
+// The times of keys come again and again (every channel keyed at the same frames): their text
+// is kept, a time's bits choosing its slot.
+class TimeTexts {
+public:
+    void append(std::string& out, double time) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &time, sizeof bits);
+        Slot& slot = slots_[(bits ^ (bits >> 29) ^ (bits >> 43)) % kSlots];
+        if (!slot.used || slot.bits != bits) {
+            std::string text;
+            appendNumber(text, time);
+            if (text.size() > sizeof slot.text) {
+                out += text;
+                return;
+            }
+            slot.used = true;
+            slot.bits = bits;
+            slot.size = static_cast<unsigned char>(text.size());
+            std::memcpy(slot.text, text.data(), text.size());
+        }
+        out.append(slot.text, slot.size);
+    }
+
+private:
+    static constexpr std::size_t kSlots = 4096;
+    struct Slot {
+        std::uint64_t bits = 0;
+        bool used = false;
+        unsigned char size = 0;
+        char text[32];
+    };
+    std::vector<Slot> slots_ = std::vector<Slot>(kSlots);
+};
+
+// The text goes out in pieces of about this size.
+constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+
+class TextOut {
+public:
+    TextOut(const SceneTextSink& sink, std::uint64_t maxBytes) : sink_(sink), maxBytes_(maxBytes) {
+        text_.reserve(kPieceBytes + kPieceBytes / 4);
+    }
+
+    std::string& text() { return text_; }
+    TimeTexts& times() { return times_; }
+    bool refused() const { return refused_; }
+    std::uint64_t total() const { return total_ + text_.size(); }
+
+    void spillIfFull() {
+        if (text_.size() >= kPieceBytes) spill();
+    }
+    void spill() {
+        total_ += text_.size();
+        if (!refused_ && total_ <= maxBytes_ && !text_.empty()) refused_ = !sink_(text_);
+        text_.clear();
+    }
+
+private:
+    const SceneTextSink& sink_;
+    std::uint64_t maxBytes_;
+    std::uint64_t total_ = 0;
+    bool refused_ = false;
+    std::string text_;
+    TimeTexts times_;
+};
+
 // A key on one line: [time, value], or an object with its shape and weights.
-void appendKey(std::string& out, const KeyData& k) {
+void appendKey(std::string& out, const KeyData& k, TimeTexts& times) {
     if (isPair(k)) {
         out += '[';
-        appendNumber(out, k.time);
+        times.append(out, k.time);
         out += ", ";
         appendKeyValue(out, k.value);
         out += ']';
@@ -170,7 +206,7 @@ void appendPretty(TextOut& text, const HeldValues& lists, const Json& j, int dep
             if (i > 0) out += ',';
             out += '\n';
             out.append(static_cast<std::size_t>(2 * (depth + 1)), ' ');
-            appendKey(out, keys[i]);
+            appendKey(out, keys[i], text.times());
             text.spillIfFull();
         }
         out += '\n';
