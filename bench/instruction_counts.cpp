@@ -4,7 +4,9 @@
 // around the loop of operations (loop included), so setting the scene up costs nothing.
 //
 //   valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file=OUT \
-//       qm_instruction_counts solve | evaluate DEPTH | host DEPTH
+//       qm_instruction_counts solve | solve-smooth | evaluate DEPTH | host DEPTH
+//
+// "solve-smooth" is solveLimb with the instance's Smooth Hand-over on.
 //
 // "host" is the same evaluation through the stand-in host's own scene services, over an animated
 // rig whose output keys exist (a scene played again): less "evaluate", what is left is the
@@ -84,7 +86,7 @@ void placeController(qm_test::TableItem& controller, const qm::Vec3d& target) {
                                                     kRootPosition[2] + target.z};
 }
 
-int countSolve() {
+int countSolve(bool smoothHandover) {
     qm_test::resetTableScene();
     qm_test::TableScene& tables = qm_test::tableScene();
     tables.stretch = qm_test::tableEnvelope(4);
@@ -94,6 +96,7 @@ int countSolve() {
     instance.angleEnvelopes = {qm_test::tableEnvelope(0), qm_test::tableEnvelope(1), nullptr};
     instance.offsetEnvelopes = {nullptr, qm_test::tableEnvelope(2), qm_test::tableEnvelope(3)};
     instance.stretchEnvelope = tables.stretch;
+    instance.smoothHandover = smoothHandover;
     const std::vector<qm::Vec3d> targets = makeTargets(5.5);
     const HostChannelInfo* channels = qm_test::tableChannels(qm_test::TableMode::plain);
     const HostEnvelopeFuncs* envelopes = qm_test::tableEnvelopes(qm_test::TableMode::plain);
@@ -183,8 +186,8 @@ int countHostEvaluate(int depth) {
 int main(int argc, char** argv) {
     const std::string what = argc > 1 ? argv[1] : "";
     int operations = 0;
-    if (what == "solve" && argc == 2) {
-        operations = countSolve();
+    if ((what == "solve" || what == "solve-smooth") && argc == 2) {
+        operations = countSolve(what == "solve-smooth");
     } else if ((what == "evaluate" || what == "host") && argc == 3) {
         const int depth = std::atoi(argv[2]);
         if (depth < (what == "host" ? 1 : 0) || depth > kMaxDepth) {
@@ -193,7 +196,7 @@ int main(int argc, char** argv) {
         }
         operations = what == "host" ? countHostEvaluate(depth) : countEvaluate(depth);
     } else {
-        std::fprintf(stderr, "usage: qm_instruction_counts solve | evaluate DEPTH | host DEPTH\n");
+        std::fprintf(stderr, "usage: qm_instruction_counts solve | solve-smooth | evaluate DEPTH | host DEPTH\n");
         return 2;
     }
     if (operations == 0) return 1;

@@ -111,7 +111,7 @@ out=build/bench/callgrind
 mkdir -p "$out"
 printf '\n== Instructions per operation (callgrind; scene services answering at once, loop included)\n'
 printf '  %-36s %12s %8s\n' operation instructions target
-for op in "solve" "evaluate 0" "evaluate 1" "evaluate 4" "evaluate 16" "host 1" "host 4" "host 16"; do
+for op in "solve" "solve-smooth" "evaluate 0" "evaluate 1" "evaluate 4" "evaluate 16" "host 1" "host 4" "host 16"; do
     name=${op// /-}
     if ! valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$out/$name.out" \
             build/bench/bench/qm_instruction_counts $op >"$out/$name.txt" 2>"$out/$name.log"; then
@@ -122,6 +122,7 @@ for op in "solve" "evaluate 0" "evaluate 1" "evaluate 4" "evaluate 16" "host 1" 
     total=$(sed -n 's/^totals: *\([0-9]*\).*/\1/p' "$out/$name.out")
     case $op in
         solve) label="solveLimb with its four key writes"; target=460 ;;
+        solve-smooth) label="the same, Smooth Hand-over on"; target=- ;;
         "evaluate 0") label="evaluation, root depth 0"; target=1640 ;;
         "evaluate 1") label="evaluation, root depth 1"; target=2560 ;;
         evaluate*) label="evaluation, root depth ${op#evaluate }"; target=- ;;

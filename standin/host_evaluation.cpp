@@ -1,7 +1,6 @@
 // Host: evaluating the scene at a time, with the handlers first.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "host/host_types.h"
 #include "standin/handles.h"
@@ -130,7 +129,7 @@ const std::vector<InstanceId>& Host::Impl::evaluationOrder() const {
     }
     orderInstances = instancesVersion;
     orderStructure = scene.structureRevision();
-    makeFootprints();
+    hints.make(scene, orderRecords);
     return order;
 }
 
@@ -162,24 +161,8 @@ void Host::evaluate(double time) {
         const auto found = h.instances.find(order[at]);
         return found == h.instances.end() ? nullptr : &found->second;
     };
-    // Cache hints for the next entries, taken while no instance, item, group or envelope has come
-    // or gone: the kept order and its footprints are then those `order` was copied from.
-    const std::uint64_t structureAtStart = h.scene.structureRevision();
-    auto orderStands = [&] {
-        return h.instancesVersion == instancesAtStart && h.scene.structureRevision() == structureAtStart;
-    };
-    auto prefetchAhead = [&](std::size_t at) {
-        if (!orderStands()) return;
-        if (at + 3 < order.size()) h.prefetchRecords(at + 3);
-        if (at + 2 < order.size()) h.prefetchChannels(at + 2);
-        if (at + 1 < order.size()) h.prefetchKeys(at + 1, time);
-    };
-    // The first entries take their steps at once.
-    for (std::size_t at = 0; at < 3 && at < order.size(); ++at) {
-        h.prefetchRecords(at);
-        if (at < 2) h.prefetchChannels(at);
-        if (at < 1) h.prefetchKeys(at, time);
-    }
+    // Cache hints for the entries ahead (speed/evaluation_hints.h); they change nothing.
+    h.hints.begin(h.scene, h.orderRecords, instancesAtStart, time);
     std::size_t i = 0;
     // An instance a handler removed (it may remove instances and items) is skipped where it
     // stood; the other handlers of its item go on from what the earlier ones wrote.
@@ -201,15 +184,14 @@ void Host::evaluate(double time) {
             const InstanceRec* const found = firstOfItem ? first : instanceAt(i);
             if (found == nullptr) continue;
             if (found->item != item) break;
-            prefetchAhead(i);
+            h.hints.ahead(i, h.instancesVersion);
             const InstanceRec& rec = *found;
             if (rec.records == nullptr || rec.records->handler.evaluate == nullptr) continue;
             AccessContext ctx{&h, item, time, &current};
             const HostMotionAccess access{&ctx, toHostItem(item), frameNumber, time, accessRead, accessWrite};
-            h.askingEntry = orderStands() ? i : Impl::kNoEntry;
-            h.askingItem = item;
+            h.hints.asking(i, item, h.instancesVersion);
             rec.records->handler.evaluate(rec.instance, &access);
-            h.askingEntry = Impl::kNoEntry;
+            h.hints.doneAsking();
         }
         h.setEvaluatedMotion(item, current);
         ++h.evalVersion;
@@ -285,28 +267,15 @@ bool Host::Impl::parameter(ItemId item, std::int32_t code, double time, Vec3& ou
         return true;
     }
     if (code != HOST_PARAM_WORLD_POSITION) return false;
-    noteAsked(item);
+    hints.noteAsked(item);
     const Vec3 position = motionParam(item, Param::Position, time);
     const ItemId parent = scene.parent(item);
     out = parent == kNone ? position : transformPoint(position, world(parent, time));
     return true;
 }
 
-// Compared as bytes: the motion is fifteen doubles and nothing else.
-static_assert(sizeof(ItemMotion) == kChannelsPerItem * sizeof(double));
-
 Matrix4 Host::Impl::localMatrixOf(ItemId item, const ItemMotion& motion) {
-    // An item without keys or drivers has the same motion frame after frame (unless a handler
-    // writes it): its local matrix is kept with the motion's bits it was made from.
-    if (scene.hasAnimatedChannels(item)) return standin::localMatrix(motion);
-    if (item >= steadyLocals.size()) steadyLocals.resize(item + 1);
-    SteadyLocal& kept = steadyLocals[item];
-    if (!kept.made || std::memcmp(&kept.motion, &motion, sizeof motion) != 0) {
-        kept.motion = motion;
-        kept.local = standin::localMatrix(motion);
-        kept.made = true;
-    }
-    return kept.local;
+    return scene.hasAnimatedChannels(item) ? standin::localMatrix(motion) : steadyLocals.of(item, motion);
 }
 
 Matrix4 Host::Impl::world(ItemId item, double time) {

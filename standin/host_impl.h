@@ -1,7 +1,6 @@
 // The inside of Host, shared by the host's own source files and its service tables.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -14,10 +13,12 @@
 #include "host/interface_record.h"
 #include "host/motion_handler.h"
 #include "standin/host.h"
-#include "standin/huge_page_allocator.h"
-#include "standin/item_memo.h"
 #include "standin/plugin_loader.h"
 #include "standin/scene.h"
+#include "standin/speed/evaluation_hints.h"
+#include "standin/speed/huge_page_allocator.h"
+#include "standin/speed/item_memo.h"
+#include "standin/speed/steady_locals.h"
 
 namespace standin {
 
@@ -82,36 +83,7 @@ struct Host::Impl {
     mutable std::uint64_t orderStructure = 0;  // the scene's structure revision it was made for
     mutable std::uint64_t orderInstances = 0;  // the instancesVersion it was made for; 0: none
     mutable std::vector<const InstanceRec*> orderRecords;  // the instances of `order`, while it holds
-    // What each entry of `order` is likely to read, for the cache hints of evaluate: the
-    // instance's item with its first ancestors (the world walk) and the envelopes in the
-    // subgroups of the item's own group (where a handler keeps its channels). Entry i's items are
-    // footprintItems[footprintEnds[i - 1].items, footprintEnds[i].items), its envelopes likewise;
-    // built with the order, so it holds while the order does.
-    struct FootprintEnd {
-        std::uint32_t items = 0;
-        std::uint32_t envelopes = 0;
-    };
-    mutable std::vector<FootprintEnd> footprintEnds;
-    mutable std::vector<ItemId> footprintItems;
-    mutable std::vector<EnvelopeId> footprintEnvelopes;
-    // The first other items whose world positions each entry's handlers asked for at the last
-    // evaluation (a controller, which no hierarchy leads to), hinted like the footprint's items.
-    // Built with the footprints; the entry whose handler runs is `askingEntry`, none outside.
-    static constexpr std::size_t kAskedItems = 2;
-    static constexpr std::size_t kNoEntry = ~std::size_t{0};
-    mutable std::vector<std::array<ItemId, kAskedItems>> askedItems;
-    std::size_t askingEntry = kNoEntry;
-    ItemId askingItem = kNone;  // the item of that entry, which its footprint holds already
-    void noteAsked(ItemId item) {
-        if (askingEntry >= askedItems.size() || item == askingItem) return;
-        for (ItemId& slot : askedItems[askingEntry]) {
-            if (slot == item) return;
-            if (slot == kNone) {
-                slot = item;
-                return;
-            }
-        }
-    }
+    mutable EvaluationHints hints;  // cache hints for the entries of `order`, made with it
     std::vector<InstanceId> runOrder;  // evaluate's own copies, kept for their buffers
     std::vector<const InstanceRec*> runRecords;
 
@@ -133,13 +105,7 @@ struct Host::Impl {
     std::uint64_t cacheRevision = 0;
     std::uint64_t cacheEvalVersion = 0;
     std::vector<ItemId> worldChain;  // world()'s walk up the hierarchy, kept between calls
-    // The local matrices of items without keys or drivers, with the motion each was made from.
-    struct SteadyLocal {
-        ItemMotion motion;
-        Matrix4 local;
-        bool made = false;
-    };
-    HugePageVector<SteadyLocal> steadyLocals;
+    SteadyLocals steadyLocals;  // the local matrices of items without keys or drivers
 
     void installSceneObserver();
     const ServerEntry* findServer(const std::string& className, const std::string& name) const;
@@ -154,27 +120,6 @@ struct Host::Impl {
     // structure change.
     const std::vector<InstanceId>& evaluationOrder() const;
     void instancesChanged() { ++instancesVersion; }
-    // The footprints of the order's entries; part of evaluationOrder().
-    void makeFootprints() const;
-    // Ask for the lines that entry `at` of the kept order reads, in three steps taken one entry
-    // apart, the first furthest ahead (host_evaluation_prefetch.cpp). Only while the order made
-    // for the evaluation stands.
-    void prefetchRecords(std::size_t at) const;
-    void prefetchChannels(std::size_t at) const;
-    void prefetchKeys(std::size_t at, double time) const;
-    // The items of entry `at`'s footprint, then those its handlers asked for at the frame before.
-    template <class Visit>
-    void forEachFootprintItem(std::size_t at, Visit visit) const {
-        for (std::uint32_t i = at == 0 ? 0 : footprintEnds[at - 1].items; i < footprintEnds[at].items; ++i)
-            visit(footprintItems[i]);
-        for (const ItemId asked : askedItems[at])
-            visit(asked);
-    }
-    template <class Visit>
-    void forEachFootprintEnvelope(std::size_t at, Visit visit) const {
-        for (std::uint32_t i = at == 0 ? 0 : footprintEnds[at - 1].envelopes; i < footprintEnds[at].envelopes; ++i)
-            visit(footprintEnvelopes[i]);
-    }
     void resetEvaluation();
     const ItemMotion* evaluatedMotionOf(ItemId item) const;
     void setEvaluatedMotion(ItemId item, const ItemMotion& motion);

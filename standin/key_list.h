@@ -62,7 +62,8 @@ public:
     std::size_t find(double time) const;
 
     // Asks for the cache lines of the keys at `i` and after it (the key a search at a later time
-    // finds next, or the room where the next key at the end goes); changes nothing.
+    // finds next, or the room where the next key at the end goes); changes nothing. Inline for the
+    // scene's cache hints (speed/scene_prefetch.cpp), which call it for every keyed channel ahead.
     void prefetchFrom(std::size_t i) const {
         const std::size_t at = i < gapAt_ ? i : i + gapSize_;
         if (at >= capacity_) return;

@@ -154,7 +154,7 @@ public:
     void setSelection(const std::vector<ItemId>& items);
     void clearSelection();
 
-    // ---- cache hints ---------------------------------------------------------------------
+    // ---- cache hints (speed/scene_prefetch.cpp) ------------------------------------------
     // These change nothing and answer nothing: they ask the processor to bring records into its
     // cache ahead of their use. An evaluation of many rigs calls them a few rigs ahead, each step
     // reading only what the one before brought in, so that the chain item, parent, envelope

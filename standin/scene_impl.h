@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "standin/envelope_curve.h"
-#include "standin/huge_page_allocator.h"
 #include "standin/key_list.h"
 #include "standin/scene.h"
+#include "standin/speed/huge_page_allocator.h"
 #include "standin/utf8.h"
 
 namespace standin {

@@ -44,7 +44,8 @@ Matrix4 scaling(const Vec3& s);
 // Rz(bank) * Rx(pitch) * Ry(heading): heading turns +Z towards +X, pitch turns +Z towards -Y,
 // bank turns +X towards +Y; bank applies first.
 Matrix4 rotationHpb(double heading, double pitch, double bank);
-// The item's own coordinates to its parent's.
+// The item's own coordinates to its parent's, formed without the factors' fixed zeros and ones
+// (speed/sparse_local_matrix.cpp).
 Matrix4 localMatrix(const ItemMotion& motion);
 // The same by the five general products of the factors: the same bits, at several times the cost.
 Matrix4 localMatrixByProducts(const ItemMotion& motion);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "cli/text/number_text.h"
 #include "record/product_names.h"
 #include "rig/item_names.h"
 
@@ -13,24 +14,21 @@ namespace {
 
 constexpr const char* kControllerSuffix = qm::controllerSuffix;
 constexpr double kShortestBone = qm::shortestBone;
-constexpr int kEndGenerations = 3;
+static_assert(qm::endBoneGeneration == 3, "the texts below say \"three generations\" and \"the third generation\"");
 
 std::string itemText(const standin::Scene& scene, standin::ItemId item) { return quotedName(scene.name(item)); }
 
 // The first-child walk of the default end bone, described where it stops.
 std::string missingEndReason(const standin::Scene& scene, standin::ItemId root) {
-    std::string walk = itemText(scene, root);
-    standin::ItemId item = root;
-    for (int generation = 1; generation <= kEndGenerations; ++generation) {
-        const standin::ItemId child = scene.firstChild(item);
-        if (child == standin::kNone)
-            return "no end item: " + walk +
-                   " has no child, and the end bone is the third generation below the "
-                   "root along first children";
-        walk += " > " + itemText(scene, child);
-        item = child;
-    }
-    return "no end item: " + walk + " ends in an item that is not a bone";
+    const EndWalk walk = defaultEndWalk(scene, root);
+    std::string text = itemText(scene, root);
+    for (std::size_t i = 1; i < walk.items.size(); ++i)
+        text += " > " + itemText(scene, walk.items[i]);
+    if (walk.reached == standin::kNone)
+        return "no end item: " + text +
+               " has no child, and the end bone is the third generation below the "
+               "root along first children";
+    return "no end item: " + text + " ends in an item that is not a bone";
 }
 
 standin::ItemId topOfSelection(const standin::Scene& scene) {
@@ -50,6 +48,18 @@ std::string searchedFrom(const standin::Scene& scene) {
 bool storedNames(const InstanceSettings& stored) { return !stored.controllerName.empty() && !stored.endName.empty(); }
 
 }  // namespace
+
+EndWalk defaultEndWalk(const standin::Scene& scene, standin::ItemId root) {
+    EndWalk walk;
+    walk.items.push_back(root);
+    for (int generation = 1; generation <= qm::endBoneGeneration; ++generation) {
+        const standin::ItemId child = scene.firstChild(walk.items.back());
+        if (child == standin::kNone) return walk;
+        walk.items.push_back(child);
+    }
+    walk.reached = walk.items.back();
+    return walk;
+}
 
 BindingDiagnosis diagnoseBinding(const standin::Host& host, const LimbChain& chain, const InstanceSettings& stored) {
     const standin::Scene& scene = host.scene();
@@ -87,7 +97,7 @@ BindingDiagnosis diagnoseBinding(const standin::Host& host, const LimbChain& cha
             const std::string wanted = scene.name(chain.end) + kControllerSuffix;
             const bool elsewhere = scene.findItem(wanted) != standin::kNone;
             d.reason = "no controller: the controller is the item named " + quotedName(wanted) +
-                       " (the end item's name followed by \"Ctrl\"), " + searchedFrom(scene) +
+                       " (the end item's name followed by \"" + kControllerSuffix + "\"), " + searchedFrom(scene) +
                        (elsewhere ? "; the item of that name lies outside that hierarchy" : "; no item has that name");
         }
         return d;
@@ -106,7 +116,7 @@ BindingDiagnosis diagnoseBinding(const standin::Host& host, const LimbChain& cha
             char text[64];
             std::snprintf(text, sizeof text, "%g", length);
             d.reason = "the limb bone " + itemText(scene, bone) + " has rest length " + text +
-                       "; the solver binds bones of at least 1e-15";
+                       "; the solver binds bones of at least " + shortest(kShortestBone);
             return d;
         }
     }

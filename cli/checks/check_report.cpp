@@ -83,6 +83,7 @@ std::string checkJson(const CheckResult& result) {
             {"restLengths", restLengths},
             {"autoStretch", numberOrNull(setup.settings.autoStretch)},
             {"maxStretch", numberOrNull(setup.settings.maxStretch)},
+            {"smoothHandover", setup.settings.smoothHandover},
         });
     }
     Json findings = Json::array();

@@ -40,6 +40,19 @@ StretchLimits limitsOf(const InstanceSample& s, const InstanceSettings& settings
     return stretchLimits(s.chain.restLength(), s.stretch, settings.autoStretch, settings.maxStretch);
 }
 
+constexpr const char* kSmoothHandoverHint =
+    "; the options panel's \"Smooth Hand-over\" (On) hands the limb over into stretching without it";
+
+// Between two times of a bound limb whose instance solves by default, the controller crosses the
+// distance where the limb starts to lengthen: there the bend has a notch and both offsets step by
+// autoStretch times their bone.
+bool crossesHandover(const InstanceSample& before, const InstanceSample& after, const InstanceSettings& settings) {
+    if (settings.smoothHandover || !before.pose.hasController || !after.pose.hasController) return false;
+    if (!before.chain.complete || !after.chain.complete) return false;
+    return (regionOf(before.reach, limitsOf(before, settings)) == Region::Bent) !=
+           (regionOf(after.reach, limitsOf(after, settings)) == Region::Bent);
+}
+
 double angleBetween(const standin::Vec3& a, const standin::Vec3& b) {
     const double la = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
     const double lb = std::sqrt(b.x * b.x + b.y * b.y + b.z * b.z);
@@ -80,10 +93,14 @@ struct Quantity {
     bool limited;  // held to the limit per frame
 };
 constexpr Quantity kQuantities[] = {
-    {"AngleArm1", true, false, true, true},  {"AngleArm2", true, false, true, true},
-    {"ZPosArm2", false, false, true, false}, {"ZPosArm3", false, false, true, false},
-    {"heading", true, true, true, false},    {"pitch", true, true, true, false},
-    {"bank", true, true, true, false},       {"the root's rotation", true, false, false, true},
+    {solverChannelName(SolverChannel::AngleArm1), true, false, true, true},
+    {solverChannelName(SolverChannel::AngleArm2), true, false, true, true},
+    {solverChannelName(SolverChannel::ZPosArm2), false, false, true, false},
+    {solverChannelName(SolverChannel::ZPosArm3), false, false, true, false},
+    {"heading", true, true, true, false},
+    {"pitch", true, true, true, false},
+    {"bank", true, true, true, false},
+    {"the root's rotation", true, false, false, true},
 };
 constexpr std::size_t kRotationQuantity = 4;
 constexpr std::size_t kBankQuantity = 6;
@@ -213,6 +230,7 @@ void findFlipsAndPops(const RunRecord& record, std::size_t k, const MotionThresh
 
     // Frames where the root pops with a jump of the blend: reported as the blend's, once a frame.
     std::vector<double> blendTurn(samples.size(), -1.0);
+    std::vector<bool> notchShown(samples.size(), false);
     for (std::size_t q = 0; q < std::size(kQuantities); ++q) {
         const Quantity& quantity = kQuantities[q];
         for (std::size_t i = std::max<std::size_t>(1, firstReported); i < samples.size(); ++i) {
@@ -253,6 +271,10 @@ void findFlipsAndPops(const RunRecord& record, std::size_t k, const MotionThresh
                 if (from != to)
                     f.message +=
                         std::string(", where the limb crosses from ") + regionName(from) + " into " + regionName(to);
+                if (crossesHandover(p, s, settings)) {
+                    f.message += kSmoothHandoverHint;
+                    notchShown[i] = true;
+                }
             }
             f.message += controllerJumpText(samples, k, i, th, s.chain.restLength());
             f.values = {{"change", *here}, {"before", beforeChange}, {"after", afterChange}, {"reach", s.reach}};
@@ -260,6 +282,22 @@ void findFlipsAndPops(const RunRecord& record, std::size_t k, const MotionThresh
             if (const auto moved = controllerMove(samples, k, i)) f.values.emplace_back("controllerMove", *moved);
             findings.push_back(std::move(f));
         }
+    }
+
+    // A crossing that no pop names still bends the elbow through the notch.
+    for (std::size_t i = std::max<std::size_t>(1, firstReported); i < samples.size(); ++i) {
+        const InstanceSample& p = samples[i - 1].instances[k];
+        const InstanceSample& s = samples[i].instances[k];
+        if (notchShown[i] || !crossesHandover(p, s, settings)) continue;
+        const double border = limitsOf(s, settings).stretchStart;
+        RigFinding f = at("notch", label, samples[i].time, samples[i].time);
+        f.message = "the controller crosses " + fixed(border, 4) + " from the root (from " + fixed(p.reach, 4) +
+                    " to " + fixed(s.reach, 4) +
+                    "), where the limb starts to lengthen: the bend dips and comes back there and both offsets step "
+                    "by autoStretch times their bone" +
+                    kSmoothHandoverHint;
+        f.values = {{"border", border}, {"reachBefore", p.reach}, {"reach", s.reach}};
+        findings.push_back(std::move(f));
     }
 
     for (std::size_t i = 1; i < samples.size(); ++i) {

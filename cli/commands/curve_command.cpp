@@ -1,6 +1,9 @@
 // quellomark curve: the stretch curve for given bone lengths and stretch settings, as a picture
 // and as CSV.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <memory>
 #include <string>
 
@@ -32,17 +35,39 @@ const char* regionName(double distance, const StretchLimits& limits) {
     return "reach";
 }
 
+// With the smooth solve beside it, its four keys follow the region.
 std::string curveCsv(const StretchCurve& curve) {
-    std::string text = "distance,AngleArm1,AngleArm2,ZPosArm2,ZPosArm3,region\n";
-    for (const CurvePoint& p : curve.points) {
+    const bool smooth = !curve.smoothPoints.empty();
+    std::string text = "distance,AngleArm1,AngleArm2,ZPosArm2,ZPosArm3,region";
+    text += smooth ? ",smoothAngleArm1,smoothAngleArm2,smoothZPosArm2,smoothZPosArm3\n" : "\n";
+    for (std::size_t i = 0; i < curve.points.size(); ++i) {
+        const CurvePoint& p = curve.points[i];
         text += shortest(p.distance);
         for (const double key : p.keys)
             text += "," + shortest(key);
         text += ",";
         text += regionName(p.distance, curve.limits);
+        if (smooth) {
+            for (const double key : curve.smoothPoints[i].keys)
+                text += "," + shortest(key);
+        }
         text += "\n";
     }
     return text;
+}
+
+// The largest change of the bend between neighbouring distances, in each solve.
+double largestBendStep(const std::vector<CurvePoint>& points) {
+    double largest = 0.0;
+    for (std::size_t i = 1; i < points.size(); ++i)
+        largest = std::max(largest, std::fabs(points[i].keys[1] - points[i - 1].keys[1]));
+    return largest;
+}
+
+std::string smoothSummary(const StretchCurve& curve) {
+    constexpr double degrees = 180.0 / std::numbers::pi;
+    return "largest bend change between samples: " + fixed(largestBendStep(curve.points) * degrees, 3) + " degrees, " +
+           fixed(largestBendStep(curve.smoothPoints) * degrees, 3) + " with Smooth Hand-over on";
 }
 
 void runCurve(const CurveOptions& options) {
@@ -81,6 +106,7 @@ void runCurve(const CurveOptions& options) {
     std::printf("  softly bent up to    %s\n",
                 soft.high > soft.low ? fixed(soft.high, 4).c_str() : "nowhere: it lengthens straight");
     std::printf("  capped beyond        %s\n", fixed(limits.cap, 4).c_str());
+    if (!curve.smoothPoints.empty()) std::printf("  %s\n", smoothSummary(curve).c_str());
     std::printf("  %zu distances from 0 to %s\n", curve.points.size(), fixed(curve.points.back().distance, 4).c_str());
     outputs.commitAll();
     for (const OutputFile* file : {pictureFile, csvFile})
@@ -99,6 +125,7 @@ void addCurveCommand(CLI::App& app, CommandRunner& runner) {
     command->add_option("--stretch", s.stretch, "Value of the Stretch channel")->type_name("S")->capture_default_str();
     command->add_option("--auto-stretch", s.autoStretch, "autoStretch setting")->type_name("X")->capture_default_str();
     command->add_option("--max-stretch", s.maxStretch, "maxStretch setting")->type_name("Y")->capture_default_str();
+    command->add_flag("--smooth", s.smoothBeside, "Also solve with Smooth Hand-over on and draw it beside the default");
     command
         ->add_option(
             "--out", options->out,

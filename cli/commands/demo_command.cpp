@@ -6,12 +6,15 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "cli/text/command_error.h"
 #include "cli/commands/command_options.h"
 #include "cli/session/demo_scene.h"
 #include "cli/run/evaluation_run.h"
 #include "cli/session/host_session.h"
+#include "cli/session/solver_channel_set.h"
 #include "cli/text/number_text.h"
 #include "cli/files/output_files.h"
 #include "cli/pictures/distance_figure.h"
@@ -46,8 +49,11 @@ constexpr int kAngleDecimals = 2;
 constexpr const char* kBakedSceneName = "demo_arm_baked.json";
 
 void printTable(const RunRecord& record, std::size_t instance) {
-    TextTable table({"frame", "time", "heading", "pitch", "bank", "AngleArm1", "AngleArm2", "ZPosArm2", "ZPosArm3",
-                     "hand-ctrl", ""});
+    std::vector<std::string> headers{"frame", "time", "heading", "pitch", "bank"};
+    for (std::size_t i = 0; i < kOutputChannelCount; ++i)
+        headers.push_back(solverChannelName(static_cast<SolverChannel>(i)));
+    headers.insert(headers.end(), {"hand-ctrl", ""});
+    TextTable table(std::move(headers));
     table.alignLeft(10);
     for (const TimeSample& sample : record.samples) {
         const InstanceSample& s = sample.instances[instance];
@@ -143,14 +149,17 @@ void runDemo(const DemoOptions& options) {
 
     openSceneText(host, demoSceneText(), kDemoSceneName);
     const EvaluationTimes times = evaluationTimes({}, host.scene());
-    const RunRecord record = evaluateRun(host, times, {}, "demo");
+    // The page takes each time's skeleton from the host as the run evaluates it.
+    ViewMotion motion;
+    std::vector<TimeSample> samples;
+    RunRecord record =
+        streamRun(host, times, {}, "demo", SampleDetail::Full, [&](const RunRecord& running, const TimeSample& sample) {
+            samples.push_back(sample);
+            if (out.view) motion.add(host, running, sample);
+        });
+    record.samples = std::move(samples);
     saveSceneTo(host, *out.scene);
-    if (out.view) {
-        ViewMotion motion;
-        for (const TimeSample& sample : record.samples)
-            motion.add(host, record, sample);
-        writeViewPage(*out.view, motion, {kDemoSceneName, record.fps});
-    }
+    if (out.view) writeViewPage(*out.view, motion, {kDemoSceneName, record.fps});
     const std::size_t instance = 0;
     const InstanceSample& first = record.samples.front().instances[instance];
     if (!first.chain.complete) throw CommandError("the demonstration rig did not bind: its chain is not complete");

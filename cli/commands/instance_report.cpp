@@ -10,6 +10,7 @@
 #include "cli/text/name_text.h"
 #include "cli/text/number_text.h"
 #include "cli/session/solver_channel_set.h"
+#include "record/product_names.h"
 
 namespace qm_cli {
 
@@ -19,6 +20,10 @@ std::string quoted(const standin::Scene& scene, standin::ItemId item) {
     if (item == standin::kNone) return "none";
     return quotedName(scene.name(item));
 }
+
+// The end bone's generation below the root; the chain from the root to the end item has this many links.
+constexpr int kEndGeneration = qm::endBoneGeneration;
+static_assert(kEndGeneration == 3, "the texts below say \"three generations\"");
 
 Json nameOrNull(const standin::Scene& scene, standin::ItemId item) {
     return item == standin::kNone ? Json(nullptr) : Json(scene.name(item));
@@ -46,7 +51,7 @@ std::string chainText(const standin::Scene& scene, const LimbChain& chain) {
     std::string text = quoted(scene, chain.end);
     standin::ItemId item = chain.end;
     int generations = 0;
-    while (generations < 3) {
+    while (generations < kEndGeneration) {
         item = scene.parent(item);
         if (item == standin::kNone) break;
         ++generations;
@@ -54,7 +59,7 @@ std::string chainText(const standin::Scene& scene, const LimbChain& chain) {
         if (item == chain.root) break;
     }
     if (chain.complete) return text + " (complete)";
-    if (item == chain.root && generations == 3) return text + " (incomplete: a limb bone has no length)";
+    if (item == chain.root && generations == kEndGeneration) return text + " (incomplete: a limb bone has no length)";
     return text + " (incomplete: the end item is not three generations below the root)";
 }
 
@@ -76,7 +81,7 @@ Json instanceReportJson(standin::Host& host, standin::InstanceId instance, stand
         // From the root (or as far up as three generations reach) down to the end item.
         standin::ItemId item = chain.end;
         chainItems.push_back(scene.name(item));
-        for (int generations = 0; generations < 3; ++generations) {
+        for (int generations = 0; generations < kEndGeneration; ++generations) {
             item = scene.parent(item);
             if (item == standin::kNone) break;
             chainItems.insert(chainItems.begin(), scene.name(item));
@@ -103,6 +108,7 @@ Json instanceReportJson(standin::Host& host, standin::InstanceId instance, stand
     const auto settings = readInstanceSettings(host, instance);
     report["autoStretch"] = settings ? Json(settings->autoStretch) : Json(nullptr);
     report["maxStretch"] = settings ? Json(settings->maxStretch) : Json(nullptr);
+    report["smoothHandover"] = settings ? Json(settings->smoothHandover) : Json(nullptr);
     return report;
 }
 
@@ -131,6 +137,7 @@ void printInstanceReport(standin::Host& host, standin::InstanceId instance, stan
     if (const auto settings = readInstanceSettings(host, instance)) {
         line("autoStretch", floatText(settings->autoStretch));
         line("maxStretch", floatText(settings->maxStretch));
+        line("hand-over", settings->smoothHandover ? "smooth (Smooth Hand-over on)" : "default");
     } else {
         line("settings", "unknown: the instance saves no data block");
     }

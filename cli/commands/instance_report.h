@@ -14,7 +14,7 @@ void printInstanceReport(standin::Host& host, standin::InstanceId instance, stan
 using Json = nlohmann::ordered_json;
 
 // The same as JSON (docs/cli.md): endItem, controller, chain, chainComplete, restLengths,
-// channelGroup, autoStretch, maxStretch.
+// channelGroup, autoStretch, maxStretch, smoothHandover.
 Json instanceReportJson(standin::Host& host, standin::InstanceId instance, standin::ItemId root, bool groupExisted);
 
 // The document's text, as the command writes its JSON files.

@@ -1,5 +1,6 @@
 // quellomark options SCENE --item NAME [ACTION...]: opens the options panel of the item's handler,
 // plays the actions in it as a user would and reports the instance's settings afterwards.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/text/command_error.h"
@@ -18,6 +20,7 @@
 #include "cli/files/output_files.h"
 #include "cli/text/text_table.h"
 #include "host/interface_record.h"
+#include "record/product_names.h"
 #include "standin/panels/panel_picture.h"
 #include "standin/panels/panel_script.h"
 #include "standin/panels/panel_system.h"
@@ -84,9 +87,14 @@ void printPanel(const standin::PanelSnapshot& panel) {
     table.print(stdout);
 }
 
-// The stretch fields' labels give their range; the instance keeps their values in single
-// precision in the scene file.
-constexpr const char* kUnitRangeLabel = "(0-1.0)";
+// The stretch fields, by the labels the plug-in gives them: each label states the range 0 to 1, and
+// the instance keeps their values in single precision in the scene file.
+constexpr std::string_view kStretchFieldLabels[] = {qm::autoStretchLabel, qm::maxStretchLabel};
+
+bool isStretchField(const std::string& label) {
+    return std::find(std::begin(kStretchFieldLabels), std::end(kStretchFieldLabels), label) !=
+           std::end(kStretchFieldLabels);
+}
 
 std::string controlLabel(const standin::ControlAddress& address, const standin::PanelSnapshot& panel) {
     if (!address.index) return address.label;
@@ -103,7 +111,7 @@ void checkTypedValues(const standin::PanelScript& script, const standin::PanelSe
     for (const standin::PanelAction& action : script.actions) {
         if (action.kind != standin::PanelActionKind::Type) continue;
         const std::string label = controlLabel(action.control, session.final);
-        if (label.find(kUnitRangeLabel) == std::string::npos) continue;
+        if (!isStretchField(label)) continue;
         const double value = std::strtod(action.text.c_str(), nullptr);  // the panel took it as a number
         if (!std::isfinite(value)) continue;
         const std::string typed = quotedName(action.text) + " typed into " + quotedName(label);

@@ -15,6 +15,7 @@
 #include "cli/run/evaluation_run.h"
 #include "cli/session/host_session.h"
 #include "cli/session/instance_diagnosis.h"
+#include "cli/session/solver_channel_set.h"
 #include "cli/text/name_text.h"
 #include "cli/text/number_text.h"
 #include "cli/files/output_files.h"
@@ -78,8 +79,9 @@ constexpr std::size_t kTableSettlingRows = 4096;
 constexpr std::size_t kJsonPieceSize = std::size_t{1} << 20;
 
 std::unique_ptr<StreamedTable> runTable(const RunRecord& record, const std::vector<double>& times) {
-    std::vector<std::string> headers{"time", "frame",     "item",      "heading",  "pitch",
-                                     "bank", "AngleArm1", "AngleArm2", "ZPosArm2", "ZPosArm3"};
+    std::vector<std::string> headers{"time", "frame", "item", "heading", "pitch", "bank"};
+    for (std::size_t i = 0; i < kOutputChannelCount; ++i)
+        headers.push_back(solverChannelName(static_cast<SolverChannel>(i)));
     for (const std::string& name : record.trackedNames) {
         headers.push_back(name + ".x");
         headers.push_back(name + ".y");

@@ -37,7 +37,7 @@ void writeView(const ViewOptions& options) {
     openScene(host, options.scene);
     const EvaluationTimes times = plannedTimes(options.range, host.scene());
     // Refused before the work, not after it.
-    checkViewPage(times.times.size(), handlerInstances(host).size());
+    checkViewPage(times.times.size(), handlerInstances(host).size(), skeletonBones(host.scene()).size());
 
     ViewMotion motion;
     streamRun(host, times, {}, "evaluating", SampleDetail::Full,

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
-#include <string_view>
 #include <utility>
 
 #include "cli/text/command_error.h"
@@ -57,15 +56,38 @@ std::string number(double value) {
     return text;
 }
 
-// The size of a scale as one number: the cube root of its volume.
-double uniformScale(const standin::Vec3& s) { return std::cbrt(std::abs(s.x * s.y * s.z)); }
+// The size of a scale as one number: the cube root of its volume; 1 where only rounding of the
+// world's rotations parts it from 1, so that a joint that keeps its offset is written still.
+double uniformScale(const standin::Vec3& s) {
+    const double size = std::cbrt(std::abs(s.x * s.y * s.z));
+    return std::abs(size - 1.0) < 1e-12 ? 1.0 : size;
+}
+
+standin::Matrix4 transposed(const standin::Matrix4& a) {
+    standin::Matrix4 r;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            r.m[i][j] = a.m[j][i];
+    return r;
+}
+
+// From the item's frame to its frame in the source (its scale, then its turn), and back.
+struct FrameTurn {
+    standin::Matrix4 toSource;
+    standin::Matrix4 fromSource;
+};
+
+FrameTurn frameTurnOf(const standin::Scene& scene, standin::ItemId item) {
+    const SourceFrame frame = sourceFrameOf(scene, item);
+    const standin::Matrix4 rotation = standin::rotationHpb(frame.turn.x, frame.turn.y, frame.turn.z);
+    const double s = std::isfinite(frame.scale) && frame.scale > 0.0 ? frame.scale : 1.0;
+    FrameTurn turn;
+    turn.toSource = standin::multiply(standin::scaling({s, s, s}), rotation);
+    turn.fromSource = standin::multiply(transposed(rotation), standin::scaling({1.0 / s, 1.0 / s, 1.0 / s}));
+    return turn;
+}
 
 }  // namespace
-
-bool insertedByWire(const std::string& name) {
-    const std::string_view mark = kWireRootSuffix;
-    return name.size() > mark.size() && name.compare(name.size() - mark.size(), mark.size(), mark) == 0;
-}
 
 BakedScene bakeScene(standin::Host& host, const std::vector<double>& times) {
     BakedScene baked;
@@ -106,6 +128,9 @@ BakedScene bakeScene(standin::Host& host, const std::vector<double>& times) {
             pending.push_back({*it, parentOfChildren, aboveChildren});
     }
     baked.items.resize(order.size());
+    std::vector<FrameTurn> turns;
+    for (const standin::ItemId item : order)
+        turns.push_back(frameTurnOf(scene, item));
     for (std::size_t i = 0; i < order.size(); ++i) {
         BakedItem& item = baked.items[i];
         item.name = scene.name(order[i]);
@@ -118,12 +143,16 @@ BakedScene bakeScene(standin::Host& host, const std::vector<double>& times) {
     for (const double time : times) {
         host.evaluate(time);
         for (std::size_t i = 0; i < order.size(); ++i) {
-            // Row vectors: the item's own matrix first, then those of the left-out items above it.
-            standin::Matrix4 local = host.localMatrix(order[i], time);
+            // Row vectors: the turn to the item's source frame, its own matrix, those of the
+            // left-out items above it, and the turn from its parent's source frame.
+            standin::Matrix4 local = standin::multiply(turns[i].toSource, host.localMatrix(order[i], time));
             for (const standin::ItemId above : folded[i])
                 local = standin::multiply(local, host.localMatrix(above, time));
+            if (parents[i] >= 0)
+                local = standin::multiply(local, turns[static_cast<std::size_t>(parents[i])].fromSource);
             baked.items[i].local.push_back(fileTransform(local));
-            baked.items[i].world.push_back(fileTransform(host.worldMatrix(order[i], time)));
+            baked.items[i].world.push_back(
+                fileTransform(standin::multiply(turns[i].toSource, host.worldMatrix(order[i], time))));
         }
     }
     for (BakedItem& item : baked.items) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/exchange/host_axes.h"
+#include "cli/session/wire_marks.h"
 #include "standin/host.h"
 
 namespace qm_cli {
@@ -26,14 +27,12 @@ struct BakedScene {
     std::size_t foldedItems = 0;  // items wire inserted, left out
 };
 
-// `wire` names the root it inserts at a limb's upper joint after that joint with this ending; an
-// export leaves such items out, so that the file has the joints of the rig it came from.
-inline constexpr const char* kWireRootSuffix = "_qmRoot";
-bool insertedByWire(const std::string& name);
-
 // Evaluates the host's scene (its handlers run) at each time and keeps every item's transforms:
 // each item's local transform in the file's axes (relative to its nearest kept ancestor) and its
-// world transform.
+// world transform. What `wire` changed is given back (wire_marks.h): the roots it inserted are left
+// out, their children hanging from their parent with the roots' motion carried into theirs, and
+// each item whose frame wire turned is written in its frame of the source, so that the file's
+// joints have the rest poses of the rig wire read.
 BakedScene bakeScene(standin::Host& host, const std::vector<double>& times);
 
 // The glTF 2.0 file (binary .glb or text .gltf with its buffer inside): a node for each item, a

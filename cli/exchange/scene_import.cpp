@@ -74,6 +74,11 @@ double vectorLength(const aiVector3D& v) {
     return std::sqrt(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z);
 }
 
+// assimp takes an FBX node's matrix apart into scale, rotation and translation in single
+// precision, which leaves scales such as 0.99999982 on bones that have none; a scale within a few
+// single-precision steps of 1 is 1.
+double scaleValue(ai_real value) { return std::abs(double(value) - 1.0) < 1e-6 ? 1.0 : double(value); }
+
 struct Rest {
     standin::Vec3 position;
     standin::Vec3 rotation;
@@ -87,7 +92,7 @@ Rest restOf(const aiMatrix4x4& m) {
     Rest rest;
     rest.position = fileToHostPoint({position.x, position.y, position.z});
     rest.rotation = fileRotationToHpb({rotation.w, rotation.x, rotation.y, rotation.z});
-    rest.scale = {scale.x, scale.y, scale.z};
+    rest.scale = {scaleValue(scale.x), scaleValue(scale.y), scaleValue(scale.z)};
     return rest;
 }
 
@@ -398,7 +403,7 @@ ImportedScene importScene(const ImportRequest& request) {
             for (unsigned n = 0; n < ch->mNumScalingKeys; ++n) {
                 const double t = keyTime(ch->mScalingKeys[n].mTime);
                 const aiVector3D& v = ch->mScalingKeys[n].mValue;
-                const double sv[3] = {v.x, v.y, v.z};
+                const double sv[3] = {scaleValue(v.x), scaleValue(v.y), scaleValue(v.z)};
                 for (int c = 0; c < 3; ++c)
                     k[c].push_back({t, sv[c], shape});
                 noteTime(t);

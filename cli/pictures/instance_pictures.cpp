@@ -22,9 +22,12 @@ InstancePictures drawInstancePictures(const RunRecord& record, std::size_t insta
         settings.stretch = s.stretch;
         settings.autoStretch = record.settings[instance].autoStretch;
         settings.maxStretch = record.settings[instance].maxStretch;
+        // The instance's own solve drawn beside the default it replaces.
+        settings.smoothBeside = record.settings[instance].smoothHandover;
         try {
             Figure figure = stretchCurveFigure(computeStretchCurve(pluginPath, settings));
             figure.title = "Quellomark on " + name + ": stretch curve";
+            if (settings.smoothBeside) figure.title += " (Smooth Hand-over on: the thin dashed lines)";
             pictures.curve = renderPng(figure);
         } catch (const CommandError& e) {
             // Settings the curve cannot be drawn for (a Stretch of 0, a negative setting) do not

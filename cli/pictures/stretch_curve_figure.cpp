@@ -2,6 +2,7 @@
 
 #include <numbers>
 
+#include "cli/session/solver_channel_set.h"
 #include "cli/text/number_text.h"
 
 namespace qm_cli {
@@ -51,20 +52,48 @@ void addRegions(Chart& chart, const StretchCurve& curve, bool labelled) {
     chart.marks = {rest, cap};
 }
 
+// One key of the curve's points as a line, in degrees for the angles.
+LineSeries keySeries(const std::vector<CurvePoint>& points, std::size_t key, double scale) {
+    LineSeries series;
+    for (const CurvePoint& p : points) {
+        series.x.push_back(p.distance);
+        series.y.push_back(p.keys[key] * scale);
+    }
+    return series;
+}
+
+// The Smooth Hand-over's bend and offsets, drawn thin over the default's in the same colours.
+void addSmoothSeries(Chart& angles, Chart& offsets, const StretchCurve& curve) {
+    if (curve.smoothPoints.empty()) return;
+    const auto thin = [](LineSeries series, const char* label, Rgb color) {
+        series.label = label;
+        series.color = color;
+        series.width = 1.2;
+        series.dashed = true;
+        return series;
+    };
+    angles.series.push_back(
+        thin(keySeries(curve.smoothPoints, 0, kDegreesPerRadian), "AngleArm1, Smooth Hand-over on", colors::ink));
+    angles.series.push_back(
+        thin(keySeries(curve.smoothPoints, 1, kDegreesPerRadian), "AngleArm2, Smooth Hand-over on", colors::red));
+    offsets.series.push_back(thin(keySeries(curve.smoothPoints, 2, 1.0), "ZPosArm2, Smooth Hand-over on", colors::ink));
+    offsets.series.push_back(thin(keySeries(curve.smoothPoints, 3, 1.0), "ZPosArm3, Smooth Hand-over on", colors::red));
+}
+
 }  // namespace
 
 Figure stretchCurveFigure(const StretchCurve& curve) {
     LineSeries arm1;
-    arm1.label = "AngleArm1 (upper bone)";
+    arm1.label = std::string(solverChannelName(SolverChannel::AngleArm1)) + " (upper bone)";
     arm1.color = colors::blue;
     LineSeries arm2;
-    arm2.label = "AngleArm2 (bend of the middle bone)";
+    arm2.label = std::string(solverChannelName(SolverChannel::AngleArm2)) + " (bend of the middle bone)";
     arm2.color = colors::orange;
     LineSeries z2;
-    z2.label = "ZPosArm2 (upper bone lengthening)";
+    z2.label = std::string(solverChannelName(SolverChannel::ZPosArm2)) + " (upper bone lengthening)";
     z2.color = colors::green;
     LineSeries z3;
-    z3.label = "ZPosArm3 (middle bone lengthening)";
+    z3.label = std::string(solverChannelName(SolverChannel::ZPosArm3)) + " (middle bone lengthening)";
     z3.color = colors::purple;
     z3.dashed = true;
     for (const CurvePoint& p : curve.points) {
@@ -96,6 +125,7 @@ Figure stretchCurveFigure(const StretchCurve& curve) {
     offsets.includeZeroY = true;
     addRegions(offsets, curve, false);
     offsets.series = {z2, z3};
+    addSmoothSeries(angles, offsets, curve);
 
     const CurveSettings& s = curve.settings;
     Figure figure;
@@ -104,7 +134,8 @@ Figure stretchCurveFigure(const StretchCurve& curve) {
     figure.height = 900;
     figure.footnote = "Bones " + readable(s.len0) + " and " + readable(s.len1) + ", Stretch " + readable(s.stretch) +
                       ", autoStretch " + readable(s.autoStretch) + ", maxStretch " + readable(s.maxStretch) +
-                      "; cap at " + readable(curve.limits.cap) + ". Values are the keys the plug-in wrote.";
+                      "; cap at " + readable(curve.limits.cap) + ". Values are the keys the plug-in wrote" +
+                      (curve.smoothPoints.empty() ? "." : "; the thin dashed lines with Smooth Hand-over on.");
     figure.charts = {angles, offsets};
     return figure;
 }

@@ -6,13 +6,22 @@
 #include "cli/text/name_text.h"
 #include "cli/text/number_text.h"
 #include "cli/session/solver_channel_set.h"
+#include "record/product_names.h"
 
 namespace qm_cli {
 
 namespace {
 
 // The handler leaves bones shorter than this unbound.
-constexpr double kShortestBone = 1e-15;
+constexpr double kShortestBone = qm::shortestBone;
+static_assert(qm::endBoneGeneration == 3, "the texts below say \"three generations\"");
+
+constexpr std::size_t kindCount(qm::BlockValueKind kind) {
+    std::size_t count = 0;
+    for (const qm::BlockValueKind k : qm::instanceBlockLayout)
+        count += k == kind ? 1 : 0;
+    return count;
+}
 
 std::string quoted(const std::string& text) { return quotedName(text); }
 
@@ -25,12 +34,14 @@ std::string noControllerReason(standin::Host& host, const HandlerInstance& insta
         return i < stored.size() && stored[i].kind == standin::StreamValue::Kind::Text ? stored[i].text : std::string();
     };
     // Stored names are used only as a pair.
-    if (!storedText(0).empty() && !storedText(1).empty())
-        return "no controller: the stored controller name " + quoted(storedText(0)) + " matched no item";
+    const std::string storedController = storedText(qm::blockPosition::controllerName);
+    if (!storedController.empty() && !storedText(qm::blockPosition::endName).empty())
+        return "no controller: the stored controller name " + quoted(storedController) + " matched no item";
     if (endName.empty())
         return "no controller: the default rule found no end bone three generations below " +
                quoted(instance.itemName) + ", so it had no name to look for";
-    const std::string found = "no controller: the default rule found no item named " + quoted(endName + "Ctrl") +
+    const std::string found = "no controller: the default rule found no item named " +
+                              quoted(endName + qm::controllerSuffix) +
                               " where it looks, below the topmost ancestor of the first selected item";
     // The options command opens the item's first instance; a pick there would change that one.
     if (instance.indexOnItem > 0)
@@ -51,7 +62,7 @@ std::string chainReason(const standin::Scene& scene, standin::ItemId root, stand
         const double length = scene.restLength(bone);
         if (!(std::fabs(length) >= kShortestBone))
             return "the chain check failed: the limb bone " + nameOf(scene, bone) + " has the rest length " +
-                   shortest(length) + ", shorter than 1e-15";
+                   shortest(length) + ", shorter than " + shortest(kShortestBone);
     }
     return {};
 }
@@ -106,19 +117,22 @@ std::string blockLayoutProblem(standin::Host& host, const HandlerInstance& insta
     standin::InstanceInfo info;
     if (!outline || !host.instanceInfo(instance.id, info) || !info.live) return {};
     const standin::DataStream& stored = *outline;
-    constexpr Kind kLayout[] = {Kind::Text,     Kind::Text,     Kind::Float,   Kind::Float,
-                                Kind::Envelope, Kind::Envelope, Kind::Envelope};
-    constexpr std::size_t kValues = sizeof kLayout / sizeof kLayout[0];
+    constexpr std::size_t kValues = qm::instanceBlockLayout.size();
     const char* kindNames[] = {"a text", "a float", "an envelope"};
     const auto layout = "two names, two floats, three envelopes";
+    static_assert(kindCount(qm::BlockValueKind::text) == 2 && kindCount(qm::BlockValueKind::singleFloat) == 2 &&
+                      kindCount(qm::BlockValueKind::envelope) == 3,
+                  "the layout's words above");
     if (stored.size() != kValues)
         return "its data block holds " + std::to_string(stored.size()) + " value" + (stored.size() == 1 ? "" : "s") +
-               " where the handler stores 7 (" + layout + "); what is missing keeps its default";
+               " where the handler stores " + std::to_string(kValues) + " (" + layout +
+               "); what is missing keeps its default";
     for (std::size_t i = 0; i < kValues; ++i) {
-        if (stored[i].kind != kLayout[i])
+        const Kind kind = storedValueKind(i);
+        if (stored[i].kind != kind)
             return "value " + std::to_string(i + 1) + " of its data block is " +
                    kindNames[static_cast<int>(stored[i].kind)] + " where the handler stores " +
-                   kindNames[static_cast<int>(kLayout[i])] + " (its block is " + layout + ")";
+                   kindNames[static_cast<int>(kind)] + " (its block is " + layout + ")";
     }
     return {};
 }

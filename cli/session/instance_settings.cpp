@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 #include "cli/text/command_error.h"
 #include "record/product_names.h"
@@ -11,45 +12,46 @@ namespace qm_cli {
 
 namespace {
 
-using Kind = standin::StreamValue::Kind;
+namespace position = qm::blockPosition;
 
 constexpr std::size_t kBlockSize = qm::instanceBlockLayout.size();
 
-constexpr Kind streamKind(qm::BlockValueKind kind) {
-    switch (kind) {
-        case qm::BlockValueKind::text:
-            return Kind::Text;
-        case qm::BlockValueKind::singleFloat:
-            return Kind::Float;
-        case qm::BlockValueKind::envelope:
-            break;
-    }
-    return Kind::Envelope;
+// The eighth value as the handler writes it.
+bool isSmoothHandoverOn(const standin::DataStream& block) {
+    return block.size() == kBlockSize + 1 &&
+           block[qm::smoothHandoverPosition].kind == standin::StreamValue::Kind::Float &&
+           block[qm::smoothHandoverPosition].number == qm::smoothHandoverOn;
 }
 
 bool saveBlock(standin::Host& host, standin::InstanceId id, standin::DataStream& block) {
     std::string error;
     if (!host.saveInstanceData(id, block, error)) return false;
-    if (block.size() != kBlockSize) return false;
+    if (block.size() != kBlockSize && block.size() != kBlockSize + 1) return false;
     for (std::size_t i = 0; i < kBlockSize; ++i) {
-        if (block[i].kind != streamKind(qm::instanceBlockLayout[i])) return false;
+        if (block[i].kind != storedValueKind(i)) return false;
     }
-    return true;
+    return block.size() == kBlockSize || isSmoothHandoverOn(block);
 }
+
+// A stretch setting as messages name it: its field's label on the options panel without the range.
+constexpr std::string_view settingName(std::string_view label) { return label.substr(0, label.find('(')); }
 
 struct StretchSetting {
     std::size_t index;  // in the block
-    const char* name;
+    std::string_view name;
     const char* field;
+    double InstanceSettings::*held;
 };
-constexpr StretchSetting kStretchSettings[] = {{2, "Auto Stretch", "autoStretch"}, {3, "Max Stretch", "maxStretch"}};
+constexpr StretchSetting kStretchSettings[] = {
+    {position::autoStretch, settingName(qm::autoStretchLabel), "autoStretch", &InstanceSettings::autoStretch},
+    {position::maxStretch, settingName(qm::maxStretchLabel), "maxStretch", &InstanceSettings::maxStretch}};
 
 // The float at index in a block laid out as the handler's (two names, then the floats), which the
 // load reads as that setting; none when the block is laid out otherwise.
 const standin::StreamValue* settingValue(const standin::DataStream& block, std::size_t index) {
     if (block.size() <= index) return nullptr;
     for (std::size_t i = 0; i <= index; ++i) {
-        if (block[i].kind != streamKind(qm::instanceBlockLayout[i])) return nullptr;
+        if (block[i].kind != storedValueKind(i)) return nullptr;
     }
     return &block[index];
 }
@@ -65,22 +67,46 @@ std::string storedFloatText(float value) {
 
 }  // namespace
 
+standin::StreamValue::Kind storedValueKind(std::size_t index) {
+    using Kind = standin::StreamValue::Kind;
+    switch (qm::instanceBlockLayout[index]) {
+        case qm::BlockValueKind::text:
+            return Kind::Text;
+        case qm::BlockValueKind::singleFloat:
+            return Kind::Float;
+        case qm::BlockValueKind::envelope:
+            break;
+    }
+    return Kind::Envelope;
+}
+
 std::optional<InstanceSettings> readInstanceSettings(standin::Host& host, standin::InstanceId id) {
     standin::DataStream block;
     if (!saveBlock(host, id, block)) return std::nullopt;
     InstanceSettings settings;
-    settings.controllerName = block[0].text;
-    settings.endName = block[1].text;
-    settings.autoStretch = block[2].number;
-    settings.maxStretch = block[3].number;
+    settings.controllerName = block[position::controllerName].text;
+    settings.endName = block[position::endName].text;
+    settings.autoStretch = block[position::autoStretch].number;
+    settings.maxStretch = block[position::maxStretch].number;
+    settings.smoothHandover = isSmoothHandoverOn(block);
     return settings;
 }
 
 void writeStretchSettings(standin::Host& host, standin::InstanceId id, double autoStretch, double maxStretch) {
     standin::DataStream block;
     if (!saveBlock(host, id, block)) throw CommandError("the handler instance's data block cannot be read");
-    block[2] = standin::StreamValue::makeFloat(static_cast<float>(autoStretch));
-    block[3] = standin::StreamValue::makeFloat(static_cast<float>(maxStretch));
+    block[position::autoStretch] = standin::StreamValue::makeFloat(static_cast<float>(autoStretch));
+    block[position::maxStretch] = standin::StreamValue::makeFloat(static_cast<float>(maxStretch));
+    std::string error;
+    if (!host.loadInstanceData(id, block, error))
+        throw CommandError("the handler instance refused its settings: " + error);
+}
+
+void writeSmoothHandover(standin::Host& host, standin::InstanceId id, bool on) {
+    standin::DataStream block;
+    if (!saveBlock(host, id, block)) throw CommandError("the handler instance's data block cannot be read");
+    block.resize(kBlockSize);
+    if (on) block.push_back(standin::StreamValue::makeFloat(qm::smoothHandoverOn));
     std::string error;
     if (!host.loadInstanceData(id, block, error))
         throw CommandError("the handler instance refused its settings: " + error);
@@ -90,16 +116,13 @@ std::vector<DroppedSetting> droppedSettings(standin::Host& host, standin::Instan
     std::vector<DroppedSetting> dropped;
     const auto outline = host.loadedDataOutline(id);
     if (!outline) return dropped;
+    std::optional<InstanceSettings> held;
     for (const StretchSetting& setting : kStretchSettings) {
         const standin::StreamValue* value = settingValue(*outline, setting.index);
         if (value == nullptr || std::isfinite(value->number)) continue;
+        if (dropped.empty()) held = readInstanceSettings(host, id);
         dropped.push_back({static_cast<int>(setting.index) + 1, setting.name, setting.field, value->number,
-                           std::numeric_limits<double>::quiet_NaN()});
-    }
-    if (dropped.empty()) return dropped;
-    if (const auto held = readInstanceSettings(host, id)) {
-        for (DroppedSetting& setting : dropped)
-            setting.kept = setting.position == 3 ? held->autoStretch : held->maxStretch;
+                           held ? (*held).*setting.held : std::numeric_limits<double>::quiet_NaN()});
     }
     return dropped;
 }
@@ -124,8 +147,8 @@ void settleLoadedSettings(standin::Host& host, standin::InstanceId id) {
     if (finite) return;
     standin::DataStream block;
     if (!saveBlock(host, id, block)) return;
-    block[0] = standin::StreamValue::makeText("");
-    block[1] = standin::StreamValue::makeText("");
+    block[position::controllerName] = standin::StreamValue::makeText("");
+    block[position::endName] = standin::StreamValue::makeText("");
     std::string error;
     // Refused, the instance stays as the scene file left it.
     host.loadInstanceData(id, block, error);

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "standin/host.h"
@@ -14,9 +15,14 @@ struct InstanceSettings {
     std::string endName;  // empty: no end item
     double autoStretch = 0.0;  // single precision, as stored
     double maxStretch = 0.0;
+    bool smoothHandover = false;  // "Smooth Hand-over": the value after the seven, there only when on
 };
 
-// Runs the instance's save entry and reads the block: two names, two floats, three envelopes.
+// The kind of value the handler stores at this index of its block (qm::instanceBlockLayout).
+standin::StreamValue::Kind storedValueKind(std::size_t index);
+
+// Runs the instance's save entry and reads the block: two names, two floats, three envelopes, and
+// one float more when Smooth Hand-over is on.
 // None when the save fails or the block is not laid out that way.
 std::optional<InstanceSettings> readInstanceSettings(standin::Host& host, standin::InstanceId id);
 
@@ -24,11 +30,15 @@ std::optional<InstanceSettings> readInstanceSettings(standin::Host& host, standi
 // Throws CommandError when the block cannot be read or loaded.
 void writeStretchSettings(standin::Host& host, standin::InstanceId id, double autoStretch, double maxStretch);
 
+// Sets Smooth Hand-over in the block and loads it back through the instance's load entry. Throws
+// CommandError when the block cannot be read or loaded.
+void writeSmoothHandover(standin::Host& host, standin::InstanceId id, bool on);
+
 // A stretch setting that the block a scene file gave the instance held as no finite number: the
 // handler does not take such a value and keeps the one it had.
 struct DroppedSetting {
     int position = 0;  // in the block, from 1
-    const char* name = "";  // "Auto Stretch", "Max Stretch"
+    std::string_view name;  // "Auto Stretch", "Max Stretch"
     const char* field = "";  // "autoStretch", "maxStretch", as check --json names it
     float stored = 0.0f;  // NaN, +infinity or -infinity
     double kept = 0.0;  // what the instance holds, single precision as its save stores it

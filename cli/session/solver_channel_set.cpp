@@ -33,8 +33,6 @@ standin::GroupId findGroupBelow(const standin::Scene& scene, standin::GroupId to
 
 }  // namespace
 
-const char* solverChannelName(SolverChannel channel) { return kChannelNames[static_cast<std::size_t>(channel)]; }
-
 SolverChannelSet findSolverChannels(const standin::Scene& scene, standin::ItemId root) {
     SolverChannelSet set;
     const standin::GroupId itemGroup = scene.itemGroup(root);

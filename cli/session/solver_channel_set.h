@@ -15,7 +15,12 @@ inline constexpr std::size_t kSolverChannelCount = qm::solverChannelCount;
 inline constexpr std::size_t kOutputChannelCount = qm::outputChannelCount;  // AngleArm1 .. ZPosArm3
 inline constexpr const char* kSolverGroupName = qm::solverGroupName;
 
-const char* solverChannelName(SolverChannel channel);
+constexpr const char* solverChannelName(SolverChannel channel) {
+    return qm::solverChannelNames[static_cast<std::size_t>(channel)];
+}
+static_assert(static_cast<std::size_t>(SolverChannel::Stretch) + 1 == kSolverChannelCount &&
+                  static_cast<std::size_t>(SolverChannel::ZPosArm3) + 1 == kOutputChannelCount,
+              "one enumerator for each of the plug-in's channels, the outputs first");
 
 struct SolverChannelSet {
     standin::GroupId group = standin::kNone;

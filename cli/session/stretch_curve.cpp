@@ -29,6 +29,8 @@ void requireBoneLength(double length, const char* option) {
                            ", the shortest bone the plug-in binds, not " + shortest(length));
 }
 
+constexpr const char* kEndName = "End";
+
 struct CurveRig {
     standin::ItemId root = standin::kNone;
     standin::ItemId controller = standin::kNone;
@@ -37,23 +39,24 @@ struct CurveRig {
 
 // Root object at the origin with its three bones along +Z, and the controller at the top level,
 // found by the handler's naming rule: nothing is selected, so the search covers the whole scene.
-CurveRig buildRig(standin::Host& host, const CurveSettings& settings) {
+CurveRig buildRig(standin::Host& host, const CurveSettings& settings, bool smoothHandover) {
     standin::Scene& scene = host.scene();
     CurveRig rig;
     rig.root = scene.createItem(standin::ItemKind::Object, "Root");
     const standin::ItemId upper = scene.createBone(rig.root, "Upper", standin::kNone, settings.len0);
     const standin::ItemId middle = scene.createBone(rig.root, "Middle", upper, settings.len1);
     const standin::ItemId end =
-        scene.createBone(rig.root, "End", middle, kEndBoneShare * (settings.len0 + settings.len1));
+        scene.createBone(rig.root, kEndName, middle, kEndBoneShare * (settings.len0 + settings.len1));
     scene.setParam(middle, standin::Param::Position, {0.0, 0.0, settings.len0});
     scene.setParam(end, standin::Param::Position, {0.0, 0.0, settings.len1});
-    rig.controller = scene.createItem(standin::ItemKind::Object, "EndCtrl");
+    rig.controller = scene.createItem(standin::ItemKind::Object, std::string(kEndName) + qm::controllerSuffix);
     scene.clearSelection();
 
     std::string error;
     rig.instance = host.applyHandler(rig.root, kHandlerServer, error, false);
     if (rig.instance == 0) throw CommandError("cannot apply the handler to the curve's rig: " + error);
     writeStretchSettings(host, rig.instance, settings.autoStretch, settings.maxStretch);
+    if (smoothHandover) writeSmoothHandover(host, rig.instance, true);
 
     const SolverChannelSet channels = findSolverChannels(scene, rig.root);
     if (channels[SolverChannel::Stretch] == standin::kNone)
@@ -76,6 +79,32 @@ std::vector<double> sampleDistances(const StretchLimits& limits, double restLeng
     std::sort(distances.begin(), distances.end());
     distances.erase(std::unique(distances.begin(), distances.end()), distances.end());
     return distances;
+}
+
+// The keys the plug-in writes at each distance, in a rig of its own.
+std::vector<CurvePoint> solvedPoints(const std::string& pluginPath, const CurveSettings& settings, bool smoothHandover,
+                                     const std::vector<double>& distances) {
+    standin::Host host;
+    openPlugin(host, pluginPath);
+    const CurveRig rig = buildRig(host, settings, smoothHandover);
+    std::vector<CurvePoint> points;
+    standin::Scene& scene = host.scene();
+    for (const double distance : distances) {
+        scene.setParam(rig.controller, standin::Param::Position, {0.0, 0.0, distance}, kEvaluationTime);
+        host.evaluate(kEvaluationTime);
+        const SolverChannelSet channels = findSolverChannels(scene, rig.root);
+        CurvePoint point;
+        point.distance = distance;
+        for (std::size_t i = 0; i < kOutputChannelCount; ++i) {
+            const auto key = keyAt(scene, channels.envelopes[i], kEvaluationTime);
+            if (!key)
+                throw CommandError("the plug-in wrote no key into " +
+                                   std::string(solverChannelName(static_cast<SolverChannel>(i))));
+            point.keys[i] = *key;
+        }
+        points.push_back(point);
+    }
+    return points;
 }
 
 // A bend this small is a straight limb in the keys' single precision.
@@ -113,26 +142,10 @@ StretchCurve computeStretchCurve(const std::string& pluginPath, const CurveSetti
     if (!std::isfinite(curve.limits.cap * 2.0))
         throw CommandError("the bone lengths and stretch settings are too large to plot");
 
-    standin::Host host;
-    openPlugin(host, pluginPath);
-    const CurveRig rig = buildRig(host, settings);
-
-    standin::Scene& scene = host.scene();
-    for (const double distance : sampleDistances(curve.limits, restLength, std::max<std::size_t>(sampleCount, 2))) {
-        scene.setParam(rig.controller, standin::Param::Position, {0.0, 0.0, distance}, kEvaluationTime);
-        host.evaluate(kEvaluationTime);
-        const SolverChannelSet channels = findSolverChannels(scene, rig.root);
-        CurvePoint point;
-        point.distance = distance;
-        for (std::size_t i = 0; i < kOutputChannelCount; ++i) {
-            const auto key = keyAt(scene, channels.envelopes[i], kEvaluationTime);
-            if (!key)
-                throw CommandError("the plug-in wrote no key into " +
-                                   std::string(solverChannelName(static_cast<SolverChannel>(i))));
-            point.keys[i] = *key;
-        }
-        curve.points.push_back(point);
-    }
+    const std::vector<double> distances =
+        sampleDistances(curve.limits, restLength, std::max<std::size_t>(sampleCount, 2));
+    curve.points = solvedPoints(pluginPath, settings, false, distances);
+    if (settings.smoothBeside) curve.smoothPoints = solvedPoints(pluginPath, settings, true, distances);
     return curve;
 }
 

@@ -9,6 +9,7 @@
 
 #include "cli/session/solver_channel_set.h"
 #include "cli/session/stretch_limits.h"
+#include "record/product_names.h"
 
 namespace qm_cli {
 
@@ -16,8 +17,9 @@ struct CurveSettings {
     double len0 = 1.0;  // rest length of the upper bone
     double len1 = 1.0;  // rest length of the middle bone
     double stretch = 1.0;
-    double autoStretch = 0.001;
-    double maxStretch = 0.4;
+    double autoStretch = qm::defaultAutoStretch;
+    double maxStretch = qm::defaultMaxStretch;
+    bool smoothBeside = false;  // also solve with Smooth Hand-over on, at the same distances
 };
 
 struct CurvePoint {
@@ -29,6 +31,7 @@ struct StretchCurve {
     CurveSettings settings;  // autoStretch and maxStretch as the instance holds them (single precision)
     StretchLimits limits;
     std::vector<CurvePoint> points;  // by increasing distance
+    std::vector<CurvePoint> smoothPoints;  // the same distances with Smooth Hand-over on; empty unless asked for
 };
 
 struct DistanceBand {
@@ -43,7 +46,7 @@ struct DistanceBand {
 DistanceBand softlyBentBand(const StretchCurve& curve);
 
 // Throws CommandError for settings that are no finite numbers, bone lengths shorter than the
-// plug-in binds (1e-15), a Stretch that is not positive, stretch settings that are negative or
+// plug-in binds (qm::shortestBone), a Stretch that is not positive, stretch settings that are negative or
 // beyond single precision.
 void checkCurveSettings(const CurveSettings& settings);
 // Also throws for limits too large to plot, or a plug-in that does not bind the rig.

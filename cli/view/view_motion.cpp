@@ -2,6 +2,7 @@
 
 #include <array>
 #include <limits>
+#include <unordered_map>
 
 #include "cli/session/handler_instances.h"
 #include "cli/session/stretch_limits.h"
@@ -30,6 +31,7 @@ ViewRig rigOf(const standin::Host& host, const HandlerInstance& instance, const 
     rig.len1 = first.chain.len1;
     rig.autoStretch = settings.autoStretch;
     rig.maxStretch = settings.maxStretch;
+    rig.smoothHandover = settings.smoothHandover;
     return rig;
 }
 
@@ -68,14 +70,49 @@ ViewRegion regionAt(double reach, const StretchLimits& limits) {
     return ViewRegion::Bent;
 }
 
+std::vector<ViewJoint> jointsOf(const standin::Scene& scene, const std::vector<standin::ItemId>& bones) {
+    std::unordered_map<standin::ItemId, int> index;
+    for (std::size_t i = 0; i < bones.size(); ++i)
+        index.emplace(bones[i], static_cast<int>(i));
+    std::vector<ViewJoint> joints;
+    joints.reserve(bones.size());
+    for (const standin::ItemId bone : bones) {
+        ViewJoint joint{scene.name(bone), -1};
+        for (standin::ItemId above = scene.parent(bone); above != standin::kNone; above = scene.parent(above)) {
+            const auto found = index.find(above);
+            if (found != index.end()) {
+                joint.parent = found->second;
+                break;
+            }
+        }
+        joints.push_back(std::move(joint));
+    }
+    return joints;
+}
+
 }  // namespace
 
-void ViewMotion::add(const standin::Host& host, const RunRecord& record, const TimeSample& sample) {
+std::vector<standin::ItemId> skeletonBones(const standin::Scene& scene) {
+    std::vector<standin::ItemId> bones;
+    for (const standin::ItemId item : scene.items())
+        if (scene.kind(item) == standin::ItemKind::Bone) bones.push_back(item);
+    return bones;
+}
+
+void ViewMotion::add(standin::Host& host, const RunRecord& record, const TimeSample& sample) {
     if (times_.empty()) {
         for (std::size_t k = 0; k < record.instances.size(); ++k)
             rigs_.push_back(rigOf(host, record.instances[k], record.settings[k], sample.instances[k]));
+        bones_ = skeletonBones(host.scene());
+        joints_ = jointsOf(host.scene(), bones_);
     }
     times_.push_back(sample.time);
+    // The positions run --track reports for the bones.
+    for (const standin::ItemId bone : bones_) {
+        const standin::Vec3 at = host.worldPosition(bone, sample.time);
+        jointValues_.insert(jointValues_.end(),
+                            {static_cast<float>(at.x), static_cast<float>(at.y), static_cast<float>(at.z)});
+    }
     const std::size_t start = values_.size();
     values_.resize(start + record.instances.size() * view_record::size);
     for (std::size_t k = 0; k < record.instances.size(); ++k) {

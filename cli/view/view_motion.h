@@ -1,5 +1,6 @@
 // The evaluated motion that the page of `quellomark view` holds: for every time and every
-// handler instance one fixed record of single-precision numbers, times first, instances within.
+// handler instance one fixed record of single-precision numbers, times first, instances within;
+// and for every time the world position of every bone of the scene, its skeleton.
 #pragma once
 
 #include <cstddef>
@@ -44,21 +45,40 @@ struct ViewRig {
     std::string upper, middle, end, controller;
     double len0 = 0.0, len1 = 0.0;
     double autoStretch = 0.0, maxStretch = 0.0;
+    bool smoothHandover = false;
 };
+
+// A bone of the scene as the page draws its skeleton: a joint at the bone's world position,
+// joined to the joint of the nearest bone above it (an item wire inserts between two bones is
+// passed over). A bone with no bone above it starts a skeleton.
+struct ViewJoint {
+    std::string name;
+    int parent = -1;  // index into the joints; -1 for none
+};
+
+// The scene's bones in the order the scene holds them, which the page's joints follow.
+std::vector<standin::ItemId> skeletonBones(const standin::Scene& scene);
 
 class ViewMotion {
 public:
-    // Takes a sample of SampleDetail::Full, as streamRun hands it over.
-    void add(const standin::Host& host, const RunRecord& record, const TimeSample& sample);
+    // Takes a sample of SampleDetail::Full, as streamRun hands it over, with the host evaluated
+    // at the sample's time.
+    void add(standin::Host& host, const RunRecord& record, const TimeSample& sample);
 
     const std::vector<double>& times() const { return times_; }
     const std::vector<ViewRig>& rigs() const { return rigs_; }
     const std::vector<float>& values() const { return values_; }
+    const std::vector<ViewJoint>& joints() const { return joints_; }
+    // For every time and joint the x, y, z of its world position, in single precision as the rigs'.
+    const std::vector<float>& jointValues() const { return jointValues_; }
 
 private:
     std::vector<double> times_;
     std::vector<ViewRig> rigs_;
     std::vector<float> values_;
+    std::vector<standin::ItemId> bones_;
+    std::vector<ViewJoint> joints_;
+    std::vector<float> jointValues_;
 };
 
 }  // namespace qm_cli

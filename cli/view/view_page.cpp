@@ -1,5 +1,6 @@
 #include "cli/view/view_page.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -43,8 +44,12 @@ std::string sceneJson(const ViewMotion& motion, const ViewPageInfo& info) {
                             {"len0", number(rig.len0)},
                             {"len1", number(rig.len1)},
                             {"autoStretch", number(rig.autoStretch)},
-                            {"maxStretch", number(rig.maxStretch)}});
+                            {"maxStretch", number(rig.maxStretch)},
+                            {"smoothHandover", rig.smoothHandover}});
     }
+    Json joints = Json::array();
+    for (const ViewJoint& joint : motion.joints())
+        joints.push_back(Json{{"name", joint.name}, {"parent", joint.parent}});
     const Json document{{"format", kViewFormat},
                         {"version", kViewFormatVersion},
                         {"scene", info.sceneName},
@@ -52,7 +57,8 @@ std::string sceneJson(const ViewMotion& motion, const ViewPageInfo& info) {
                         {"three", std::string(viewFiles().threeVersion)},
                         {"recordSize", view_record::size},
                         {"times", times},
-                        {"rigs", rigs}};
+                        {"rigs", rigs},
+                        {"joints", joints}};
     std::string text = document.dump(-1, ' ', false, Json::error_handler_t::replace);
     // A "<" can only stand in a string here; as \u003c no name can close the script element.
     std::string safe;
@@ -135,6 +141,8 @@ void writeData(PageWriter& page, const ViewMotion& motion, const ViewPageInfo& i
     page.add("</script>\n<script type=\"text/x-base64\" id=\"qm-motion\">");
     std::vector<std::uint32_t> scratch;
     page.addBase64(littleEndianBytes(motion.values(), scratch));
+    page.add("</script>\n<script type=\"text/x-base64\" id=\"qm-skeleton\">");
+    page.addBase64(littleEndianBytes(motion.jointValues(), scratch));
     page.add("</script>\n");
 }
 
@@ -142,20 +150,35 @@ void writeData(PageWriter& page, const ViewMotion& motion, const ViewPageInfo& i
 
 bool viewPagesAvailable() { return viewFiles().hasThree; }
 
-void checkViewPage(std::size_t timeCount, std::size_t instanceCount) {
+void checkViewPage(std::size_t timeCount, std::size_t instanceCount, std::size_t boneCount) {
     if (!viewFiles().hasThree)
         throw CommandError(
             "this quellomark was built without three.js (view/node_modules/three): run scripts/setup.sh and build "
             "again");
-    if (instanceCount != 0 && timeCount > kMaxViewRecords / instanceCount)
+    const std::string fewer = "; choose fewer times with --from, --to or --fps";
+    if (boneCount == 0) {
+        if (instanceCount != 0 && timeCount > kMaxViewRecords / instanceCount)
+            throw CommandError(std::to_string(timeCount) + " times of " + std::to_string(instanceCount) +
+                               " instances are more than a page can show (at most " + std::to_string(kMaxViewRecords) +
+                               " times x instances)" + fewer);
+        return;
+    }
+    constexpr std::size_t kMaxNumbers = kMaxViewRecords * view_record::size;
+    // Counted so that no product overflows: the bones alone may be more than a page holds.
+    const std::size_t perTime = instanceCount > kMaxNumbers / view_record::size
+                                    ? kMaxNumbers + 1
+                                    : instanceCount * view_record::size + std::min(boneCount, kMaxNumbers) * 3;
+    if (timeCount > kMaxNumbers / perTime)
         throw CommandError(std::to_string(timeCount) + " times of " + std::to_string(instanceCount) +
-                           " instances are more than a page can show (at most " + std::to_string(kMaxViewRecords) +
-                           " times x instances); choose fewer times with --from, --to or --fps");
+                           " instances and " + std::to_string(boneCount) +
+                           " bones are more than a page can show (at most " + std::to_string(kMaxNumbers) +
+                           " numbers: " + std::to_string(view_record::size) +
+                           " a time for each instance and 3 for each bone)" + fewer);
 }
 
 void writeViewPage(OutputFile& out, const ViewMotion& motion, const ViewPageInfo& info) {
     const ViewFiles& files = viewFiles();
-    checkViewPage(motion.times().size(), motion.rigs().size());
+    checkViewPage(motion.times().size(), motion.rigs().size(), motion.joints().size());
     PageWriter page(out);
     // The template's markers, in the order they stand in it.
     struct Marker {

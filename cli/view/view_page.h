@@ -14,15 +14,16 @@ inline constexpr const char* kViewFormat = "quellomark-view";
 inline constexpr int kViewFormatVersion = 1;
 
 // A browser holds the motion as one text of base64 and then as one array: past some 2 million
-// records (times x instances, some 300 MB of page) it no longer loads it.
+// records (times x instances, some 300 MB of page) it no longer loads it. A bone's joint at a
+// time takes 3 numbers of the 29 of a record.
 inline constexpr std::size_t kMaxViewRecords = 2'000'000;
 
 // Whether this build holds three.js, without which it writes no page.
 bool viewPagesAvailable();
 
-// Throws CommandError when a page of that many times and instances could not be opened, or when
-// this build holds no three.js.
-void checkViewPage(std::size_t timeCount, std::size_t instanceCount);
+// Throws CommandError when a page of that many times, instances and bones could not be opened,
+// or when this build holds no three.js.
+void checkViewPage(std::size_t timeCount, std::size_t instanceCount, std::size_t boneCount);
 
 struct ViewPageInfo {
     std::string sceneName;  // shown as the page's title

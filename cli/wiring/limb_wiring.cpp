@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/session/host_session.h"
+#include "cli/session/wire_marks.h"
 #include "cli/text/command_error.h"
 #include "cli/text/name_text.h"
 #include "record/product_names.h"
@@ -106,9 +107,6 @@ Vec3 cross(const Vec3& a, const Vec3& b) {
 }
 Vec3 without(const Vec3& v, const Vec3& unitAxis) { return minus(v, scaled(unitAxis, dot(v, unitAxis))); }
 
-// Export folds items of this suffix back into the joints.
-constexpr const char* kRootSuffix = "_qmRoot";
-
 // The bend side is averaged over at most this many times of the motion.
 constexpr std::size_t kMostBendSamples = 10000;
 // The frames of the motion that wire follows: a million are over nine hours at 30 frames per second.
@@ -124,10 +122,20 @@ struct LimbPlan {
     std::string rootName;
     Mat3 frame;  // the root's frame in the parent's, at rest: +Z along the upper bone, +Y the bend's side
     Vec3 rootPivotRotation;  // the root's new pivot rotation
-    double upperLength = 0.0, middleLength = 0.0;
+    double upperLength = 0.0, middleLength = 0.0;  // in world units
+    // The parent's size in the world: the root undoes it, so that the solve, which measures the
+    // controller's distance in world units and the bones' lengths in the root's, sees one unit.
+    double worldScale = 1.0;
     double endRestLength = 0.0;
     Vec3 endPivotRotation;
     Mat3 upperTurn, middleTurn;  // the turn of the upper and middle bones' rest frames, old to new
+    // What each item whose frame turns keeps of its frame in the source (see wire_marks.h).
+    struct SourceFrameOf {
+        ItemId item;
+        Mat3 turn;
+        double scale;
+    };
+    std::vector<SourceFrameOf> sourceFrames;
     std::string controller;
     bool makeController = false;
     std::vector<std::pair<double, Vec3>> controllerPath;
@@ -201,6 +209,20 @@ ItemId childOfLimb(const standin::Scene& scene, ItemId above, const std::string&
         throw CommandError("the limb's " + role + " " + quotedName(named) + " is no child of " +
                            quotedName(scene.name(above)));
     return item;
+}
+
+// The cube root of the volume of the item's world matrix at t; 1 where only rounding parts it
+// from 1; none for a matrix without volume.
+std::optional<double> uniformSize(standin::Host& host, ItemId item, double t) {
+    host.evaluate(t);
+    const Mat3 world = upperBlock(host.worldMatrix(item, t));
+    const auto& m = world.m;
+    const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                       m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                       m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    const double size = std::cbrt(std::abs(det));
+    if (!std::isfinite(size) || !(size > 1e-12)) return std::nullopt;
+    return std::abs(size - 1.0) < 1e-12 ? 1.0 : size;
 }
 
 bool hasHandlers(const standin::Host& host, ItemId item) { return !host.instancesOn(item).empty(); }
@@ -307,8 +329,15 @@ LimbPlan planLimb(standin::Host& host, const LimbRequest& request, const WireReq
     const Mat3 upperFrame = rotationOf(scene.keyedParam(plan.upper, Param::PivotRotation, t0));
     const Mat3 middleFrame = mul(rotationOf(scene.keyedParam(plan.middle, Param::PivotRotation, t0)), upperFrame);
     const Mat3 endFrame = mul(rotationOf(scene.keyedParam(plan.end, Param::PivotRotation, t0)), middleFrame);
-    plan.upperLength = norm(middleAt);
-    plan.middleLength = norm(endAt);
+    if (plan.parent != kNone) {
+        const std::optional<double> size = uniformSize(host, plan.parent, t0);
+        if (!size)
+            throw CommandError("the limb's parent " + quotedName(scene.name(plan.parent)) +
+                               " has no size in the world (a scale of 0)");
+        plan.worldScale = *size;
+    }
+    plan.upperLength = norm(middleAt) * plan.worldScale;
+    plan.middleLength = norm(endAt) * plan.worldScale;
     if (!(plan.upperLength > 1e-9) || !(plan.middleLength > 1e-9))
         throw CommandError(
             "the chain is too short: " + quotedName(scene.name(plan.upperLength > 1e-9 ? plan.end : plan.middle)) +
@@ -351,10 +380,19 @@ LimbPlan planLimb(standin::Host& host, const LimbRequest& request, const WireReq
         plan.rootName = scene.name(p);
         plan.rootPivotRotation = anglesOf(mul(plan.frame, rotationOf(scene.keyedParam(p, Param::PivotRotation, t0))));
     } else {
-        plan.rootName = freeName(scene, takenNames, scene.name(plan.upper), kRootSuffix);
+        plan.rootName = freeName(scene, takenNames, scene.name(plan.upper), kWireRootSuffix);
         plan.rootPivotRotation = anglesOf(plan.frame);
     }
     takenNames.insert(plan.rootName);
+
+    // The frames the two bones (and a parent made the root) had, for an export to give back.
+    const auto sourceFrame = [&](ItemId item, const Mat3& turn) {
+        const SourceFrame before = sourceFrameOf(scene, item);
+        return LimbPlan::SourceFrameOf{item, mul(rotationOf(before.turn), turn), before.scale * plan.worldScale};
+    };
+    plan.sourceFrames.push_back(sourceFrame(plan.upper, plan.upperTurn));
+    plan.sourceFrames.push_back(sourceFrame(plan.middle, plan.middleTurn));
+    if (plan.reuseParent) plan.sourceFrames.push_back(sourceFrame(p, transposed(plan.frame)));
 
     // The controller.
     const std::string endName = scene.name(plan.end);
@@ -438,15 +476,50 @@ void setConstant(Json& item, Param param, const Vec3& value) {
         setKeys(item, param, c, {{0.0, v[c]}});
 }
 
+// The item's turn (and scale) from its frame now to its frame in the source, as a channel group
+// of its own.
+void setSourceFrame(Json& item, const Mat3& turn, double scale) {
+    Json groups = Json::array();
+    if (item.contains("groups"))
+        for (const Json& group : item["groups"])
+            if (group.value("name", "") != kSourceFrameGroup) groups.push_back(group);
+    const Vec3 angles = anglesOf(turn);
+    Json envelopes = Json::array();
+    for (int c = 0; c < 3; ++c)
+        envelopes.push_back(
+            {{"name", kSourceFrameChannels[c]}, {"keys", Json::array({Json::array({0.0, tidy(angles[c])})})}});
+    if (scale != 1.0)
+        envelopes.push_back({{"name", kSourceFrameScale}, {"keys", Json::array({Json::array({0.0, scale})})}});
+    groups.push_back({{"name", kSourceFrameGroup}, {"envelopes", std::move(envelopes)}});
+    item["groups"] = std::move(groups);
+}
+
 Json driverOn(const std::string& root, const char* solverChannel, double offset) {
     Json driver{{"item", root}, {"groups", Json::array({qm::solverGroupName})}, {"channel", solverChannel}};
     if (offset != 0.0) driver["offset"] = offset;
     return driver;
 }
 
-// An item's position keys and pivot rotation turned by `turn`, so that it keeps its place in the
-// world under a parent whose frame turned the other way.
-void turnItem(const standin::Scene& scene, ItemId item, Json& json, const Mat3& turn, double t0) {
+// Every scale key of the item times `factor`.
+void scaleBy(Json& item, double factor) {
+    if (factor == 1.0) return;
+    for (int c = 0; c < 3; ++c) {
+        const char* name = channel(Param::Scale, c);
+        if (!item.contains("motion") || !item["motion"].contains(name)) {
+            item["motion"][name] = Json::array({Json::array({0.0, factor})});
+            continue;
+        }
+        for (Json& key : item["motion"][name]) {
+            Json& value = key.is_array() ? key[1] : key["value"];
+            if (value.is_number()) value = value.get<double>() * factor;
+        }
+    }
+}
+
+// An item's position keys and pivot rotation turned by `turn` and its size made `factor` times
+// as large, so that it keeps its place and size in the world under a parent whose frame turned
+// the other way and shrank by that factor.
+void turnItem(const standin::Scene& scene, ItemId item, Json& json, const Mat3& turn, double factor, double t0) {
     std::set<double> keyTimes;
     for (int c = 0; c < 3; ++c)
         for (const standin::KeyData& key : scene.keys(scene.paramEnvelope(item, Param::Position, c)))
@@ -455,13 +528,14 @@ void turnItem(const standin::Scene& scene, ItemId item, Json& json, const Mat3& 
     dropChannels(json, Param::Position);
     std::vector<std::pair<double, double>> keys[3];
     for (const double t : keyTimes) {
-        const Vec3 p = times(scene.keyedParam(item, Param::Position, t), turn);
+        const Vec3 p = scaled(times(scene.keyedParam(item, Param::Position, t), turn), factor);
         keys[0].emplace_back(t, p.x), keys[1].emplace_back(t, p.y), keys[2].emplace_back(t, p.z);
     }
     for (int c = 0; c < 3; ++c)
         setKeys(json, Param::Position, c, keys[c]);
     const Mat3 pivot = mul(rotationOf(scene.keyedParam(item, Param::PivotRotation, t0)), turn);
     setConstant(json, Param::PivotRotation, anglesOf(pivot));
+    scaleBy(json, factor);
 }
 
 // The document's items with their links as indexes, rewritten and put in order.
@@ -576,8 +650,10 @@ void rewireLimb(const standin::Scene& scene, const LimbPlan& plan, ItemTable& ta
 
     // The root: the parent as it is, turned, or a null object at the upper joint.
     long root = parent;
+    const double rootScale = 1.0 / plan.worldScale;
     if (plan.reuseParent) {
         setConstant(table.item(root), Param::PivotRotation, plan.rootPivotRotation);
+        if (plan.worldScale != 1.0) setConstant(table.item(root), Param::Scale, {rootScale, rootScale, rootScale});
     } else {
         Json made{{"kind", "object"}, {"name", plan.rootName}};
         Json& upperJson = table.item(upper);
@@ -587,6 +663,7 @@ void rewireLimb(const standin::Scene& scene, const LimbPlan& plan, ItemTable& ta
                     made[field][channel(Param::Position, c)] = upperJson[field][channel(Param::Position, c)];
         }
         setConstant(made, Param::PivotRotation, plan.rootPivotRotation);
+        if (plan.worldScale != 1.0) setConstant(made, Param::Scale, {rootScale, rootScale, rootScale});
         root = table.add(std::move(made), parent);
         long first = upper;
         for (const ItemId item : subtree)
@@ -629,13 +706,17 @@ void rewireLimb(const standin::Scene& scene, const LimbPlan& plan, ItemTable& ta
     setConstant(endJson, Param::PivotRotation, plan.endPivotRotation);
     endJson["drivers"][channel(Param::Position, 2)] = driverOn(rootName, names[3], plan.middleLength);
     if (scene.kind(plan.end) != standin::ItemKind::Bone) endJson["restLength"] = plan.endRestLength;
+    scaleBy(endJson, plan.worldScale);
 
     // The other children of the two bones keep their places in the world.
     for (const auto& [bone, next, turn] :
          {std::tuple{plan.upper, plan.middle, plan.upperTurn}, std::tuple{plan.middle, plan.end, plan.middleTurn}}) {
         for (const ItemId child : scene.children(bone))
-            if (child != next) turnItem(scene, child, table.item(indexOf(scene, child)), turn, t0);
+            if (child != next) turnItem(scene, child, table.item(indexOf(scene, child)), turn, plan.worldScale, t0);
     }
+
+    for (const LimbPlan::SourceFrameOf& frame : plan.sourceFrames)
+        setSourceFrame(table.item(indexOf(scene, frame.item)), frame.turn, frame.scale);
 
     // The first-children rule finds the chain: each link is its parent's first child.
     for (const auto& [above, link] : {std::pair{upper, middle}, std::pair{middle, end}}) {
@@ -712,10 +793,10 @@ WiredScene wireScene(standin::Host& source, standin::Host& target, const std::st
         const standin::InstanceId id = target.applyHandler(root, kHandlerServer, error, true);
         if (id == 0) throw CommandError("cannot apply the handler to " + quotedName(plan.rootName) + ": " + error);
         standin::DataStream block;
-        if (!target.saveInstanceData(id, block, error) || block.size() < 2)
+        if (!target.saveInstanceData(id, block, error) || block.size() <= qm::blockPosition::endName)
             throw CommandError("the handler on " + quotedName(plan.rootName) + " saves no data block: " + error);
-        block[0].text = plan.controller;
-        block[1].text = plan.report.end;
+        block[qm::blockPosition::controllerName].text = plan.controller;
+        block[qm::blockPosition::endName].text = plan.report.end;
         if (!target.loadInstanceData(id, block, error))
             throw CommandError("the handler on " + quotedName(plan.rootName) + " takes no data block: " + error);
         out.limbs.push_back(plan.report);

@@ -48,6 +48,13 @@ void readFloat(const HostLoadState& state, double& setting) noexcept {
     setting = static_cast<double>(single);
 }
 
+// The value after the seven: on only where it is there and says so; every older block ends before
+// it and loads as off.
+void readSmoothHandover(const HostLoadState& state, bool& smoothHandover) noexcept {
+    float flag = 0.0f;
+    smoothHandover = state.readFloats(state.data, &flag, 1) == 1 && flag == smoothHandoverOn;
+}
+
 // The three input envelopes with the keys a newly made solver group starts with, in a group of
 // their own at the top level of the scene that lives only as long as this record. All none when
 // the host cannot make the group or could not remove it again.
@@ -124,6 +131,8 @@ HostError saveInstanceBlock(const HostServices& services, HostInstance instance,
     writeFloat(*state, solver->autoStretch);
     writeFloat(*state, solver->maxStretch);
     saveInputEnvelopes(services, *solver, state);
+    // Only when on, so that a block of the setting off is the seven values it always was.
+    if (solver->smoothHandover) state->writeFloats(state->data, &smoothHandoverOn, 1);
     return nullptr;
 }
 
@@ -141,6 +150,7 @@ HostError loadInstanceBlock(const HostServices& services, HostInstance instance,
     loadEnvelope(services.envelopes, solver->blendEnvelope, state);
     loadEnvelope(services.envelopes, solver->ctrlRotEnvelope, state);
     loadEnvelope(services.envelopes, solver->stretchEnvelope, state);
+    readSmoothHandover(*state, solver->smoothHandover);
     return nullptr;
 }
 

@@ -1,5 +1,6 @@
 // The instance's block in a scene file: controller name, end item name, autoStretch and
-// maxStretch in single precision, then the IKFKBlend, CtrlRotConst and Stretch envelopes.
+// maxStretch in single precision, then the IKFKBlend, CtrlRotConst and Stretch envelopes, and
+// while "Smooth Hand-over" is on one float more.
 #pragma once
 
 #include "host/host_types.h"

@@ -8,6 +8,7 @@
 
 #include "host/host_types.h"
 #include "math/vector_ops.h"
+#include "record/product_names.h"
 
 namespace qm {
 
@@ -28,8 +29,9 @@ struct SolverInstance {
     HostEnvelope blendEnvelope = nullptr;  // "IKFKBlend"
     HostEnvelope ctrlRotEnvelope = nullptr;  // "CtrlRotConst", stored only
     HostEnvelope stretchEnvelope = nullptr;  // "Stretch"
-    double maxStretch = 0.4;
-    double autoStretch = 0.001;
+    double maxStretch = defaultMaxStretch;
+    double autoStretch = defaultAutoStretch;
+    bool smoothHandover = false;  // "Smooth Hand-over": solveTwoBoneSmooth in place of solveTwoBone
 };
 
 }  // namespace qm

@@ -13,7 +13,8 @@ namespace qm {
 
 namespace {
 
-constexpr int endBoneGenerations = 2;  // after the root's first bone child: three generations down
+// Counted after the root's first bone child.
+constexpr int endBoneGenerationsAfterFirst = endBoneGeneration - 1;
 
 // A length of exactly shortestBone passes; a host answer that is no number never does.
 bool isUsableLength(double length) noexcept { return std::isfinite(length) && std::fabs(length) >= shortestBone; }
@@ -45,7 +46,7 @@ HostItem defaultController(const HostServices& services, HostItem endItem) noexc
 
 void discoverRig(const HostServices& services, SolverInstance& instance) noexcept {
     if (instance.endItem == nullptr) {
-        instance.endItem = findDescendantBone(services.items, instance.rootItem, endBoneGenerations);
+        instance.endItem = findDescendantBone(services.items, instance.rootItem, endBoneGenerationsAfterFirst);
     }
     if (instance.controllerItem == nullptr && instance.endItem != nullptr) {
         instance.controllerItem = defaultController(services, instance.endItem);

@@ -20,13 +20,8 @@ struct EnvelopeList {
     }
 };
 
-}  // namespace
-
-void solveLimb(const HostChannelInfo* channels, const HostEnvelopeFuncs* envelopes, const SolverInstance& instance,
-               double time, Vec3d reach) noexcept {
-    if (instance.angleEnvelopes.empty() || instance.boneLengths.size() < 2) {
-        return;
-    }
+TwoBoneInput limbInput(const HostChannelInfo* channels, const SolverInstance& instance, double time,
+                       Vec3d reach) noexcept {
     TwoBoneInput input;
     input.reach = std::sqrt(reach.x * reach.x + reach.y * reach.y + reach.z * reach.z);
     input.upperLength = instance.boneLengths[0];
@@ -34,8 +29,11 @@ void solveLimb(const HostChannelInfo* channels, const HostEnvelopeFuncs* envelop
     input.stretch = queryEnvelopeValue(channels, instance.stretchEnvelope, time);
     input.autoStretch = instance.autoStretch;
     input.maxStretch = instance.maxStretch;
-    const TwoBoneOutput pose = solveTwoBone(input);
+    return input;
+}
 
+void writePose(const HostEnvelopeFuncs* envelopes, const SolverInstance& instance, double time,
+               const TwoBoneOutput& pose) noexcept {
     // The lists pair up by index: AngleArm1, AngleArm2, none and none, ZPosArm2, ZPosArm3. The
     // keys hold single precision; a pose that is no number there (a Stretch value that is none,
     // or too large for the envelopes) writes no key at all, so the keys at this time stay.
@@ -68,6 +66,26 @@ void solveLimb(const HostChannelInfo* channels, const HostEnvelopeFuncs* envelop
         angleTargets.write(keys, i, time, angleKeys[i]);
         offsetTargets.write(keys, i, time, offsetKeys[i]);
     }
+}
+
+// Out of the default's way: the default solve is inlined into solveLimb, this one is not.
+[[gnu::noinline]] void solveLimbSmoothly(const HostChannelInfo* channels, const HostEnvelopeFuncs* envelopes,
+                                         const SolverInstance& instance, double time, Vec3d reach) noexcept {
+    writePose(envelopes, instance, time, solveTwoBoneSmooth(limbInput(channels, instance, time, reach)));
+}
+
+}  // namespace
+
+void solveLimb(const HostChannelInfo* channels, const HostEnvelopeFuncs* envelopes, const SolverInstance& instance,
+               double time, Vec3d reach) noexcept {
+    if (instance.angleEnvelopes.empty() || instance.boneLengths.size() < 2) {
+        return;
+    }
+    if (instance.smoothHandover) [[unlikely]] {
+        solveLimbSmoothly(channels, envelopes, instance, time, reach);
+        return;
+    }
+    writePose(envelopes, instance, time, solveTwoBone(limbInput(channels, instance, time, reach)));
 }
 
 }  // namespace qm

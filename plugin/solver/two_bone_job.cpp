@@ -37,4 +37,71 @@ double softStretchFalloff(double a, double b, double c) noexcept {
     return std::exp(-softFalloffRate * std::fabs(e)) - softFalloffFloor;
 }
 
+namespace {
+
+// max(y, 0) with its corner rounded into a parabola over [-width, width]; y itself without width.
+double roundedPositivePart(double y, double width) noexcept {
+    if (!(width > 0.0)) return std::max(y, 0.0);
+    if (y <= -width) return 0.0;
+    if (y >= width) return y;
+    return (y + width) * (y + width) / (4.0 * width);
+}
+
+// What the reach falls short of the limb's length once the limb is lengthened; negative for a reach
+// at most the soft width within R, where the solve is the rigid one.
+double smoothGap(double beyondRest, double width) noexcept {
+    if (!(beyondRest > -width)) return -1.0;
+    if (beyondRest >= smoothStraightAfterWidths * width) return 0.0;
+    const double t = (smoothStraightAfterWidths * width - beyondRest) / ((1.0 + smoothStraightAfterWidths) * width);
+    return width * (t * t) * (t * t);
+}
+
+}  // namespace
+
+TwoBoneOutput solveTwoBoneSmooth(const TwoBoneInput& in) noexcept {
+    const bool finite = std::isfinite(in.reach) && std::isfinite(in.upperLength) && std::isfinite(in.middleLength) &&
+                        std::isfinite(in.stretch) && std::isfinite(in.autoStretch) && std::isfinite(in.maxStretch);
+    const double b1 = in.stretch * in.upperLength;
+    const double b2 = in.stretch * in.middleLength;
+    if (!finite || !(b1 > 0.0) || !(b2 > 0.0) || !(in.upperLength > 0.0) || !(in.middleLength > 0.0)) {
+        return solveTwoBone(in);
+    }
+    const double rest = b1 + b2;
+    const double autoShare = std::max(in.autoStretch, 0.0) * rest;
+    // The cap as solveTwoBone has it: maxStretch of the chain at Stretch + autoStretch.
+    const double k = in.stretch + in.autoStretch;
+    const double most = std::max(chainLength(in.upperLength, in.middleLength, k) * in.maxStretch, 0.0);
+    const double width = std::min(smoothSoftWidthShare * autoShare, smoothSoftWidthMostShare * rest);
+    const double knee = smoothLengtheningKneeShare * autoShare;
+    const double capKnee = std::min(knee, most / 2.0);
+
+    const double beyondRest = in.reach - rest;
+    const double started = roundedPositivePart(beyondRest - knee, knee);
+    const double lengthening = most - roundedPositivePart(most - started, capKnee);
+    const double gap = smoothGap(beyondRest, width);
+
+    TwoBoneOutput out;
+    if (gap < 0.0) {
+        two_bone_poses::setAngles(out, lawOfCosinesAngles(in.reach, b1, b2));
+        out.region = TwoBoneRegion::bent;
+    } else if (gap > 0.0) {
+        const double upper = b1 + lengthening / 2.0;
+        const double middle = b2 + lengthening / 2.0;
+        two_bone_poses::setAngles(out, lawOfCosinesAngles(upper + middle - gap, upper, middle));
+        out.region = TwoBoneRegion::soft;
+    } else {
+        // Straight: the triangle would give angles of rounding alone.
+        out.region = lengthening < most ? TwoBoneRegion::stretching : TwoBoneRegion::capped;
+    }
+    if (out.region == TwoBoneRegion::capped) {
+        // Today's capped pose, to the bit.
+        out.middleOffset = (in.stretch - 1.0) * in.upperLength + most / 2.0;
+        out.endOffset = (in.stretch - 1.0) * in.middleLength + most / 2.0;
+    } else {
+        out.middleOffset = (in.stretch - 1.0) * in.upperLength + lengthening / 2.0;
+        out.endOffset = (in.stretch - 1.0) * in.middleLength + lengthening / 2.0;
+    }
+    return out;
+}
+
 }  // namespace qm

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "record/product_names.h"
+
 namespace qm {
 
 // A lengthening limb stays softly bent while the excess beyond its chain is below the chain at
@@ -34,8 +36,8 @@ struct TwoBoneInput {
     double upperLength = 0.0;  // rest lengths of the upper and the middle bone
     double middleLength = 0.0;
     double stretch = 1.0;  // the "Stretch" envelope's value: the bones' scale
-    double autoStretch = 0.001;  // the instance's settings
-    double maxStretch = 0.4;
+    double autoStretch = defaultAutoStretch;  // the instance's settings
+    double maxStretch = defaultMaxStretch;
 };
 
 enum class TwoBoneRegion {
@@ -188,5 +190,30 @@ inline TwoBoneOutput solveTwoBone(const TwoBoneInput& input) noexcept {
     const double excess = input.reach - chainK;
     return excess > 0.0 ? two_bone_poses::stretchedPose(input, k, chainK, excess) : two_bone_poses::bentPose(input);
 }
+
+// The smooth hand-over, the instance's "Smooth Hand-over" setting: the same four keys, continuous
+// in the reach across every region. Around the rest reach R (Stretch x rest chain) the gap between
+// the limb's length and the reach it bends to closes along one curve, which starts as the rigid
+// solve's R - reach and reaches 0 with zero slope in the square root the bend follows; beyond R
+// the bones lengthen along a curve that rounds off both ends of min(reach - R, cap). The gap never
+// grows and the lengthening never shrinks as the reach grows, so the bend never grows. Widths scale
+// with autoStretch x R; autoStretch 0 gives the rigid solve and hard lengthening.
+
+// The soft zone starts this many autoStretch x R before the rest reach...
+inline constexpr double smoothSoftWidthShare = 2.0;
+// ...but no earlier than this share of R before it, so that the hand stays within autoStretch x
+// reach of the controller at every reach within R.
+inline constexpr double smoothSoftWidthMostShare = 0.5;
+// The limb is straight from this many soft widths beyond the rest reach on: the gap's curve,
+// soft width x ((straight x width - x) / ((1 + straight) x width))^4 for x = reach - R, meets the
+// rigid gap -x with the same slope at x = -width only for this value.
+inline constexpr double smoothStraightAfterWidths = 3.0;
+// The lengthening rounds both its start and its cap over twice this many autoStretch x R (the cap's
+// at most over the cap itself); the hand trails the controller by this much while it lengthens.
+inline constexpr double smoothLengtheningKneeShare = 0.5;
+
+// Zero or negative bones or Stretch, or an input that is no finite number, solve as solveTwoBone
+// does. A negative autoStretch or maxStretch counts as 0.
+TwoBoneOutput solveTwoBoneSmooth(const TwoBoneInput& input) noexcept;
 
 }  // namespace qm

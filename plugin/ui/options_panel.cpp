@@ -1,7 +1,9 @@
-// The modal options panel: the controller and end item pickers and the two stretch fields.
+// The modal options panel: the controller and end item pickers, the two stretch fields and the
+// "Smooth Hand-over" choice.
 #include "ui/options_panel.h"
 
 #include "host/panel_services.h"
+#include "record/product_names.h"
 #include "record/solver_instance.h"
 #include "rig/rig_binding.h"
 #include "services/service_lookup.h"
@@ -13,8 +15,8 @@ namespace qm {
 namespace {
 
 constexpr const char* panelTitle = "Quellomark 2.3";
-constexpr const char* autoStretchLabel = "Auto Stretch(0-1.0)";
-constexpr const char* maxStretchLabel = "Max Stretch(0-1.0)";
+constexpr const char* const smoothHandoverChoices[] = {"Off", "On", nullptr};
+constexpr std::intptr_t smoothHandoverOnChoice = 1;
 constexpr const char* const pickerChoiceLabels[] = {"A", "I", "B", nullptr};
 constexpr std::intptr_t itemsChoice = 1;
 constexpr std::intptr_t bonesChoice = 2;
@@ -23,8 +25,9 @@ constexpr int controllerPickerY = 8;
 constexpr int endPickerY = 33;
 constexpr int autoStretchY = 59;
 constexpr int maxStretchY = 84;
+constexpr int smoothHandoverY = 109;
 // Horizontal position, vertical position, width and height of the panel.
-constexpr int panelPlacement[] = {1, 10, 269, 98};
+constexpr int panelPlacement[] = {1, 10, 269, 123};
 constexpr std::int32_t blockingWithCancel = HOST_PANEL_OPEN_BLOCKING | HOST_PANEL_OPEN_CANCEL;
 
 // The panel of one call of openOptionsPanel and its two stretch fields; the pickers keep their
@@ -34,6 +37,7 @@ struct OptionsPanel {
     HostPanel panel = nullptr;
     HostControl* autoStretchField = nullptr;
     HostControl* maxStretchField = nullptr;
+    HostControl* smoothHandoverChoice = nullptr;
 };
 
 HostControl* addFloatField(const OptionsPanel& options, const char* label) noexcept {
@@ -62,6 +66,17 @@ void addStretchFields(OptionsPanel& options, const SolverInstance& instance) noe
     placeControl(options.maxStretchField, controlsX, maxStretchY);
     setFloatAttribute(options.autoStretchField, HOST_CTL_VALUE, instance.autoStretch);
     setFloatAttribute(options.maxStretchField, HOST_CTL_VALUE, instance.maxStretch);
+}
+
+void addSmoothHandoverChoice(OptionsPanel& options, const SolverInstance& instance) noexcept {
+    if (options.services->addControl == nullptr) return;
+    panelDescription.choice.type = HOST_DESC_CHOICE;
+    panelDescription.choice.labels = smoothHandoverChoices;
+    panelDescription.choice.vertical = 0;
+    options.smoothHandoverChoice =
+        options.services->addControl(options.panel, HOST_CONTROL_CHOICE, &panelDescription, smoothHandoverLabel);
+    placeControl(options.smoothHandoverChoice, controlsX, smoothHandoverY);
+    setIntAttribute(options.smoothHandoverChoice, HOST_CTL_VALUE, instance.smoothHandover ? smoothHandoverOnChoice : 0);
 }
 
 std::int32_t openAndWait(const OptionsPanel& options) noexcept {
@@ -99,6 +114,7 @@ HostError openOptionsPanel(const HostServices& services, HostInstance handle) no
     if (instance->endItem != nullptr) endPicker.setPickedItem(instance->endItem, bonesChoice);
 
     addStretchFields(options, *instance);
+    addSmoothHandoverChoice(options, *instance);
     placePanel(options);
 
     if (openAndWait(options) != 0) {
@@ -106,6 +122,10 @@ HostError openOptionsPanel(const HostServices& services, HostInstance handle) no
         const HostItem endItem = endPicker.pickedItem();
         instance->autoStretch = floatAttribute(options.autoStretchField, HOST_CTL_VALUE);
         instance->maxStretch = floatAttribute(options.maxStretchField, HOST_CTL_VALUE);
+        // A choice the panel service could not add keeps the setting.
+        if (options.smoothHandoverChoice != nullptr)
+            instance->smoothHandover =
+                intAttribute(options.smoothHandoverChoice, HOST_CTL_VALUE) == smoothHandoverOnChoice;
         // The root cannot aim at itself: such a pick keeps both earlier items.
         if (controller != instance->rootItem) {
             instance->controllerItem = controller;

@@ -2,9 +2,12 @@
 // they stand in the guide, and each command's output must be what the guide shows.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "cli_process.h"
 #include "png_picture.h"
@@ -63,11 +66,21 @@ std::vector<GuideStep> guideSteps(const std::string& markdown) {
     return steps;
 }
 
+std::vector<std::string> boneNames(const std::string& scene) {
+    std::vector<std::string> names;
+    const nlohmann::json file = nlohmann::json::parse(readFile(scene));
+    for (const nlohmann::json& item : file.at("items"))
+        if (item.at("kind") == "bone") names.push_back(item.at("name"));
+    return names;
+}
+
 std::string guidePath() { return std::string(QM_SOURCE_DIR) + "/docs/rigging.md"; }
 
 TEST(RiggingGuide, ItsCommandsPrintWhatItShows) {
     const std::vector<GuideStep> steps = guideSteps(readFile(guidePath()));
     TempDir dir;
+    // The guide's commands run from the project's folder where they read its examples.
+    std::filesystem::create_directory_symlink(std::string(QM_SOURCE_DIR) + "/examples", dir.file("examples"));
     int commands = 0;
     for (const GuideStep& step : steps) {
         SCOPED_TRACE("docs/rigging.md line " + std::to_string(step.line));
@@ -90,6 +103,11 @@ TEST(RiggingGuide, ItsCommandsPrintWhatItShows) {
     EXPECT_EQ(fromGuide.out, fromExample.out);
     for (const char* picture : {"Hip_poses.png", "Hip_distance.png", "Hip_stretch_curve.png", "panel.png"})
         EXPECT_TRUE(isPng(dir.file(std::string("pictures/") + picture))) << picture;
+
+    // The baked glTF of the last chapter reads back with the take's joints.
+    const ProcessResult again = runQuellomark({"import", dir.file("take.gltf"), "--save", dir.file("again.json")});
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(boneNames(dir.file("again.json")), boneNames(dir.file("take.json")));
 }
 
 TEST(RiggingGuide, IsLinkedFromTheReadme) {

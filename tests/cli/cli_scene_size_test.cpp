@@ -94,5 +94,33 @@ TEST(SceneSize, ASceneTooLargeToLoadIsNotWritten) {
     EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"near_limit.json"});
 }
 
+// A page holds every bone's joint at every time beside the rigs' records (3 numbers to their 29): a
+// skeleton of 1,000 bones over 20,001 frames is more than a browser loads, and is refused before
+// anything is evaluated, where the demonstration arm alone is not.
+TEST(SceneSize, AViewOfTooManyBonesIsRefusedBeforeTheWork) {
+    TempDir dir;
+    Json scene = Json::parse(readFile(demoScenePath()));
+    scene["frames"] = {{"first", 0}, {"last", 20000}};
+    scene["items"].push_back({{"kind", "object"}, {"name", "Skeleton"}});
+    std::string parent = "Skeleton";
+    for (int b = 0; b < 1000; ++b) {
+        const std::string name = "Bone" + std::to_string(b);
+        scene["items"].push_back(
+            {{"kind", "bone"}, {"name", name}, {"parent", parent}, {"owner", "Skeleton"}, {"restLength", 0.1}});
+        parent = name;
+    }
+    writeFile(dir.file("bones.json"), scene.dump());
+    const ProcessResult result = runQuellomark({"view", "bones.json", "--out", "page.html"}, dir.path());
+    if (result.err.find("built without three.js") != std::string::npos) GTEST_SKIP() << result.err;
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err,
+              "quellomark: error: 20001 times of 1 instances and 1003 bones are more than a page can show (at most "
+              "58000000 numbers: 29 a time for each instance and 3 for each bone); choose fewer times with --from, "
+              "--to or --fps\n");
+    EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"bones.json"});
+    const ProcessResult fewer = runQuellomark({"view", "bones.json", "--to", "1", "--out", "page.html"}, dir.path());
+    EXPECT_EQ(fewer.exitCode, 0) << fewer.err;
+}
+
 }  // namespace
 }  // namespace qm_cli_test

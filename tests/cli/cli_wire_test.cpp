@@ -373,6 +373,40 @@ TEST(WireCommand, TheOtherCommandsTakeTheResult) {
     EXPECT_TRUE(isPng(dir.file("pictures/LeftUpLeg_qmRoot_poses.png")));
 }
 
+// The page's skeleton is the rig's: each bone joined to the bone it hung from before the wiring,
+// the root wire put between them passed over.
+TEST(WireCommand, ThePageDrawsTheSkeletonAsItWas) {
+    TempDir dir;
+    const Wired wired = wire(dir, skeletonWithMotion(), {"--limb", "LeftArm", "--limb", "LeftUpLeg", "--pin"});
+    ASSERT_EQ(wired.result.exitCode, 0) << wired.result.err;
+    const ProcessResult result = runQuellomark({"view", dir.file("wired.json"), "--out", dir.file("view.html")});
+    if (contains(result.err, "built without three.js")) GTEST_SKIP() << result.err;
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::string page = readFile(dir.file("view.html"));
+    const std::string open = "<script type=\"application/json\" id=\"qm-scene\">";
+    const std::size_t at = page.find(open) + open.size();
+    const Json data = Json::parse(page.substr(at, page.find("</script>", at) - at));
+    std::map<std::string, std::string> above;
+    for (const Json& joint : data["joints"]) {
+        const int parent = joint["parent"];
+        above[joint["name"]] =
+            parent < 0 ? "" : data["joints"][static_cast<std::size_t>(parent)]["name"].get<std::string>();
+    }
+    const std::map<std::string, std::string> expected{{"Hips", ""},
+                                                      {"Spine", "Hips"},
+                                                      {"LeftShoulder", "Spine"},
+                                                      {"LeftArm", "LeftShoulder"},
+                                                      {"LeftForeArm", "LeftArm"},
+                                                      {"LeftHand", "LeftForeArm"},
+                                                      {"LeftHandIndex", "LeftHand"},
+                                                      {"LeftForeArmTwist", "LeftForeArm"},
+                                                      {"LeftUpLeg", "Hips"},
+                                                      {"LeftLeg", "LeftUpLeg"},
+                                                      {"LeftFoot", "LeftLeg"},
+                                                      {"LeftToeBase", "LeftFoot"}};
+    EXPECT_EQ(above, expected);
+}
+
 TEST(WireCommand, RefusesWhatCannotBeWiredAndWritesNothing) {
     struct Case {
         std::vector<std::string> args;

@@ -1,6 +1,7 @@
 // The page of `quellomark view`: plays the evaluated motion of every Quellomark instance of a
-// scene in 3D. Everything it needs is in the page itself: the motion (script #qm-scene and
-// #qm-motion) and three.js (the scripts of class qm-library), so it opens from disk offline.
+// scene in 3D, over the skeleton of all the scene's bones. Everything it needs is in the page
+// itself: the motion (scripts #qm-scene, #qm-motion and #qm-skeleton) and three.js (the scripts
+// of class qm-library), so it opens from disk offline.
 
 const byId = (id) => document.getElementById(id);
 
@@ -15,7 +16,12 @@ const REGIONS = {
   2: { name: 'stretching', text: 'stretching: lengthening straight', color: 0xf28e2b },
   3: { name: 'capped', text: 'capped: out of reach, the limb falls short', color: 0xe15759 },
 };
-const COLORS = { joint: 0x26262b, controller: 0xb07aa1, plane: 0xedc948, stage: 0xf4f4f6, grid: 0xc8c8d0, gridCenter: 0x9a9aa6 };
+const COLORS = {
+  joint: 0x26262b, controller: 0xb07aa1, plane: 0xedc948, stage: 0xf4f4f6, grid: 0xc8c8d0, gridCenter: 0x9a9aa6,
+  skeleton: 0x76838f, skeletonJoint: 0x4a5560,
+};
+// Above this many bones the joints' names start hidden: they would cover the picture.
+const NAMED_BONES = 60;
 
 function showMessage(text) {
   const box = byId('message');
@@ -85,7 +91,12 @@ function loadMotion() {
   const expected = scene.times.length * scene.rigs.length * scene.recordSize;
   if (scene.recordSize !== 29 || values.length !== expected)
     throw new Error(`the page's motion holds ${values.length} numbers where ${expected} were expected`);
-  return { scene, values };
+  const joints = scene.joints || [];
+  const skeletonBytes = base64Bytes(byId('qm-skeleton')?.textContent || '');
+  const skeleton = new Float32Array(skeletonBytes.buffer, skeletonBytes.byteOffset, skeletonBytes.byteLength / 4);
+  if (skeleton.length !== scene.times.length * joints.length * 3)
+    throw new Error(`the page's skeleton holds ${skeleton.length} numbers where ${scene.times.length * joints.length * 3} were expected`);
+  return { scene, values, joints, skeleton };
 }
 
 // Texts as the command's tables write them.
@@ -104,6 +115,10 @@ class View {
     this.values = motion.values;
     this.times = this.scene.times;
     this.rigCount = this.scene.rigs.length;
+    // Every bone of the scene: names, the joint each hangs from (-1: none), x, y, z per time.
+    this.bones = { names: motion.joints.map((j) => j.name), parents: motion.joints.map((j) => j.parent), values: motion.skeleton };
+    this.boneCount = this.bones.names.length;
+    this.showNames = this.boneCount <= NAMED_BONES;
     this.frame = 0;
     this.rig = 0;
     this.showAll = this.rigCount > 1;
@@ -111,8 +126,24 @@ class View {
     this.speed = 1;
     this.buildScene();
     this.buildControls();
-    this.selectRig(0);
+    if (this.rigCount > 0) this.selectRig(0);
+    else this.setFrame(0);
     this.resetCamera();
+  }
+
+  // Where the bone's joint is at the frame: the offset of its x in the skeleton's numbers.
+  boneOffset(frame, bone) {
+    return (frame * this.boneCount + bone) * 3;
+  }
+
+  bonePoint(offset, target) {
+    const v = this.bones.values;
+    return target.set(v[offset], v[offset + 1], -v[offset + 2]);
+  }
+
+  hasBonePoint(offset) {
+    const v = this.bones.values;
+    return Number.isFinite(v[offset]) && Number.isFinite(v[offset + 1]) && Number.isFinite(v[offset + 2]);
   }
 
   record(frame, rig) {
@@ -152,7 +183,8 @@ class View {
     grid.position.y = Math.min(0, extent.min.y);
     this.three.add(grid);
     // The axes, drawn over the grid they lie in, at the size of a limb.
-    const axes = new THREE.AxesHelper(0.6 * Math.max(...this.scene.rigs.map((r) => r.len0 + r.len1), 1e-3));
+    const axes = new THREE.AxesHelper(this.rigCount > 0
+      ? 0.6 * Math.max(...this.scene.rigs.map((r) => r.len0 + r.len1), 1e-3) : 0.15 * size);
     axes.scale.z = -1;
     axes.material.depthTest = false;
     axes.renderOrder = 4;
@@ -160,13 +192,19 @@ class View {
 
     const lineMaterial = (width, opacity) =>
       new LineMaterial({ linewidth: width, vertexColors: true, transparent: opacity < 1, opacity, worldUnits: false });
-    this.bones = new LineSegments2(new LineSegmentsGeometry(), lineMaterial(3, 0.75));
+    this.limbBones = new LineSegments2(new LineSegmentsGeometry(), lineMaterial(3, 0.75));
     this.selectedBones = new LineSegments2(new LineSegmentsGeometry(), lineMaterial(6, 1));
     this.selectedBones.renderOrder = 2;
-    for (const bones of [this.bones, this.selectedBones]) {
+    for (const bones of [this.limbBones, this.selectedBones]) {
       bones.frustumCulled = false;
       this.three.add(bones);
     }
+    // The skeleton lies under the limbs drawn over its bones: pushed back a little in depth.
+    const skeletonMaterial = lineMaterial(2, 1);
+    Object.assign(skeletonMaterial, { polygonOffset: true, polygonOffsetFactor: 1, polygonOffsetUnits: 4 });
+    this.skeletonLines = new LineSegments2(new LineSegmentsGeometry(), skeletonMaterial);
+    this.skeletonLines.frustumCulled = false;
+    this.three.add(this.skeletonLines);
 
     const limb = this.scene.rigs.map((r) => Math.max(r.len0 + r.len1, 1e-3));
     this.limbLengths = limb;
@@ -180,6 +218,22 @@ class View {
     this.selectedJoints = joints(12);
     this.controllers = new THREE.InstancedMesh(new THREE.OctahedronGeometry(1),
       new THREE.MeshBasicMaterial({ color: COLORS.controller }), this.rigCount);
+    this.skeletonJoints = new THREE.Points(new THREE.BufferGeometry(), new THREE.PointsMaterial({
+      color: COLORS.skeletonJoint, size: (this.boneCount > 200 ? 3 : 5) * (window.devicePixelRatio || 1),
+      sizeAttenuation: false, map: dot, alphaTest: 0.5 }));
+    this.skeletonJoints.frustumCulled = false;
+    this.three.add(this.skeletonJoints);
+    // The joints' names, as text over the picture; each keeps its own direction.
+    this.nameLayer = document.createElement('div');
+    this.nameLayer.id = 'joint-names';
+    this.nameLabels = this.bones.names.map((name) => {
+      const label = document.createElement('bdi');
+      label.className = 'joint-name';
+      label.textContent = name;
+      this.nameLayer.append(label);
+      return label;
+    });
+    stage.append(this.nameLayer);
     for (const object of [this.joints, this.selectedJoints, this.controllers]) {
       object.frustumCulled = false;
       object.renderOrder = 3;
@@ -216,6 +270,12 @@ class View {
           const offset = at + (j < JOINTS ? RECORD.joints + 3 * j : RECORD.controller);
           if (this.hasPoint(offset)) box.expandByPoint(this.point(offset, p));
         }
+      }
+    }
+    for (let f = 0; f < this.times.length; ++f) {
+      for (let b = 0; b < this.boneCount; ++b) {
+        const offset = this.boneOffset(f, b);
+        if (this.hasBonePoint(offset)) box.expandByPoint(this.bonePoint(offset, p));
       }
     }
     if (box.isEmpty()) box.set(new THREE.Vector3(-1, -1, -1), new THREE.Vector3(1, 1, 1));
@@ -266,10 +326,15 @@ class View {
       rigSelect.add(option);
     });
     rigSelect.addEventListener('change', () => this.selectRig(Number(rigSelect.value)));
+    rigSelect.disabled = this.rigCount === 0;
     const showAll = byId('show-all');
     showAll.checked = this.showAll;
     showAll.disabled = this.rigCount < 2;
     showAll.addEventListener('change', () => this.setShowAll(showAll.checked));
+    const showNames = byId('show-names');
+    showNames.checked = this.showNames;
+    showNames.disabled = this.boneCount === 0;
+    showNames.addEventListener('change', () => this.setShowNames(showNames.checked));
     byId('reset-view').addEventListener('click', () => this.resetCamera());
 
     const scrub = byId('scrub');
@@ -306,7 +371,8 @@ class View {
     new ResizeObserver(() => this.resize()).observe(byId('stage'));
     this.resize();
 
-    const rigs = this.rigCount === 1 ? '1 rig' : `${this.rigCount} rigs`;
+    const rigs = (this.rigCount === 1 ? '1 rig' : `${this.rigCount} rigs`) +
+      (this.boneCount === 1 ? ', 1 bone' : `, ${this.boneCount} bones`);
     const sceneName = document.createElement('bdi');
     sceneName.textContent = this.scene.scene;
     byId('title').replaceChildren('Quellomark view: ', sceneName);
@@ -324,7 +390,7 @@ class View {
     this.camera.aspect = width / height;
     this.camera.updateProjectionMatrix();
     const pixels = this.renderer.getDrawingBufferSize(new this.lib.THREE.Vector2());
-    for (const bones of [this.bones, this.selectedBones]) bones.material.resolution.copy(pixels);
+    for (const bones of [this.limbBones, this.selectedBones, this.skeletonLines]) bones.material.resolution.copy(pixels);
     this.render();
   }
 
@@ -348,6 +414,7 @@ class View {
   }
 
   selectRig(rig) {
+    if (!(rig >= 0 && rig < this.rigCount)) return;
     this.rig = rig;
     byId('rig').value = String(rig);
     byId('rig').title = this.scene.rigs[rig].label;
@@ -355,6 +422,12 @@ class View {
     this.selectedPath.geometry = this.pathGeometry([rig], true);
     this.setFrame(this.frame);
     if (!this.showAll) this.resetCamera();
+  }
+
+  setShowNames(on) {
+    this.showNames = on && this.boneCount > 0;
+    byId('show-names').checked = this.showNames;
+    this.render();
   }
 
   setShowAll(all) {
@@ -460,13 +533,59 @@ class View {
       }
       this.bendPlane(at, plane, r * 18);
     }
-    setLines(this.bones, others);
+    setLines(this.limbBones, others);
     setLines(this.selectedBones, chosen);
+    this.updateSkeleton();
     this.setPoints(this.joints, otherJoints);
     this.setPoints(this.selectedJoints, chosenJoints);
     this.controllers.instanceMatrix.needsUpdate = true;
     this.planes.geometry.attributes.position.needsUpdate = true;
     this.paths.visible = this.showAll;
+  }
+
+  // Each bone's joint, and a line to it from the joint of the bone it hangs from.
+  updateSkeleton() {
+    const { THREE } = this.lib;
+    const a = new THREE.Vector3();
+    const b = new THREE.Vector3();
+    const color = new THREE.Color(COLORS.skeleton);
+    const lines = { positions: [], colors: [] };
+    const joints = [];
+    for (let i = 0; i < this.boneCount; ++i) {
+      const offset = this.boneOffset(this.frame, i);
+      if (!this.hasBonePoint(offset)) continue;
+      this.bonePoint(offset, b);
+      joints.push(b.x, b.y, b.z);
+      const parent = this.bones.parents[i];
+      if (parent < 0 || !this.hasBonePoint(this.boneOffset(this.frame, parent))) continue;
+      this.bonePoint(this.boneOffset(this.frame, parent), a);
+      if (a.distanceToSquared(b) > 0) {
+        lines.positions.push(a.x, a.y, a.z, b.x, b.y, b.z);
+        lines.colors.push(color.r, color.g, color.b, color.r, color.g, color.b);
+      }
+    }
+    setLines(this.skeletonLines, lines);
+    this.setPoints(this.skeletonJoints, joints);
+  }
+
+  // The names beside their joints, where the camera shows them.
+  placeNames() {
+    this.nameLayer.hidden = !this.showNames;
+    if (!this.showNames) return;
+    const { THREE } = this.lib;
+    const p = new THREE.Vector3();
+    const width = this.renderer.domElement.clientWidth;
+    const height = this.renderer.domElement.clientHeight;
+    this.nameLabels.forEach((label, i) => {
+      const offset = this.boneOffset(this.frame, i);
+      let shown = this.hasBonePoint(offset);
+      if (shown) {
+        this.bonePoint(offset, p).project(this.camera);
+        shown = p.z > -1 && p.z < 1 && Math.abs(p.x) <= 1 && Math.abs(p.y) <= 1;
+      }
+      label.hidden = !shown;
+      if (shown) label.style.transform = `translate(${((p.x + 1) / 2) * width}px, ${((1 - p.y) / 2) * height}px)`;
+    });
   }
 
   setPoints(points, positions) {
@@ -499,14 +618,22 @@ class View {
   }
 
   updateReadout() {
+    const time = this.times[this.frame];
+    byId('readout-time').textContent = `${fixed(time, 4)} s`;
+    byId('readout-frame').textContent = `${frameText(time, this.scene.fps)} (${this.frame + 1}/${this.times.length})`;
+    byId('time-label').textContent = `${fixed(time, 4)} s, frame ${frameText(time, this.scene.fps)}`;
+    if (this.rigCount === 0) {
+      byId('readout-rig').replaceChildren('No Quellomark limb');
+      for (const id of ['readout-hand', 'readout-reach', 'readout-cap', ...KEY_NAMES.map((n) => `key-${n}`)]) byId(id).textContent = '-';
+      byId('readout-region').dataset.region = 'unbound';
+      byId('readout-region-text').textContent = 'the scene\'s skeleton, not wired yet';
+      return;
+    }
     const at = this.record(this.frame, this.rig);
     const v = this.values;
-    const time = this.times[this.frame];
     const rig = this.scene.rigs[this.rig];
     byId('readout-rig-name').textContent = rig.label;
     byId('readout-rig').title = rig.label;
-    byId('readout-time').textContent = `${fixed(time, 4)} s`;
-    byId('readout-frame').textContent = `${frameText(time, this.scene.fps)} (${this.frame + 1}/${this.times.length})`;
     KEY_NAMES.forEach((name, i) => {
       const value = v[at + RECORD.keys + i];
       byId(`key-${name}`).textContent = i < 2 ? degrees(value, 3) : fixed(value, 4);
@@ -514,11 +641,11 @@ class View {
     byId('readout-hand').textContent = fixed(v[at + RECORD.endToController], 5);
     byId('readout-reach').textContent = fixed(v[at + RECORD.reach], 4);
     byId('readout-cap').textContent = fixed(v[at + RECORD.cap], 4);
+    byId('readout-handover').textContent = rig.smoothHandover ? 'smooth (Smooth Hand-over on)' : 'default';
     const region = REGIONS[v[at + RECORD.region]] || REGIONS[-1];
     const line = byId('readout-region');
     line.dataset.region = region.name;
     byId('readout-region-text').textContent = region.text;
-    byId('time-label').textContent = `${fixed(time, 4)} s, frame ${frameText(time, this.scene.fps)}`;
     if (this.rigCount > 1) {
       let capped = 0;
       for (let r = 0; r < this.rigCount; ++r) if (v[this.record(this.frame, r) + RECORD.region] === 3) ++capped;
@@ -534,6 +661,7 @@ class View {
     requestAnimationFrame(() => {
       this.renderQueued = false;
       this.renderer.render(this.three, this.camera);
+      this.placeNames();
     });
   }
 
@@ -590,6 +718,16 @@ async function main() {
       frameCount: view.times.length,
       rigCount: view.rigCount,
       times: view.times,
+      boneNames: view.bones.names,
+      // The bone's joint at the frame in scene coordinates, as the page holds it.
+      bonePosition: (frame, bone) => {
+        const i = typeof bone === 'string' ? view.bones.names.indexOf(bone) : bone;
+        if (!(i >= 0 && i < view.boneCount)) return null;
+        const at = view.boneOffset(frame, i);
+        return [...view.bones.values.subarray(at, at + 3)];
+      },
+      get showNames() { return view.showNames; },
+      setShowNames: (on) => view.setShowNames(on),
       setFrame: (frame) => { view.pause(); view.setFrame(frame); },
       selectRig: (rig) => view.selectRig(rig),
       setShowAll: (all) => view.setShowAll(all),

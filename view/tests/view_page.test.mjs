@@ -3,7 +3,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -13,11 +13,15 @@ import { manyRigsScene, namedRigsScene } from './rig_scene.mjs';
 const source = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const command = process.env.QUELLOMARK || join(source, 'build/ci/cli/quellomark');
 const demoScene = join(source, 'examples/demo_arm.json');
+// A motion-capture take of Debian's assimp-testmodels, which nobody here wrote.
+const capturedTake = '/usr/share/assimp/models/BVH/01_01.bvh';
 
 // Colours of the page as a rigger reads them (view.css and view.js): the bone colours of "bent"
 // and "capped", and the joints.
 const BENT = [0x4e, 0x79, 0xa7];
 const CAPPED = [0xe1, 0x57, 0x59];
+// The bones of the scene's skeleton.
+const SKELETON = [0x76, 0x83, 0x8f];
 
 let work;
 let browser;
@@ -362,6 +366,89 @@ test('rig names of 120 and of 5,000 characters and with a right-to-left override
         assert.equal(rest, ': Quellomark view');
         assert.ok(isolatedText(sceneTitle), `the document's title: ${JSON.stringify(shown.documentTitle)}`);
         assert.equal(withoutIsolates(sceneTitle), file);
+      } finally {
+        await page.close();
+      }
+    });
+  }
+});
+
+test('an imported take before and after it is wired: every bone drawn and named where run --track has it, moving', {
+  skip: !existsSync(capturedTake) && `${capturedTake} is missing (Debian's assimp-testmodels)`,
+}, async (t) => {
+  const take = join(work, 'take.json');
+  const wired = join(work, 'take_wired.json');
+  quellomark(['import', capturedTake, '--save', take]);
+  quellomark(['wire', take, '--limb', 'LeftArm', '--pin', '--save', wired]);
+  const bones = JSON.parse(readFileSync(take, 'utf8')).items.filter((item) => item.kind === 'bone').map((item) => item.name);
+  assert.equal(bones.length, 31);
+  // The first second: the take's first frame is its T pose, the arms come down after it.
+  const range = ['--to', '1'];
+  const cases = [
+    { name: 'imported, without a Quellomark instance', scene: take, rigs: 0 },
+    { name: 'its left arm wired to a Quellomark limb', scene: wired, rigs: 1 },
+  ];
+  for (const { name, scene, rigs } of cases) {
+    await t.test(name, async () => {
+      const tracked = ['RightForeArm', 'RightHand', 'Head', 'LeftFoot'];
+      const run = runJson(scene, tracked, range);
+      const file = writeView(scene, 'take_view.html', range);
+      const { page, errors, requests, state } = await openPage(browser, file);
+      try {
+        assert.equal(state, 'ready', await page.$eval('#message', (m) => m.textContent));
+        assert.deepEqual(errors, []);
+        assert.deepEqual(requests, []);
+        const shown = await page.evaluate(() => ({
+          rigCount: window.quellomarkView.rigCount,
+          frameCount: window.quellomarkView.frameCount,
+          boneNames: window.quellomarkView.boneNames,
+        }));
+        assert.equal(shown.rigCount, rigs);
+        assert.equal(shown.frameCount, run.samples.length);
+        assert.deepEqual(shown.boneNames, bones, 'every bone of the take, wired or not');
+
+        // The page's joints at every frame, in single precision as the page holds them.
+        const positions = await page.evaluate((names, count) =>
+          names.map((n) => [...Array(count).keys()].map((f) => window.quellomarkView.bonePosition(f, n))), tracked, run.samples.length);
+        let worst = 0;
+        tracked.forEach((bone, b) => run.samples.forEach((sample, f) => {
+          const off = Math.max(...positions[b][f].map((v, i) => Math.abs(v - sample.tracked[bone][i])));
+          worst = Math.max(worst, off);
+          assert.ok(off <= 1e-5, `${bone} at ${sample.time} s: ${positions[b][f]} where run has ${sample.tracked[bone]}`);
+        }));
+        t.diagnostic(`${name}: ${tracked.length} joints x ${run.samples.length} frames, largest difference ${worst.toExponential(2)}`);
+
+        // The right forearm, which no limb draws, shows in the skeleton's colour where run puts it,
+        // and moves: at the last frame the picture has changed where it was at the first.
+        await page.evaluate(() => window.quellomarkView.setShowNames(false));
+        const forearm = (s) => project(page, midpoint(s.tracked.RightForeArm, s.tracked.RightHand));
+        const first = run.samples[0];
+        const last = run.samples.at(-1);
+        const [atFirst, atLast] = [await forearm(first), await forearm(last)];
+        assert.ok(Math.hypot(atFirst.x - atLast.x, atFirst.y - atLast.y) > 20, 'the forearm moves across the picture');
+        await scrubTo(page, 0);
+        const [first0, last0] = await screenshotPixels(page, [atFirst, atLast], 1);
+        await scrubTo(page, run.samples.length - 1);
+        const [first1, last1] = await screenshotPixels(page, [atFirst, atLast], 1);
+        assert.ok(nearest(first0, SKELETON) < 40, `the forearm at the first frame: ${JSON.stringify(first0)}`);
+        assert.ok(nearest(last1, SKELETON) < 40, `the forearm at the last frame: ${JSON.stringify(last1)}`);
+        assert.ok(nearest(first1, SKELETON) > 40 && nearest(last0, SKELETON) > 40, 'each frame draws the forearm only where it is');
+
+        // The joints' names beside their joints, each isolated from the text around it.
+        await page.evaluate(() => window.quellomarkView.setShowNames(true));
+        await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+        for (const bone of ['Head', 'RightHand']) {
+          const joint = await project(page, last.tracked[bone]);
+          const label = await page.evaluate((n) => {
+            const found = [...document.querySelectorAll('#joint-names .joint-name')].find((e) => e.textContent === n);
+            const { left, top, bottom } = found.getBoundingClientRect();
+            return { left, middle: (top + bottom) / 2, hidden: found.hidden, bidi: getComputedStyle(found).unicodeBidi };
+          }, bone);
+          assert.equal(label.hidden, false, `the name ${bone} shows`);
+          assert.equal(label.bidi, 'isolate');
+          assert.ok(label.left - joint.x > 0 && label.left - joint.x < 15, `${bone}'s name starts ${label.left - joint.x} px right of its joint`);
+          assert.ok(Math.abs(label.middle - joint.y) < 4, `${bone}'s name stands ${label.middle - joint.y} px below its joint`);
+        }
       } finally {
         await page.close();
       }

@@ -7,6 +7,7 @@
 
 #include "support/fake_host.h"
 #include "instance/scene_persistence.h"
+#include "module/kept_services.h"
 #include "module/service_entries.h"
 #include "record/solver_instance.h"
 
@@ -80,6 +81,97 @@ TEST_F(ScenePersistence, TheBlockHoldsSevenValuesInTheirOrder) {
     EXPECT_EQ(stream.values, (std::vector<Value>{text("ArmCtrl"), text("Hand (2)"), number(0.25f), number(0.75f),
                                                  envelopeValue({{0.0, 0.5}}), envelopeValue({}),
                                                  envelopeValue({{1.0, 1.0}, {2.0, 0.5}})}));
+}
+
+// The block as a reader that knows the seven values reads it: two texts, two floats, the three
+// envelopes through the envelope service, and nothing after them.
+struct SevenValues {
+    std::string controller, end;
+    float autoStretch = 0.0f, maxStretch = 0.0f;
+    Keys blend, ctrlRot, stretch;
+};
+SevenValues readSevenValues(fake::Host& host, fake::Stream& stream) {
+    const HostLoadState state = stream.loadState();
+    SevenValues read;
+    char buffer[512] = {};
+    state.readText(state.data, buffer, 511);
+    read.controller = buffer;
+    state.readText(state.data, buffer, 511);
+    read.end = buffer;
+    state.readFloats(state.data, &read.autoStretch, 1);
+    state.readFloats(state.data, &read.maxStretch, 1);
+    const int group = host.addGroup("Scratch", 0);
+    Keys* targets[] = {&read.blend, &read.ctrlRot, &read.stretch};
+    for (Keys* keys : targets) {
+        const int envelope = host.addEnvelope("Read", group);
+        qm::hostServices.envelopes->load(fake::envelope(envelope), &state);
+        *keys = host.envelopes[static_cast<std::size_t>(envelope)].keys;
+    }
+    return read;
+}
+
+TEST_F(ScenePersistence, SmoothHandoverOnIsOneFloatAfterTheSeven) {
+    qm::SolverInstance instance = fresh();
+    instance.controllerItem = item(ctrl);
+    instance.endItem = item(end);
+    instance.autoStretch = 0.25;
+    const int stretch = host.addEnvelope("Stretch", rootGroup);
+    host.envelopes[static_cast<std::size_t>(stretch)].keys = {{1.0, 1.0}, {2.0, 0.5}};
+    instance.stretchEnvelope = fake::envelope(stretch);
+    const fake::Stream off = save(instance);
+    ASSERT_EQ(off.values.size(), 7u);
+
+    instance.smoothHandover = true;
+    fake::Stream on = save(instance);
+    ASSERT_EQ(on.values.size(), 8u);
+    EXPECT_EQ(std::vector<Value>(on.values.begin(), on.values.begin() + 7), off.values);
+    EXPECT_EQ(on.values[7], number(1.0f));
+
+    // A reader of the seven finds them where they always were and leaves the eighth.
+    const SevenValues seven = readSevenValues(host, on);
+    EXPECT_EQ(seven.controller, "ArmCtrl");
+    EXPECT_EQ(seven.end, "Hand (2)");
+    EXPECT_EQ(seven.autoStretch, 0.25f);
+    EXPECT_EQ(seven.maxStretch, 0.4f);
+    EXPECT_EQ(seven.stretch, (Keys{{1.0, 1.0}, {2.0, 0.5}}));
+    EXPECT_EQ(on.readPosition, 7u);
+
+    on.readPosition = 0;
+    qm::SolverInstance loaded = fresh();
+    load(loaded, on);
+    EXPECT_TRUE(loaded.smoothHandover);
+    EXPECT_EQ(on.readPosition, 8u);
+}
+
+// Every block written before the setting, and one whose value after the seven is not the one the
+// handler writes, loads as off, also into an instance that had it on.
+TEST_F(ScenePersistence, ABlockWithoutTheEighthValueLoadsAsOff) {
+    qm::SolverInstance instance = fresh();
+    instance.endItem = item(end);
+    const fake::Stream seven = save(instance);
+    struct Case {
+        const char* what;
+        std::vector<Value> after;
+        bool on;
+    };
+    const Case cases[] = {
+        {"the seven alone", {}, false},
+        {"1", {number(1.0f)}, true},
+        {"0", {number(0.0f)}, false},
+        {"2", {number(2.0f)}, false},
+        {"NaN", {number(std::numeric_limits<float>::quiet_NaN())}, false},
+        {"a text", {text("On")}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake::Stream stream = seven;
+        stream.values.insert(stream.values.end(), c.after.begin(), c.after.end());
+        qm::SolverInstance loaded = fresh();
+        loaded.smoothHandover = true;
+        load(loaded, stream);
+        EXPECT_EQ(loaded.smoothHandover, c.on);
+        EXPECT_EQ(loaded.pendingEndName, "Hand (2)");
+    }
 }
 
 TEST_F(ScenePersistence, MissingItemsAreWrittenAsEmptyTexts) {

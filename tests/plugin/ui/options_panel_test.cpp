@@ -27,6 +27,7 @@ constexpr std::size_t kEndBones = 6;
 constexpr std::size_t kEndChoice = 7;
 constexpr std::size_t kAutoStretch = 8;
 constexpr std::size_t kMaxStretch = 9;
+constexpr std::size_t kSmoothHandover = 10;
 
 ControlAddress at(std::size_t index) { return ControlAddress::at(index); }
 
@@ -56,6 +57,24 @@ TEST_F(LoadedArmRig, ScriptPicksAnotherControllerAndTypesMaxStretch) {
     EXPECT_EQ(block[qm_test::kBlockAutoStretch].number, 0.001f);
     EXPECT_EQ(block[qm_test::kBlockMaxStretch].number, 0.25f);
     EXPECT_EQ(host.usedItems(handler), (std::vector<standin::ItemId>{arm.elbowCtrl, arm.end}));
+}
+
+// On, the block gains its eighth value; Off again, it is the seven it was before.
+TEST_F(LoadedArmRig, SmoothHandoverOnlyWhileOnAddsAValueToTheBlock) {
+    const standin::DataStream before = qm_test::savedBlock(host, handler);
+    ASSERT_EQ(before.size(), 7u);
+    EXPECT_EQ(
+        openOptionsWith({PanelAction::choose(ControlAddress::labelled("Smooth Hand-over"), 1), PanelAction::ok()}),
+        nullptr);
+    const standin::DataStream on = qm_test::savedBlock(host, handler);
+    ASSERT_EQ(on.size(), 8u);
+    EXPECT_EQ(on[7].kind, standin::StreamValue::Kind::Float);
+    EXPECT_EQ(on[7].number, 1.0f);
+    EXPECT_EQ(std::vector<standin::StreamValue>(on.begin(), on.begin() + 7), before);
+    EXPECT_EQ(
+        openOptionsWith({PanelAction::choose(ControlAddress::labelled("Smooth Hand-over"), 0), PanelAction::ok()}),
+        nullptr);
+    EXPECT_EQ(qm_test::savedBlock(host, handler), before);
 }
 
 TEST_F(ArmRig, ScriptPicksAnotherControllerAndTypesMaxStretch) {
@@ -89,10 +108,11 @@ TEST_F(ArmRig, OpensWithTheControllerOnItemsAndTheEndItemOnBones) {
     EXPECT_EQ(panel.x, 1);
     EXPECT_EQ(panel.y, 10);
     EXPECT_EQ(panel.width, 269);
-    EXPECT_EQ(panel.height, 98);
-    ASSERT_EQ(panel.controls.size(), 10u);
-    EXPECT_EQ(visibleIndices(panel), (std::vector<std::size_t>{kControllerItems, kControllerChoice, kEndBones,
-                                                               kEndChoice, kAutoStretch, kMaxStretch}));
+    EXPECT_EQ(panel.height, 123);  // room for the Smooth Hand-over row below the stretch fields
+    ASSERT_EQ(panel.controls.size(), 11u);
+    EXPECT_EQ(visibleIndices(panel),
+              (std::vector<std::size_t>{kControllerItems, kControllerChoice, kEndBones, kEndChoice, kAutoStretch,
+                                        kMaxStretch, kSmoothHandover}));
     EXPECT_EQ(panel.controls[kControllerChoice].valueText, "I");
     EXPECT_EQ(panel.controls[kEndChoice].valueText, "B");
     for (std::size_t k = 0; k < 3; ++k) {
@@ -112,6 +132,45 @@ TEST_F(ArmRig, OpensWithTheControllerOnItemsAndTheEndItemOnBones) {
         EXPECT_EQ(control.x, 9);
         EXPECT_EQ(control.y, field.y);
         EXPECT_EQ(control.number, field.value);
+    }
+    const auto& smooth = panel.controls[kSmoothHandover];
+    EXPECT_EQ(smooth.kind, standin::ControlKind::Choice);
+    EXPECT_EQ(smooth.label, "Smooth Hand-over");
+    EXPECT_EQ(smooth.x, 9);
+    EXPECT_EQ(smooth.y, 109);
+    EXPECT_EQ(smooth.valueText, "Off");
+}
+
+// The row after the stretch fields turns the smooth hand-over on and off; Cancel keeps it, and the
+// panel opens on what the instance holds.
+TEST_F(ArmRig, SmoothHandoverRowSetsTheSetting) {
+    struct Case {
+        const char* what;
+        bool before;
+        std::vector<PanelAction> actions;
+        bool after;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"On with ok", false, {PanelAction::choose(at(kSmoothHandover), 1), PanelAction::ok()}, true, "Off"},
+        {"On with cancel", false, {PanelAction::choose(at(kSmoothHandover), 1), PanelAction::cancel()}, false, "Off"},
+        {"Off with ok", true, {PanelAction::choose(at(kSmoothHandover), 0), PanelAction::ok()}, false, "On"},
+        {"ok alone keeps it on", true, {PanelAction::ok()}, true, "On"},
+        {"by its label",
+         false,
+         {PanelAction::choose(ControlAddress::labelled("Smooth Hand-over"), 1), PanelAction::ok()},
+         true,
+         "Off"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        instance().smoothHandover = c.before;
+        std::vector<PanelAction> actions{PanelAction::snapshot("opened")};
+        actions.insert(actions.end(), c.actions.begin(), c.actions.end());
+        EXPECT_EQ(openOptionsWith(actions), nullptr);
+        EXPECT_TRUE(session().refusals.empty());
+        EXPECT_EQ(session().snapshots.at(0).controls.at(kSmoothHandover).valueText, c.shown);
+        EXPECT_EQ(instance().smoothHandover, c.after);
     }
 }
 
@@ -363,7 +422,7 @@ TEST_F(LooseRig, EndPickerOpensOnAllWithNothingPicked) {
     EXPECT_EQ(openOptionsWith({PanelAction::snapshot(), PanelAction::ok()}), nullptr);
     const PanelSnapshot& panel = session().snapshots.at(0);
     EXPECT_EQ(visibleIndices(panel), (std::vector<std::size_t>{kControllerItems, kControllerChoice, kEndAll, kEndChoice,
-                                                               kAutoStretch, kMaxStretch}));
+                                                               kAutoStretch, kMaxStretch, kSmoothHandover}));
     EXPECT_EQ(panel.controls[kEndChoice].valueText, "A");
     EXPECT_EQ(panel.controls[kEndAll].item, nullptr);
     EXPECT_EQ(panel.controls[kEndAll].valueText, "(none)");

@@ -39,7 +39,7 @@ TEST_F(OptionsPicture, OpenedPanelIsDrawnAtItsSize) {
     qm_test::PngSize size;
     ASSERT_TRUE(qm_test::readPngSize(png, size));
     EXPECT_EQ(size.width, 269u);
-    EXPECT_EQ(size.height, 98u);
+    EXPECT_EQ(size.height, 123u);
     const qm_test::ScratchDirectory scratch;
     const std::string path = scratch.file("options_panel.png");
     std::string error;

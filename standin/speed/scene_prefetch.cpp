@@ -1,4 +1,5 @@
-// Scene: cache hints for an evaluation that reads many items' records one after another.
+// Scene: the cache hints that Host::evaluate's hints (evaluation_hints.h) ask for, an item's or
+// an envelope's records and keys at a time. They read the scene and change nothing.
 #include <bit>
 
 #include "standin/scene.h"

@@ -2,7 +2,8 @@
 // from), kept for the queries that soon follow. The evaluation starts these anew after each
 // item's handlers, so what is worth keeping is what one rig's queries ask for: a small table
 // indexed by the item's id, which stays in the processor's nearest cache however large the scene
-// is. An item that meets another's slot is only worked out again.
+// is. An item that meets another's slot is only worked out again. What it gained is in
+// docs/standin.md, "Parts that exist for speed".
 #pragma once
 
 #include <array>

@@ -3,7 +3,8 @@
 // it touches a page of each table per rig, more pages than the processor's address translation
 // keeps at once. A table of 2 MiB or more is therefore placed on a 2 MiB boundary and Linux is
 // asked to back it with huge pages (advice only: where they are off, nothing changes). Smaller
-// tables are the heap's as usual.
+// tables are the heap's as usual. What it gained is in docs/standin.md, "Parts that exist for
+// speed".
 #pragma once
 
 #include <cstddef>
