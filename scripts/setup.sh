@@ -6,7 +6,7 @@ set -euo pipefail
 
 native=(cmake ninja-build g++ clang clang-format libclang-rt-14-dev pkg-config
         googletest libgtest-dev libgmock-dev libbenchmark-dev
-        nlohmann-json3-dev libcli11-dev libcairo2-dev libpng-dev libeigen3-dev
+        nlohmann-json3-dev libsimdjson-dev libcli11-dev libcairo2-dev libpng-dev libeigen3-dev
         libassimp-dev libtinygltf-dev assimp-testmodels
         fonts-dejavu-core fonts-unifont file valgrind)
 win32=(g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32)

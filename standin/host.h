@@ -29,6 +29,7 @@
 #include "host/module_descriptor.h"
 #include "host/motion_handler.h"
 #include "standin/scene.h"
+#include "standin/scene_file.h"
 #include "standin/scene_types.h"
 #include "standin/transform.h"
 
@@ -139,6 +140,8 @@ public:
     // otherwise error holds one line "<json path>: <problem>" and nothing changes. Instances of
     // loaded servers are created and given their stored data through the load entry.
     bool loadSceneText(const std::string& text, std::string& error);
+    // The same, letting the text go once it is parsed, before the scene is made of it.
+    bool loadSceneText(std::string&& text, std::string& error);
     bool loadSceneFile(const std::string& path, std::string& error);
     // Saving runs every live instance's save entry. When one fails, the two-argument form
     // returns false with one line "\"<item>\": <server> save: <problem>" and leaves text as it
@@ -147,6 +150,10 @@ public:
     std::string saveSceneText();
     bool saveSceneText(std::string& text, std::string& error);
     bool saveSceneFile(const std::string& path, std::string& error);
+    // The text handed to sink a piece at a time, no whole copy of it held. A text larger than
+    // sceneFileByteLimit() is stopped at that size and fails with its size; a piece the sink
+    // refuses stops the saving (error then says nothing: the sink knows why).
+    bool saveScene(const SceneTextSink& sink, std::string& error);
     // Problems of the last load that did not stop it (an instance whose create or load failed;
     // its data is kept and saved back unchanged).
     const std::vector<std::string>& loadWarnings() const;
@@ -155,6 +162,8 @@ public:
     struct Impl;
 
 private:
+    void loadSceneDocument(SceneDocument& doc);
+
     std::unique_ptr<Impl> impl_;
 };
 

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "standin/data_states.h"
@@ -55,6 +57,19 @@ bool Host::loadSceneText(const std::string& text, std::string& error) {
     makeCurrent();
     SceneDocument doc;
     if (!parseScene(text, doc, error)) return false;
+    loadSceneDocument(doc);
+    return true;
+}
+
+bool Host::loadSceneText(std::string&& text, std::string& error) {
+    makeCurrent();
+    SceneDocument doc;
+    if (!parseScene(std::move(text), doc, error)) return false;
+    loadSceneDocument(doc);
+    return true;
+}
+
+void Host::loadSceneDocument(SceneDocument& doc) {
     Impl& h = *impl_;
     h.destroyAllInstances();
     h.scene = std::move(doc.scene);
@@ -108,14 +123,13 @@ bool Host::loadSceneText(const std::string& text, std::string& error) {
         kept.stored.clear();
     }
     h.resetEvaluation();
-    return true;
 }
 
 bool Host::loadSceneFile(const std::string& path, std::string& error) {
     makeCurrent();
     std::string text;
     if (!readTextFile(path, text, error)) return false;
-    if (!loadSceneText(text, error)) {
+    if (!loadSceneText(std::move(text), error)) {
         error = path + ": " + error;
         return false;
     }
@@ -130,6 +144,20 @@ std::string Host::saveSceneText() {
 }
 
 bool Host::saveSceneText(std::string& text, std::string& error) {
+    std::string written;
+    if (!saveScene(
+            [&](std::string_view piece) {
+                written.append(piece);
+                return true;
+            },
+            error)) {
+        return false;
+    }
+    text = std::move(written);
+    return true;
+}
+
+bool Host::saveScene(const SceneTextSink& sink, std::string& error) {
     makeCurrent();
     std::vector<StoredInstance> stored;
     // A copy: the kept order is only good until the next change.
@@ -141,20 +169,29 @@ bool Host::saveSceneText(std::string& text, std::string& error) {
         s.className = rec.className;
         s.serverName = rec.serverName;
         std::string why;
-        if (!saveInstanceData(id, s.data, why)) {
+        if (rec.records == nullptr) {
+            // Data kept for a server the host does not have is written from where it is kept.
+            s.kept = &rec.stored;
+        } else if (!saveInstanceData(id, s.data, why)) {
             error = "\"" + impl_->scene.name(rec.item) + "\": " + rec.serverName + " save: " + why;
             return false;
         }
         stored.push_back(std::move(s));
     }
-    std::string written = writeScene(impl_->scene, stored);
-    // What the loader would refuse is not written at all.
-    if (written.size() > kMaxSceneFileBytes) {
-        error = "the scene file would be " + std::to_string(written.size()) + " bytes, more than the " +
-                std::to_string(kMaxSceneFileBytes) + " a scene file may hold";
+    // What the loader would refuse is not written at all: past that size the rest is only
+    // counted, for the message.
+    const std::uint64_t limit = sceneFileByteLimit();
+    bool sinkRefused = false;
+    const std::uint64_t size = writeScene(impl_->scene, stored, sink, limit, sinkRefused);
+    if (sinkRefused) {
+        error.clear();
         return false;
     }
-    text = std::move(written);
+    if (size > limit) {
+        error = "the scene file would be " + std::to_string(size) + " bytes, more than the " + std::to_string(limit) +
+                " a scene file may hold";
+        return false;
+    }
     return true;
 }
 

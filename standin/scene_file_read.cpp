@@ -16,6 +16,7 @@
 #include "standin/scene_file.h"
 #include "host/motion_handler.h"
 #include "standin/native_path.h"
+#include "standin/scene_file_document.h"
 #include "standin/scene_file_json.h"
 
 namespace standin {
@@ -102,12 +103,16 @@ const Json& array(const Json& j, const std::string& path) {
     return j;
 }
 
-std::string text(const Json& j, const std::string& path, std::size_t maxBytes) {
+const std::string& checkedText(const Json& j, const std::string& path, std::size_t maxBytes) {
     if (!j.is_string()) wrongType(j, path, "a text");
     const auto& s = j.get_ref<const std::string&>();
     if (s.size() > maxBytes) fail(path, "longer than " + std::to_string(maxBytes) + " bytes");
     if (s.find('\0') != std::string::npos) fail(path, "holds a NUL character");
     return s;
+}
+
+std::string text(const Json& j, const std::string& path, std::size_t maxBytes) {
+    return checkedText(j, path, maxBytes);
 }
 
 std::string name(const Json& j, const std::string& path) { return text(j, path, scenefile::kMaxNameBytes); }
@@ -178,7 +183,24 @@ KeyData readKey(const Json& j, const std::string& path) {
 // {"time": t, "value": v} of a version 1 file that the reading held as a pair.
 enum class KeyPairs { Written, FromObjects };
 
-std::vector<KeyData> readKeys(const Json& j, const std::string& path, KeyPairs pairs) {
+// A list held as pairs outside the document (scene_file_document.h): each key was an array, or
+// an object read as one, of two numbers.
+std::vector<KeyData> readHeldKeys(const std::vector<scenefile::KeyPair>& held, const std::string& path,
+                                  KeyPairs pairs) {
+    std::vector<KeyData> keys(held.size());
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        keys[i].time = held[i].time;
+        keys[i].value = held[i].value;
+        if (i > 0 && !(keys[i].time > keys[i - 1].time)) {
+            fail(pairs == KeyPairs::Written ? at(at(path, i), std::size_t{0}) : at(at(path, i), "time"),
+                 "keys must come in increasing time order");
+        }
+    }
+    return keys;
+}
+
+std::vector<KeyData> readKeys(const scenefile::Document& doc, const Json& j, const std::string& path, KeyPairs pairs) {
+    if (j.is_binary()) return readHeldKeys(scenefile::keyListOf(doc, j), path, pairs);
     array(j, path);
     std::vector<KeyData> keys;
     keys.reserve(j.size());
@@ -194,7 +216,7 @@ std::vector<KeyData> readKeys(const Json& j, const std::string& path, KeyPairs p
     return keys;
 }
 
-DataStream readStream(const Json& j, const std::string& path, KeyPairs pairs) {
+DataStream readStream(const scenefile::Document& doc, const Json& j, const std::string& path, KeyPairs pairs) {
     array(j, path);
     DataStream data;
     for (std::size_t i = 0; i < j.size(); ++i) {
@@ -202,7 +224,10 @@ DataStream readStream(const Json& j, const std::string& path, KeyPairs pairs) {
         object(j[i], vp, {"text", "float", "envelope"});
         if (j[i].size() != 1) fail(vp, "expected exactly one of \"text\", \"float\", \"envelope\"");
         if (const Json* t = optionalField(j[i], "text")) {
-            data.push_back(StreamValue::makeText(text(*t, at(vp, "text"), scenefile::kMaxTextBytes)));
+            // Moved out of the document, which is the reader's own and not read again there: a
+            // stream's texts may be much of a file.
+            auto& kept = const_cast<std::string&>(checkedText(*t, at(vp, "text"), scenefile::kMaxTextBytes));
+            data.push_back(StreamValue::makeText(std::move(kept)));
         } else if (const Json* f = optionalField(j[i], "float")) {
             const double v = anyNumber(*f, at(vp, "float"));
             // Refused only when it would round to an infinity: the decimal of FLT_MAX
@@ -213,7 +238,7 @@ DataStream readStream(const Json& j, const std::string& path, KeyPairs pairs) {
             }
             data.push_back(StreamValue::makeFloat(static_cast<float>(v)));
         } else {
-            data.push_back(StreamValue::makeEnvelope(readKeys(j[i]["envelope"], at(vp, "envelope"), pairs)));
+            data.push_back(StreamValue::makeEnvelope(readKeys(doc, j[i]["envelope"], at(vp, "envelope"), pairs)));
         }
     }
     return data;
@@ -390,18 +415,7 @@ private:
         return member_;
     }
 
-    static void compactKey(Json& object) {
-        if (object.size() != 2) return;
-        const auto first = object.begin();
-        const auto second = std::next(first);
-        if (first.key() != "time" || second.key() != "value") return;
-        if (!first->is_number() || !second->is_number() || !std::isfinite(first->get<double>())) return;
-        Json pair = Json::array();
-        pair.get_ref<Json::array_t&>().reserve(2);
-        pair.push_back(std::move(*first));
-        pair.push_back(std::move(*second));
-        object = std::move(pair);
-    }
+    static void compactKey(Json& object) { scenefile::compactKeyObject(object); }
 
     Json& root_;
     std::vector<Json*> open_;
@@ -410,7 +424,7 @@ private:
 
 class Reader {
 public:
-    explicit Reader(const Json& doc) : doc_(doc) {}
+    explicit Reader(const scenefile::Document& document) : document_(document), doc_(document.root) {}
 
     void read(SceneDocument& out) {
         object(doc_, "", {"format", "version", "fps", "frames", "baked", "items", "groups", "selection"});
@@ -583,7 +597,7 @@ private:
                 Param param;
                 int component;
                 if (!parseChannelName(it.key(), param, component)) fail(cp, "no such parameter channel");
-                scene_.setKeys(scene_.paramEnvelope(id, param, component), readKeys(it.value(), cp, pairs_));
+                scene_.setKeys(scene_.paramEnvelope(id, param, component), readKeys(document_, it.value(), cp, pairs_));
             }
         }
         if (const Json* drivers = optionalField(j, "drivers")) {
@@ -610,7 +624,8 @@ private:
                 }
                 inst.serverName = name(requiredField(hj, hp, "server"), at(hp, "server"));
                 if (inst.serverName.empty()) fail(at(hp, "server"), "empty server name");
-                if (const Json* data = optionalField(hj, "data")) inst.data = readStream(*data, at(hp, "data"), pairs_);
+                if (const Json* data = optionalField(hj, "data"))
+                    inst.data = readStream(document_, *data, at(hp, "data"), pairs_);
                 instances_.push_back(std::move(inst));
             }
         }
@@ -647,7 +662,7 @@ private:
                     scene_.createEnvelope(group, name(requiredField(ej, ep, "name"), at(ep, "name")));
                 if (env == kNone) fail(ep, "the scene cannot hold another envelope");
                 if (const Json* keys = optionalField(ej, "keys"))
-                    scene_.setKeys(env, readKeys(*keys, at(ep, "keys"), pairs_));
+                    scene_.setKeys(env, readKeys(document_, *keys, at(ep, "keys"), pairs_));
             }
         }
         if (const Json* groups = optionalField(j, "groups")) {
@@ -681,6 +696,7 @@ private:
         scene_.setSelection(chosen);
     }
 
+    const scenefile::Document& document_;
     const Json& doc_;
     KeyPairs pairs_ = KeyPairs::Written;
     Scene scene_;
@@ -690,23 +706,39 @@ private:
     std::vector<ItemId> ids_;
 };
 
-}  // namespace
+std::string largerThanLimit(std::uint64_t limit) {
+    return "larger than " + std::to_string(limit) + " bytes, a quarter of the memory this process may have";
+}
 
-bool parseScene(const std::string& text, SceneDocument& out, std::string& error) {
-    if (text.size() > kMaxSceneFileBytes) {
-        error = "(document): larger than " + std::to_string(kMaxSceneFileBytes) + " bytes";
+// The general parser: a first pass that finds the first syntax error, duplicate field or deep
+// nesting and places it, then the document built.
+bool parseGeneral(const std::string& text, scenefile::Document& doc, std::string& error) {
+    ParseWatcher watcher;
+    Json::sax_parse(text, &watcher);
+    if (const auto& e = watcher.error()) {
+        error = (e->path.empty() ? std::string("(document)") : e->path) + ": " + e->message;
+        return false;
+    }
+    CompactDocumentBuilder builder(doc.root);
+    Json::sax_parse(text, &builder);
+    return true;
+}
+
+// The text goes once parsed when release is given (and is then text itself).
+bool parseDocumentText(const std::string& text, std::string* release, SceneDocument& out, std::string& error,
+                       SceneParser parser) {
+    const std::uint64_t limit = sceneFileByteLimit();
+    if (text.size() > limit) {
+        error = "(document): " + largerThanLimit(limit);
         return false;
     }
     try {
-        ParseWatcher watcher;
-        Json::sax_parse(text, &watcher);
-        if (const auto& e = watcher.error()) {
-            error = (e->path.empty() ? std::string("(document)") : e->path) + ": " + e->message;
+        scenefile::Document doc;
+        if ((parser != SceneParser::Fastest || !scenefile::readDocumentFast(text, doc)) &&
+            !parseGeneral(text, doc, error)) {
             return false;
         }
-        Json doc;
-        CompactDocumentBuilder builder(doc);
-        Json::sax_parse(text, &builder);
+        if (release != nullptr) *release = std::string();
         SceneDocument result;
         Reader(doc).read(result);
         out = std::move(result);
@@ -721,6 +753,16 @@ bool parseScene(const std::string& text, SceneDocument& out, std::string& error)
     return false;
 }
 
+}  // namespace
+
+bool parseScene(const std::string& text, SceneDocument& out, std::string& error, SceneParser parser) {
+    return parseDocumentText(text, nullptr, out, error, parser);
+}
+
+bool parseScene(std::string&& text, SceneDocument& out, std::string& error) {
+    return parseDocumentText(text, &text, out, error, SceneParser::Fastest);
+}
+
 bool readTextFile(const std::string& path, std::string& text, std::string& error) {
     std::ifstream in(nativePath(path), std::ios::binary);
     if (!in) {
@@ -733,12 +775,16 @@ bool readTextFile(const std::string& path, std::string& text, std::string& error
         error = path + ": cannot read";
         return false;
     }
-    if (static_cast<std::uint64_t>(size) > kMaxSceneFileBytes) {
-        error = path + ": larger than " + std::to_string(kMaxSceneFileBytes) + " bytes";
+    const std::uint64_t limit = sceneFileByteLimit();
+    if (static_cast<std::uint64_t>(size) > limit) {
+        error = path + ": " + largerThanLimit(limit);
         return false;
     }
     in.seekg(0, std::ios::beg);
-    std::string content(static_cast<std::size_t>(size), '\0');
+    std::string content;
+    // Spare room after the text, which the SIMD parser reads past a value's end.
+    content.reserve(static_cast<std::size_t>(size) + kSceneTextPadding);
+    content.resize(static_cast<std::size_t>(size));
     in.read(content.data(), size);
     if (!in) {
         error = path + ": cannot read";

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <map>
+#include <utility>
 
 #include "standin/scene_file.h"
 #include "standin/native_path.h"
@@ -18,28 +20,8 @@ namespace {
 
 bool isPlusZero(double v) { return v == 0.0 && !std::signbit(v); }
 
-Json keyJson(const KeyData& k) {
-    if (k.shape == KeyShape::Tcb && isPlusZero(k.tension) && isPlusZero(k.continuity) && isPlusZero(k.bias)) {
-        Json pair = Json::array();
-        pair.push_back(k.time);
-        pair.push_back(scenefile::encodeNumber(k.value));
-        return pair;
-    }
-    Json j = Json::object();
-    j["time"] = k.time;
-    j["value"] = scenefile::encodeNumber(k.value);
-    if (k.shape != KeyShape::Tcb) j["shape"] = scenefile::shapeName(k.shape);
-    if (!isPlusZero(k.tension)) j["tension"] = k.tension;
-    if (!isPlusZero(k.continuity)) j["continuity"] = k.continuity;
-    if (!isPlusZero(k.bias)) j["bias"] = k.bias;
-    return j;
-}
-
-Json keysJson(const std::vector<KeyData>& keys) {
-    Json j = Json::array();
-    for (const KeyData& k : keys)
-        j.push_back(keyJson(k));
-    return j;
+bool isPair(const KeyData& k) {
+    return k.shape == KeyShape::Tcb && isPlusZero(k.tension) && isPlusZero(k.continuity) && isPlusZero(k.bias);
 }
 
 // The shortest decimal that reads back as the same single-precision value.
@@ -53,31 +35,37 @@ Json floatJson(float f) {
     return static_cast<double>(f);
 }
 
-Json streamJson(const DataStream& data) {
-    Json j = Json::array();
-    for (const StreamValue& v : data) {
-        Json entry = Json::object();
-        switch (v.kind) {
-            case StreamValue::Kind::Text:
-                entry["text"] = v.text;
-                break;
-            case StreamValue::Kind::Float:
-                entry["float"] = floatJson(v.number);
-                break;
-            case StreamValue::Kind::Envelope:
-                entry["envelope"] = keysJson(v.keys);
-                break;
-        }
-        j.push_back(std::move(entry));
+// The items are made as JSON values one at a time, but for their key lists and the texts of
+// handlers' data, which stand in them as binary values: the keys, most of a scene, are written
+// straight from the scene, and a text is not copied but for the moment it is written. The
+// binary's subtype is twice the index in keys, or twice the index in texts and one.
+struct HeldValues {
+    std::vector<std::vector<KeyData>> keys;
+    std::vector<const std::string*> texts;
+    void clear() {
+        keys.clear();
+        texts.clear();
     }
-    return j;
+};
+
+Json heldKeys(HeldValues& held, std::vector<KeyData>&& keys) {
+    if (keys.empty()) return Json::array();
+    held.keys.push_back(std::move(keys));
+    return Json::binary(Json::binary_t::container_type{}, 2 * (held.keys.size() - 1));
 }
+
+Json heldText(HeldValues& held, const std::string& text) {
+    held.texts.push_back(&text);
+    return Json::binary(Json::binary_t::container_type{}, 2 * (held.texts.size() - 1) + 1);
+}
+
+bool isHeldText(const Json& j) { return j.is_binary() && j.get_binary().subtype() % 2 == 1; }
 
 // A value whose members are all numbers, texts, booleans or null: a key, the frame range, a
 // selection. It stands on one line.
 bool isFlat(const Json& j) {
     for (const Json& member : j) {
-        if (member.is_structured() && !member.empty()) return false;
+        if ((member.is_binary() && !isHeldText(member)) || (member.is_structured() && !member.empty())) return false;
     }
     return true;
 }
@@ -87,8 +75,145 @@ void appendScalar(std::string& out, const Json& j) {
     out += j.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+// A number as Json::dump writes it.
+void appendNumber(std::string& out, double v) {
+    if (!std::isfinite(v)) {
+        out += "null";
+        return;
+    }
+    char buffer[64];
+    const char* end = nlohmann::detail::to_chars(buffer, buffer + sizeof buffer, v);
+    out.append(buffer, static_cast<std::size_t>(end - buffer));
+}
+
+// A key value as Json::dump writes encodeNumber's value.
+void appendKeyValue(std::string& out, double v) {
+    if (std::isnan(v))
+        out += "\"NaN\"";
+    else if (std::isinf(v))
+        out += v > 0 ? "\"Infinity\"" : "\"-Infinity\"";
+    else
+        appendNumber(out, v);
+}
+
+// The times of keys come again and again (every channel keyed at the same frames): their text
+// is kept, a time's bits choosing its slot.
+class TimeTexts {
+public:
+    void append(std::string& out, double time) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &time, sizeof bits);
+        Slot& slot = slots_[(bits ^ (bits >> 29) ^ (bits >> 43)) % kSlots];
+        if (!slot.used || slot.bits != bits) {
+            std::string text;
+            appendNumber(text, time);
+            if (text.size() > sizeof slot.text) {
+                out += text;
+                return;
+            }
+            slot.used = true;
+            slot.bits = bits;
+            slot.size = static_cast<unsigned char>(text.size());
+            std::memcpy(slot.text, text.data(), text.size());
+        }
+        out.append(slot.text, slot.size);
+    }
+
+private:
+    static constexpr std::size_t kSlots = 4096;
+    struct Slot {
+        std::uint64_t bits = 0;
+        bool used = false;
+        unsigned char size = 0;
+        char text[32];
+    };
+    std::vector<Slot> slots_ = std::vector<Slot>(kSlots);
+};
+
+// The text goes out in pieces of about this size.
+constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+
+class TextOut {
+public:
+    TextOut(const SceneTextSink& sink, std::uint64_t maxBytes) : sink_(sink), maxBytes_(maxBytes) {
+        text_.reserve(kPieceBytes + kPieceBytes / 4);
+    }
+
+    std::string& text() { return text_; }
+    TimeTexts& times() { return times_; }
+    bool refused() const { return refused_; }
+    std::uint64_t total() const { return total_ + text_.size(); }
+
+    void spillIfFull() {
+        if (text_.size() >= kPieceBytes) spill();
+    }
+    void spill() {
+        total_ += text_.size();
+        if (!refused_ && total_ <= maxBytes_ && !text_.empty()) refused_ = !sink_(text_);
+        text_.clear();
+    }
+
+private:
+    const SceneTextSink& sink_;
+    std::uint64_t maxBytes_;
+    std::uint64_t total_ = 0;
+    bool refused_ = false;
+    std::string text_;
+    TimeTexts times_;
+};
+
+// A key on one line: [time, value], or an object with its shape and weights.
+void appendKey(std::string& out, const KeyData& k, TimeTexts& times) {
+    if (isPair(k)) {
+        out += '[';
+        times.append(out, k.time);
+        out += ", ";
+        appendKeyValue(out, k.value);
+        out += ']';
+        return;
+    }
+    out += "{\"time\": ";
+    appendNumber(out, k.time);
+    out += ", \"value\": ";
+    appendKeyValue(out, k.value);
+    if (k.shape != KeyShape::Tcb) {
+        out += ", \"shape\": \"";
+        out += scenefile::shapeName(k.shape);
+        out += '"';
+    }
+    const std::pair<const char*, double> weights[] = {
+        {", \"tension\": ", k.tension}, {", \"continuity\": ", k.continuity}, {", \"bias\": ", k.bias}};
+    for (const auto& [field, weight] : weights) {
+        if (isPlusZero(weight)) continue;
+        out += field;
+        appendNumber(out, weight);
+    }
+    out += '}';
+}
+
 // The layout of Json::dump(2), except that a flat array or object stands on one line.
-void appendPretty(std::string& out, const Json& j, int depth) {
+void appendPretty(TextOut& text, const HeldValues& lists, const Json& j, int depth) {
+    std::string& out = text.text();
+    if (isHeldText(j)) {
+        appendScalar(out, Json(*lists.texts[static_cast<std::size_t>(j.get_binary().subtype() / 2)]));
+        return;
+    }
+    if (j.is_binary()) {
+        // A key list: never empty, each key on its own line.
+        const std::vector<KeyData>& keys = lists.keys[static_cast<std::size_t>(j.get_binary().subtype() / 2)];
+        out += '[';
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (i > 0) out += ',';
+            out += '\n';
+            out.append(static_cast<std::size_t>(2 * (depth + 1)), ' ');
+            appendKey(out, keys[i], text.times());
+            text.spillIfFull();
+        }
+        out += '\n';
+        out.append(static_cast<std::size_t>(2 * depth), ' ');
+        out += ']';
+        return;
+    }
     if (!j.is_structured()) {
         appendScalar(out, j);
         return;
@@ -114,13 +239,33 @@ void appendPretty(std::string& out, const Json& j, int depth) {
             appendScalar(out, Json(it.key()));
             out += ": ";
         }
-        appendPretty(out, *it, depth + 1);
+        appendPretty(text, lists, *it, depth + 1);
     }
     if (!flat) {
         out += '\n';
         out.append(static_cast<std::size_t>(2 * depth), ' ');
     }
     out += object ? '}' : ']';
+}
+
+Json streamJson(HeldValues& lists, const DataStream& data) {
+    Json j = Json::array();
+    for (const StreamValue& v : data) {
+        Json entry = Json::object();
+        switch (v.kind) {
+            case StreamValue::Kind::Text:
+                entry["text"] = heldText(lists, v.text);
+                break;
+            case StreamValue::Kind::Float:
+                entry["float"] = floatJson(v.number);
+                break;
+            case StreamValue::Kind::Envelope:
+                entry["envelope"] = heldKeys(lists, std::vector<KeyData>(v.keys));
+                break;
+        }
+        j.push_back(std::move(entry));
+    }
+    return j;
 }
 
 class Writer {
@@ -139,26 +284,26 @@ public:
         return index_.at(id);
     }
 
-    Json envelopeJson(EnvelopeId e) const {
+    Json envelopeJson(HeldValues& lists, EnvelopeId e) const {
         Json j = Json::object();
         j["name"] = scene_.envelopeName(e);
-        j["keys"] = keysJson(scene_.keys(e));
+        j["keys"] = heldKeys(lists, scene_.keys(e));
         return j;
     }
 
     // A group's subgroups and envelopes, leaving out an item's own parameter channels. The
     // recursion is at most kMaxGroupDepth deep: createGroup refuses deeper groups.
-    void fillGroup(Json& j, GroupId g, ItemId item) const {
+    void fillGroup(HeldValues& lists, Json& j, GroupId g, ItemId item) const {
         Json envelopes = Json::array();
         for (EnvelopeId e = scene_.nextEnvelope(g, kNone); e != kNone; e = scene_.nextEnvelope(g, e)) {
             if (item != kNone && isParamEnvelope(item, e)) continue;
-            envelopes.push_back(envelopeJson(e));
+            envelopes.push_back(envelopeJson(lists, e));
         }
         Json groups = Json::array();
         for (GroupId sub = scene_.nextGroup(g, kNone); sub != kNone; sub = scene_.nextGroup(g, sub)) {
             Json child = Json::object();
             child["name"] = scene_.groupName(sub);
-            fillGroup(child, sub, kNone);
+            fillGroup(lists, child, sub, kNone);
             groups.push_back(std::move(child));
         }
         if (!envelopes.empty() || item == kNone) j["envelopes"] = std::move(envelopes);
@@ -170,7 +315,7 @@ public:
         return e >= first && e < first + kChannelsPerItem;
     }
 
-    Json itemJson(ItemId id, const std::vector<const StoredInstance*>& handlers) const {
+    Json itemJson(HeldValues& lists, ItemId id, const std::vector<const StoredInstance*>& handlers) const {
         Json j = Json::object();
         j["kind"] = kindName(scene_.kind(id));
         j["name"] = scene_.name(id);
@@ -185,7 +330,7 @@ public:
             for (int c = 0; c < 3; ++c) {
                 const auto param = static_cast<Param>(p);
                 const EnvelopeId e = scene_.paramEnvelope(id, param, c);
-                if (scene_.keyCount(e) > 0) motion[channelName(param, c)] = keysJson(scene_.keys(e));
+                if (scene_.keyCount(e) > 0) motion[channelName(param, c)] = heldKeys(lists, scene_.keys(e));
                 if (const Driver* d = scene_.driver(id, param, c)) {
                     Json dj = Json::object();
                     if (!d->source.item.empty()) dj["item"] = d->source.item;
@@ -199,14 +344,14 @@ public:
         }
         if (!motion.empty()) j["motion"] = std::move(motion);
         if (!drivers.empty()) j["drivers"] = std::move(drivers);
-        fillGroup(j, scene_.itemGroup(id), id);
+        fillGroup(lists, j, scene_.itemGroup(id), id);
         if (!handlers.empty()) {
             Json list = Json::array();
             for (const StoredInstance* inst : handlers) {
                 Json h = Json::object();
                 h["class"] = inst->className;
                 h["server"] = inst->serverName;
-                h["data"] = streamJson(inst->data);
+                h["data"] = streamJson(lists, inst->kept != nullptr ? *inst->kept : inst->data);
                 list.push_back(std::move(h));
             }
             j["handlers"] = std::move(list);
@@ -222,23 +367,27 @@ private:
 
 }  // namespace
 
-std::string writeScene(const Scene& scene, const std::vector<StoredInstance>& instances) {
+std::uint64_t writeScene(const Scene& scene, const std::vector<StoredInstance>& instances, const SceneTextSink& sink,
+                         std::uint64_t maxBytes, bool& sinkRefused) {
     const Writer writer(scene);
     std::map<ItemId, std::vector<const StoredInstance*>> byItem;
     for (const StoredInstance& inst : instances) {
         if (scene.contains(inst.item)) byItem[inst.item].push_back(&inst);
     }
     // The document is written a member at a time and the items one by one, so that only one
-    // item's values are held as Json at once.
-    std::string out = "{";
+    // item's values (less its keys) are held as Json at once, and the text goes out in pieces.
+    TextOut text(sink, maxBytes);
+    std::string& out = text.text();
+    const HeldValues none;
     bool firstMember = true;
     const auto member = [&](const char* name, const Json& value) {
         out += firstMember ? "\n  " : ",\n  ";
         firstMember = false;
         appendScalar(out, Json(name));
         out += ": ";
-        appendPretty(out, value, 1);
+        appendPretty(text, none, value, 1);
     };
+    out += '{';
     member("format", scenefile::kFormatName);
     member("version", scenefile::kFormatVersion);
     member("fps", scene.fps());
@@ -248,29 +397,53 @@ std::string writeScene(const Scene& scene, const std::vector<StoredInstance>& in
     out += ",\n  \"items\": ";
     if (scene.items().empty()) out += "[]";
     bool firstItem = true;
+    HeldValues lists;
     for (const ItemId id : scene.items()) {
+        if (text.refused()) break;
         out += firstItem ? "[\n    " : ",\n    ";
         firstItem = false;
         const auto found = byItem.find(id);
-        appendPretty(
-            out, writer.itemJson(id, found == byItem.end() ? std::vector<const StoredInstance*>{} : found->second), 2);
+        lists.clear();
+        const Json item =
+            writer.itemJson(lists, id, found == byItem.end() ? std::vector<const StoredInstance*>{} : found->second);
+        appendPretty(text, lists, item, 2);
+        text.spillIfFull();
     }
     if (!firstItem) out += "\n  ]";
     Json groups = Json::array();
+    lists.clear();
     for (GroupId g = scene.nextGroup(kNone, kNone); g != kNone; g = scene.nextGroup(kNone, g)) {
         if (scene.groupItem(g) != kNone) continue;
         Json gj = Json::object();
         gj["name"] = scene.groupName(g);
-        writer.fillGroup(gj, g, kNone);
+        writer.fillGroup(lists, gj, g, kNone);
         groups.push_back(std::move(gj));
     }
-    if (!groups.empty()) member("groups", groups);
+    if (!groups.empty()) {
+        out += ",\n  \"groups\": ";
+        appendPretty(text, lists, groups, 1);
+    }
     Json selection = Json::array();
     for (const ItemId id : scene.selection())
         selection.push_back(writer.itemRef(id));
     member("selection", selection);
     out += "\n}\n";
-    return out;
+    text.spill();
+    sinkRefused = text.refused();
+    return text.total();
+}
+
+std::string writeScene(const Scene& scene, const std::vector<StoredInstance>& instances) {
+    std::string whole;
+    bool refused = false;
+    writeScene(
+        scene, instances,
+        [&](std::string_view piece) {
+            whole.append(piece);
+            return true;
+        },
+        std::numeric_limits<std::uint64_t>::max(), refused);
+    return whole;
 }
 
 bool writeTextFile(const std::string& path, const std::string& text, std::string& error) {

@@ -78,7 +78,7 @@ void runApply(const ApplyOptions& options) {
     const BindingDiagnosis binding = diagnoseBinding(host, chain, InstanceSettings{});
     const bool unbound = chain.end == standin::kNone || chain.controller == standin::kNone;
     const std::string hint = unbound ? bindingHint(scene, chain, options.item) : std::string();
-    if (sceneFile) sceneFile->write(savedSceneText(host));
+    if (sceneFile) saveSceneTo(host, *sceneFile);
     if (jsonFile) {
         const Json document{{"format", "quellomark-apply"},
                             {"version", 1},

@@ -158,7 +158,7 @@ void runDemo(const DemoOptions& options) {
             if (out.view) motion.add(host, running, sample);
         });
     record.samples = std::move(samples);
-    out.scene->write(savedSceneText(host));
+    saveSceneTo(host, *out.scene);
     if (out.view) writeViewPage(*out.view, motion, {kDemoSceneName, record.fps});
     const std::size_t instance = 0;
     const InstanceSample& first = record.samples.front().instances[instance];

@@ -247,7 +247,7 @@ void runOptions(const OptionsCommandOptions& options) {
             throw CommandError("cannot draw the panel: " + error);
         pngFile->write(std::string(png.begin(), png.end()));
     }
-    if (sceneFile) sceneFile->write(savedSceneText(host));
+    if (sceneFile) saveSceneTo(host, *sceneFile);
     if (jsonFile) {
         Json controls = Json::array();
         for (const standin::ControlSnapshot& control : session->final.controls) {

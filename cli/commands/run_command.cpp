@@ -243,7 +243,7 @@ void runScene(const RunOptions& options) {
     if (sceneFile) {
         // What merge needs to join this run's scene with those of runs over the scene's other parts.
         host.scene().setBakedSpan(standin::BakedSpan{times.front(), times.back(), planned.spacing});
-        sceneFile->write(savedSceneText(host));
+        saveSceneTo(host, *sceneFile);
     }
     std::vector<const OutputFile*> drawn;
     if (pictures) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "cli/session/driver_sources.h"
 #include "cli/text/command_error.h"
@@ -32,7 +33,7 @@ void printLoadWarnings(const standin::Host& host, const std::string& name) {
 bool readStream(std::FILE* in, std::string& text) {
     char buffer[1 << 16];
     for (std::size_t n;
-         text.size() <= standin::kMaxSceneFileBytes && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+         text.size() <= standin::sceneFileByteLimit() && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
         text.append(buffer, n);
     return !std::ferror(in);
 }
@@ -107,9 +108,9 @@ void openScene(standin::Host& host, const std::string& path) {
     openSceneText(host, readInputText(path, "scene file"), path == "-" ? "standard input" : path);
 }
 
-void openSceneText(standin::Host& host, const std::string& text, const std::string& name) {
+void openSceneText(standin::Host& host, std::string text, const std::string& name) {
     std::string error;
-    if (!host.loadSceneText(text, error)) throw CommandError(name + ": " + error);
+    if (!host.loadSceneText(std::move(text), error)) throw CommandError(name + ": " + error);
     printLoadWarnings(host, name);
     // A channel a driver names may be made later (the solver makes its group when it binds), an
     // item not: a misspelt item leaves the channel undriven for good.
@@ -140,6 +141,17 @@ std::string savedSceneText(standin::Host& host) {
     std::string error;
     if (!host.saveSceneText(text, error)) throw CommandError("cannot save the scene: " + error);
     return text;
+}
+
+void saveSceneTo(standin::Host& host, OutputFile& file) {
+    std::string error;
+    const bool saved = host.saveScene(
+        [&](std::string_view piece) {
+            file.write(piece);
+            return true;
+        },
+        error);
+    if (!saved) throw CommandError("cannot save the scene: " + error);
 }
 
 }  // namespace qm_cli

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "cli/files/output_files.h"
 #include "record/product_names.h"
 #include "standin/host.h"
 
@@ -21,7 +22,7 @@ std::string readInputText(const std::string& path, const std::string& role);
 // Throws CommandError naming the file; prints the load's warnings on stderr.
 void openScene(standin::Host& host, const std::string& path);
 // The same for a scene held in memory; name stands for the file in messages.
-void openSceneText(standin::Host& host, const std::string& text, const std::string& name);
+void openSceneText(standin::Host& host, std::string text, const std::string& name);
 
 // The item of that name; throws CommandError when the scene has none.
 standin::ItemId requireItem(const standin::Scene& scene, const std::string& name);
@@ -29,6 +30,8 @@ standin::ItemId requireItem(const standin::Scene& scene, const std::string& name
 // The scene as a file holds it, every instance's data included. Throws CommandError when an
 // instance cannot save its data, so that no scene without it is written.
 std::string savedSceneText(standin::Host& host);
+// The same written to file a piece at a time, without the whole text in memory.
+void saveSceneTo(standin::Host& host, OutputFile& file);
 
 void printWarning(const std::string& text);
 

@@ -15,7 +15,10 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// The largest scene file is a quarter of the memory the command may have: with its address
+// space limited to 1 GiB, 256 MiB.
 constexpr std::size_t kSceneFileLimit = 256u * 1024u * 1024u;
+constexpr const char* kOneGibAddressSpace = "ulimit -v 1048576 && ";
 
 // The demonstration arm copied rigs times, each copy's names ending in its number.
 std::string manyArms(int rigs, int frames) {
@@ -63,6 +66,9 @@ TEST(SceneSize, ALargeSavedSceneLoadsBackBitForBit) {
 }
 
 TEST(SceneSize, ASceneTooLargeToLoadIsNotWritten) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit in a limited address space";
+#endif
     TempDir dir;
     // Texts kept for a server the host does not have travel through unchanged: a scene just under
     // the limit, that the baked keys of a run then push over it.
@@ -78,8 +84,8 @@ TEST(SceneSize, ASceneTooLargeToLoadIsNotWritten) {
     writeFile(dir.file("near_limit.json"), input);
     input.clear();
 
-    const ProcessResult result =
-        runQuellomark({"run", "near_limit.json", "--fps", "3000", "--save", "saved.json"}, dir.path());
+    const ProcessResult result = runShell(
+        std::string(kOneGibAddressSpace) + "quellomark run near_limit.json --fps 3000 --save saved.json", dir.path());
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.err.find("quellomark: error: cannot save the scene: the scene file would be "), std::string::npos)
         << result.err.substr(0, 300);

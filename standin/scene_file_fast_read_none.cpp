@@ -1,0 +1,8 @@
+// Builds without the SIMD parser (the Win32 build) read every scene file with the general one.
+#include "standin/scene_file_document.h"
+
+namespace standin::scenefile {
+
+bool readDocumentFast(const std::string&, Document&) { return false; }
+
+}  // namespace standin::scenefile
