@@ -154,8 +154,8 @@ int countEvaluate(int depth) {
 int countHostEvaluate(int depth) {
     standin::Host host;
     const qm_test::ArmRig rig = qm_test::buildArm(host.scene(), qm_test::chainLayout(depth));
-    constexpr int lastFrame = 1000;
-    qm_test::animateArm(host.scene(), rig, lastFrame);
+    constexpr int kLastFrame = 1000;
+    qm_test::animateArm(host.scene(), rig, kLastFrame);
     std::string error;
     if (!qm_test::loadBuiltPlugin(host, error)) {
         std::fprintf(stderr, "qm_instruction_counts: %s\n", error.c_str());
@@ -169,9 +169,9 @@ int countHostEvaluate(int depth) {
     }
     host.makeCurrent();
     qm_test::SceneAccess access(host.scene(), rig.root);
-    auto frameTime = [&host](int i) { return static_cast<double>(i % lastFrame) / host.scene().fps(); };
+    auto frameTime = [&host](int i) { return static_cast<double>(i % kLastFrame) / host.scene().fps(); };
     // One play creates the keys; the counted ones play the scene again.
-    for (int i = 0; i < lastFrame; ++i)
+    for (int i = 0; i < kLastFrame; ++i)
         handler.evaluate(instance, access.at(frameTime(i)));
 
     CALLGRIND_TOGGLE_COLLECT;

@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     standin::DataStream saved;
     if (!host.saveInstanceData(id, saved, error)) qm_fuzz::fail("the save entry reported: " + error);
-    if (saved.size() != qm::instanceBlockLayout.size()) {
+    if (saved.size() != qm::kInstanceBlockLayout.size()) {
         qm_fuzz::fail("a saved block does not hold seven values");
     }
     // Loaded twice: the second block replaces what the first left.

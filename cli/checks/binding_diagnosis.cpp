@@ -12,9 +12,9 @@ namespace qm_cli {
 
 namespace {
 
-constexpr const char* kControllerSuffix = qm::controllerSuffix;
-constexpr double kShortestBone = qm::shortestBone;
-static_assert(qm::endBoneGeneration == 3, "the texts below say \"three generations\" and \"the third generation\"");
+using qm::kControllerSuffix;
+using qm::kShortestBone;
+static_assert(qm::kEndBoneGeneration == 3, "the texts below say \"three generations\" and \"the third generation\"");
 
 std::string itemText(const standin::Scene& scene, standin::ItemId item) { return quotedName(scene.name(item)); }
 
@@ -52,7 +52,7 @@ bool storedNames(const InstanceSettings& stored) { return !stored.controllerName
 EndWalk defaultEndWalk(const standin::Scene& scene, standin::ItemId root) {
     EndWalk walk;
     walk.items.push_back(root);
-    for (int generation = 1; generation <= qm::endBoneGeneration; ++generation) {
+    for (int generation = 1; generation <= qm::kEndBoneGeneration; ++generation) {
         const standin::ItemId child = scene.firstChild(walk.items.back());
         if (child == standin::kNone) return walk;
         walk.items.push_back(child);

@@ -40,7 +40,7 @@ std::string bindingHint(const standin::Scene& scene, const LimbChain& chain, con
                "quellomark options --item " +
                quotedName(item) + " 'pick:Bone #1:NAME' ok";
     if (chain.controller == standin::kNone)
-        return "name the controller " + quotedName(scene.name(chain.end) + qm::controllerSuffix) +
+        return "name the controller " + quotedName(scene.name(chain.end) + qm::kControllerSuffix) +
                " in the hierarchy searched, or pick it with quellomark options --item " + quotedName(item) +
                " 'pick:Items:NAME' ok";
     return {};

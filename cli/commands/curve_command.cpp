@@ -65,9 +65,9 @@ double largestBendStep(const std::vector<CurvePoint>& points) {
 }
 
 std::string smoothSummary(const StretchCurve& curve) {
-    constexpr double degrees = 180.0 / std::numbers::pi;
-    return "largest bend change between samples: " + fixed(largestBendStep(curve.points) * degrees, 3) + " degrees, " +
-           fixed(largestBendStep(curve.smoothPoints) * degrees, 3) + " with Smooth Hand-over on";
+    constexpr double kDegrees = 180.0 / std::numbers::pi;
+    return "largest bend change between samples: " + fixed(largestBendStep(curve.points) * kDegrees, 3) + " degrees, " +
+           fixed(largestBendStep(curve.smoothPoints) * kDegrees, 3) + " with Smooth Hand-over on";
 }
 
 void runCurve(const CurveOptions& options) {

@@ -22,7 +22,7 @@ std::string quoted(const standin::Scene& scene, standin::ItemId item) {
 }
 
 // The end bone's generation below the root; the chain from the root to the end item has this many links.
-constexpr int kEndGeneration = qm::endBoneGeneration;
+constexpr int kEndGeneration = qm::kEndBoneGeneration;
 static_assert(kEndGeneration == 3, "the texts below say \"three generations\"");
 
 Json nameOrNull(const standin::Scene& scene, standin::ItemId item) {

@@ -91,7 +91,7 @@ void printPanel(const standin::PanelSnapshot& panel) {
 
 // The stretch fields, by the labels the plug-in gives them: each label states the range 0 to 1, and
 // the instance keeps their values in single precision in the scene file.
-constexpr std::string_view kStretchFieldLabels[] = {qm::autoStretchLabel, qm::maxStretchLabel};
+constexpr std::string_view kStretchFieldLabels[] = {qm::kAutoStretchLabel, qm::kMaxStretchLabel};
 
 bool isStretchField(const std::string& label) {
     return std::find(std::begin(kStretchFieldLabels), std::end(kStretchFieldLabels), label) !=

@@ -32,18 +32,18 @@ standin::Vec3 zxyAngles(const Matrix3& r) {
 }
 
 double nearestTurn(double angle, double previous) {
-    constexpr double turn = 2.0 * std::numbers::pi;
-    return angle + turn * std::round((previous - angle) / turn);
+    constexpr double kTurn = 2.0 * std::numbers::pi;
+    return angle + kTurn * std::round((previous - angle) / kTurn);
 }
 
 // Of the two angle sets of a rotation (and whole turns), the one nearest to previous.
 standin::Vec3 nearestZxy(const standin::Vec3& a, const standin::Vec3& previous) {
-    constexpr double pi = std::numbers::pi;
+    constexpr double kPi = std::numbers::pi;
     const auto near = [&](const standin::Vec3& v) {
         return standin::Vec3{nearestTurn(v.x, previous.x), nearestTurn(v.y, previous.y), nearestTurn(v.z, previous.z)};
     };
     const standin::Vec3 first = near(a);
-    const standin::Vec3 second = near({a.x + pi, pi - a.y, a.z + pi});
+    const standin::Vec3 second = near({a.x + kPi, kPi - a.y, a.z + kPi});
     const auto distance = [&](const standin::Vec3& v) {
         return std::abs(v.x - previous.x) + std::abs(v.y - previous.y) + std::abs(v.z - previous.z);
     };
@@ -81,10 +81,10 @@ FrameTurn frameTurnOf(const standin::Scene& scene, standin::ItemId item) {
     const SourceFrame frame = sourceFrameOf(scene, item);
     const standin::Matrix4 rotation = standin::rotationHpb(frame.turn.x, frame.turn.y, frame.turn.z);
     const double s = std::isfinite(frame.scale) && frame.scale > 0.0 ? frame.scale : 1.0;
-    FrameTurn turn;
-    turn.toSource = standin::multiply(standin::scaling({s, s, s}), rotation);
-    turn.fromSource = standin::multiply(transposed(rotation), standin::scaling({1.0 / s, 1.0 / s, 1.0 / s}));
-    return turn;
+    FrameTurn kTurn;
+    kTurn.toSource = standin::multiply(standin::scaling({s, s, s}), rotation);
+    kTurn.fromSource = standin::multiply(transposed(rotation), standin::scaling({1.0 / s, 1.0 / s, 1.0 / s}));
+    return kTurn;
 }
 
 }  // namespace
@@ -273,7 +273,7 @@ std::string bvhText(const BakedScene& baked, std::vector<std::string>& warnings)
         n > 1 ? (baked.times[n - 1] - baked.times[0]) / static_cast<double>(n - 1) : 1.0 / baked.fps;
     text += "MOTION\nFrames: " + std::to_string(baked.times.size()) + "\nFrame Time: " + number(frameTime) + "\n";
     std::vector<standin::Vec3> previous(items.size());
-    constexpr double degrees = 180.0 / std::numbers::pi;
+    constexpr double kDegrees = 180.0 / std::numbers::pi;
     for (std::size_t t = 0; t < baked.times.size(); ++t) {
         std::string row;
         for (const std::size_t i : written) {
@@ -283,8 +283,8 @@ std::string bvhText(const BakedScene& baked, std::vector<std::string>& warnings)
             standin::Vec3 angles = zxyAngles(quaternionMatrix(f.rotation));
             if (t > 0) angles = nearestZxy(angles, previous[i]);
             previous[i] = angles;
-            row +=
-                number(angles.x * degrees) + " " + number(angles.y * degrees) + " " + number(angles.z * degrees) + " ";
+            row += number(angles.x * kDegrees) + " " + number(angles.y * kDegrees) + " " + number(angles.z * kDegrees) +
+                   " ";
         }
         row.back() = '\n';
         text += row;

@@ -50,8 +50,8 @@ bool isMarkedPicture(const std::string& path) {
         if (length > head.size() - at - 8) return false;
         if (type == "tEXt") {
             const std::string_view data(head.data() + at + 8, length);
-            constexpr std::string_view keyword{"Software\0", 9};
-            if (data.starts_with(keyword) && data.substr(keyword.size()).starts_with(kPictureSoftware)) return true;
+            constexpr std::string_view kKeyword{"Software\0", 9};
+            if (data.starts_with(kKeyword) && data.substr(kKeyword.size()).starts_with(kPictureSoftware)) return true;
         }
         at += 8 + std::size_t{length} + 4;
     }

@@ -206,7 +206,7 @@ std::vector<LegendItem> legendItems(const Chart& chart) {
                 {LegendItem::Kind::Line, s.label, s.color, s.alpha, s.dashed, s.line, s.width, s.markerRadius});
     }
     if (chart.scale) {
-        items.push_back({LegendItem::Kind::Scale, chart.scale->label + "  " + chart.scale->lowText, colors::ink});
+        items.push_back({LegendItem::Kind::Scale, chart.scale->label + "  " + chart.scale->lowText, colors::kInk});
     }
     return items;
 }
@@ -301,7 +301,7 @@ void drawLegend(cairo_t* cr, const Chart& chart, const Mapping& map) {
     cairo_set_source_rgba(cr, 1, 1, 1, 0.88);
     cairo_rectangle(cr, box.x, box.y, box.w, box.h);
     cairo_fill_preserve(cr);
-    setColor(cr, colors::grey, 0.6);
+    setColor(cr, colors::kGrey, 0.6);
     cairo_set_line_width(cr, 1.0);
     cairo_stroke(cr);
 
@@ -309,16 +309,16 @@ void drawLegend(cairo_t* cr, const Chart& chart, const Mapping& map) {
     for (const LegendItem& item : items) {
         const double sx = box.x + kPad;
         if (item.kind == LegendItem::Kind::Scale) {
-            setColor(cr, colors::ink);
+            setColor(cr, colors::kInk);
             const std::string low = chart.scale->label + "  " + chart.scale->lowText + " ";
             drawText(cr, low, sx, y, 0.0, 0.5);
             const double barX = sx + textWidth(cr, low) + 2;
             strokeSample(cr, item, barX, y, kSampleWidth * 2);
-            setColor(cr, colors::ink);
+            setColor(cr, colors::kInk);
             drawText(cr, " " + chart.scale->highText, barX + kSampleWidth * 2, y, 0.0, 0.5);
         } else {
             strokeSample(cr, item, sx, y, kSampleWidth);
-            setColor(cr, colors::ink);
+            setColor(cr, colors::kInk);
             drawText(cr, item.label, sx + kSampleWidth + kPad, y, 0.0, 0.5);
         }
         y += kRow;
@@ -400,7 +400,7 @@ void drawChart(cairo_t* cr, const Chart& chart, const Rect& cell) {
 
     if (!chart.title.empty()) {
         setFont(cr, kChartTitleSize, true);
-        setColor(cr, colors::ink);
+        setColor(cr, colors::kInk);
         drawTitle(cr, chart.title, area.x + area.w / 2, cell.x + kTitleInset, cell.x + cell.w - kTitleInset,
                   cell.y + 12);
     }
@@ -411,7 +411,7 @@ void drawChart(cairo_t* cr, const Chart& chart, const Rect& cell) {
     const std::vector<double> xTicks = ticks(xr, xStep);
     const std::vector<double> yTicks = ticks(yr, yStep);
     cairo_set_line_width(cr, 1.0);
-    setColor(cr, colors::gridLine);
+    setColor(cr, colors::kGridLine);
     for (const double x : xTicks) {
         cairo_move_to(cr, std::round(map.px(x)) + 0.5, area.y);
         cairo_line_to(cr, std::round(map.px(x)) + 0.5, area.y + area.h);
@@ -422,7 +422,7 @@ void drawChart(cairo_t* cr, const Chart& chart, const Rect& cell) {
     }
     cairo_stroke(cr);
     setFont(cr, kTickSize);
-    setColor(cr, colors::ink);
+    setColor(cr, colors::kInk);
     for (const double x : xTicks)
         drawText(cr, tickText(x, xStep), map.px(x), area.y + area.h + 6, 0.5, 0.0);
     for (const double y : yTicks)
@@ -464,7 +464,7 @@ void drawChart(cairo_t* cr, const Chart& chart, const Rect& cell) {
         drawSeries(cr, s, map);
     cairo_restore(cr);
 
-    setColor(cr, colors::ink, 0.8);
+    setColor(cr, colors::kInk, 0.8);
     cairo_set_line_width(cr, 1.0);
     cairo_rectangle(cr, std::round(area.x) + 0.5, std::round(area.y) + 0.5, std::round(area.w), std::round(area.h));
     cairo_stroke(cr);
@@ -511,14 +511,14 @@ std::string renderPng(const Figure& figure) {
     double top = 0.0;
     if (!figure.title.empty()) {
         setFont(cr, kFigureTitleSize, true);
-        setColor(cr, colors::ink);
+        setColor(cr, colors::kInk);
         drawTitle(cr, figure.title, figure.width / 2.0, kTitleInset, figure.width - kTitleInset, 14);
         top = 46.0;
     }
     const double bottom = figure.footnote.empty() ? 0.0 : 26.0;
     if (!figure.footnote.empty()) {
         setFont(cr, kTickSize);
-        setColor(cr, colors::grey);
+        setColor(cr, colors::kGrey);
         drawText(cr, fittedText(cr, figure.footnote, figure.width - 24.0), 12, figure.height - 9, 0.0, 1.0);
     }
 

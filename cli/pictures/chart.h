@@ -14,7 +14,7 @@ struct LineSeries {
     std::string label;  // empty: not in the legend
     std::vector<double> x;
     std::vector<double> y;  // a point whose x or y is no finite number breaks the line
-    Rgb color = colors::blue;
+    Rgb color = colors::kBlue;
     double width = 2.0;
     double alpha = 1.0;
     bool dashed = false;
@@ -27,7 +27,7 @@ struct ShadedSpan {
     std::string label;
     double from = 0.0;
     double to = 0.0;
-    Rgb color = colors::grey;
+    Rgb color = colors::kGrey;
     double alpha = 0.15;
 };
 
@@ -35,7 +35,7 @@ struct ShadedSpan {
 struct MarkLine {
     std::string label;
     double x = 0.0;
-    Rgb color = colors::grey;
+    Rgb color = colors::kGrey;
     bool dashed = true;
 };
 

@@ -18,9 +18,9 @@ struct MarkStyle {
 
 // Capped times are shaded by the reach chart itself; the other motion findings get a line.
 constexpr MarkStyle kStyles[] = {
-    {"pop", "pop: a change far above its neighbours'", colors::orange},
-    {"flip", "flip: the root turns by nearly half a turn", colors::purple},
-    {"miss", "miss: the hand misses a controller it can reach", colors::green},
+    {"pop", "pop: a change far above its neighbours'", colors::kOrange},
+    {"flip", "flip: the root turns by nearly half a turn", colors::kPurple},
+    {"miss", "miss: the hand misses a controller it can reach", colors::kGreen},
 };
 
 // The figure's title and footnote, and every instance's chart.

@@ -11,16 +11,16 @@ struct Rgb {
 };
 
 namespace colors {
-inline constexpr Rgb blue{0.306, 0.475, 0.655};
-inline constexpr Rgb orange{0.949, 0.557, 0.169};
-inline constexpr Rgb red{0.882, 0.341, 0.349};
-inline constexpr Rgb teal{0.463, 0.718, 0.698};
-inline constexpr Rgb green{0.349, 0.631, 0.310};
-inline constexpr Rgb yellow{0.929, 0.788, 0.282};
-inline constexpr Rgb purple{0.690, 0.478, 0.631};
-inline constexpr Rgb grey{0.55, 0.55, 0.55};
-inline constexpr Rgb ink{0.15, 0.15, 0.17};
-inline constexpr Rgb gridLine{0.90, 0.90, 0.92};
+inline constexpr Rgb kBlue{0.306, 0.475, 0.655};
+inline constexpr Rgb kOrange{0.949, 0.557, 0.169};
+inline constexpr Rgb kRed{0.882, 0.341, 0.349};
+inline constexpr Rgb kTeal{0.463, 0.718, 0.698};
+inline constexpr Rgb kGreen{0.349, 0.631, 0.310};
+inline constexpr Rgb kYellow{0.929, 0.788, 0.282};
+inline constexpr Rgb kPurple{0.690, 0.478, 0.631};
+inline constexpr Rgb kGrey{0.55, 0.55, 0.55};
+inline constexpr Rgb kInk{0.15, 0.15, 0.17};
+inline constexpr Rgb kGridLine{0.90, 0.90, 0.92};
 }  // namespace colors
 
 // A colour of the viridis scale for t in [0, 1] (dark blue to yellow), clamped.

@@ -26,7 +26,7 @@ std::vector<ShadedSpan> cappedSpans(const RunRecord& record, std::size_t instanc
         span.label = spans.empty() ? "controller out of reach (capped)" : "";
         span.from = samples[i].time - halfStep;
         span.to = samples[j].time + halfStep;
-        span.color = colors::red;
+        span.color = colors::kRed;
         span.alpha = 0.14;
         spans.push_back(span);
         i = j + 1;
@@ -43,15 +43,15 @@ Chart reachChart(const RunRecord& record, std::size_t instance) {
     const InstanceSettings& settings = record.settings[instance];
     LineSeries reach;
     reach.label = "controller distance from the root";
-    reach.color = colors::blue;
+    reach.color = colors::kBlue;
     LineSeries cap;
     cap.label = "most the limb may lengthen to (cap)";
-    cap.color = colors::red;
+    cap.color = colors::kRed;
     cap.dashed = true;
     cap.width = 1.6;
     LineSeries rest;
     rest.label = "limb length at its Stretch";
-    rest.color = colors::grey;
+    rest.color = colors::kGrey;
     rest.dashed = true;
     rest.width = 1.6;
     for (const TimeSample& sample : record.samples) {
@@ -82,11 +82,11 @@ Figure distanceFigure(const RunRecord& record, std::size_t instance, const std::
 
     LineSeries gap;
     gap.label = "hand's distance from the controller";
-    gap.color = colors::purple;
+    gap.color = colors::kPurple;
     gap.markerRadius = 2.2;
     LineSeries tolerance;
     tolerance.label = "soft tolerance: autoStretch x max(reach, rest length)";
-    tolerance.color = colors::teal;
+    tolerance.color = colors::kTeal;
     tolerance.dashed = true;
     tolerance.width = 1.6;
 

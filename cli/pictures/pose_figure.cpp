@@ -127,12 +127,12 @@ Chart viewChart(const RunRecord& record, std::size_t instance, const LimbAxes& a
     LineSeries path;
 
     path.label = "controller path";
-    path.color = colors::orange;
+    path.color = colors::kOrange;
     path.dashed = true;
     path.width = 1.8;
     LineSeries capped;
     capped.label = "controller out of reach";
-    capped.color = colors::red;
+    capped.color = colors::kRed;
     capped.line = false;
     capped.markerRadius = 3.5;
     capped.alpha = 0.8;

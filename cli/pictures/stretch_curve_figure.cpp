@@ -21,7 +21,7 @@ void addRegions(Chart& chart, const StretchCurve& curve, bool labelled) {
         span.label = text("lengthening, still softly bent: " + readable(soft.low) + " to " + readable(soft.high));
         span.from = soft.low;
         span.to = soft.high;
-        span.color = colors::teal;
+        span.color = colors::kTeal;
         span.alpha = 0.18;
         chart.spans.push_back(span);
     }
@@ -30,7 +30,7 @@ void addRegions(Chart& chart, const StretchCurve& curve, bool labelled) {
         span.label = text("lengthening, straight: " + readable(soft.high) + " to " + readable(limits.cap));
         span.from = soft.high;
         span.to = limits.cap;
-        span.color = colors::yellow;
+        span.color = colors::kYellow;
         span.alpha = 0.12;
         chart.spans.push_back(span);
     }
@@ -38,17 +38,17 @@ void addRegions(Chart& chart, const StretchCurve& curve, bool labelled) {
     capped.label = text("capped, the limb falls short: beyond " + readable(limits.cap));
     capped.from = limits.cap;
     capped.to = limits.cap * 10.0 + 1.0;  // clipped at the chart's edge
-    capped.color = colors::red;
+    capped.color = colors::kRed;
     capped.alpha = 0.12;
     chart.spans.push_back(capped);
     MarkLine rest;
     rest.label = text("limb length at its Stretch: " + readable(limits.restReach));
     rest.x = limits.restReach;
-    rest.color = colors::grey;
+    rest.color = colors::kGrey;
     MarkLine cap;
     cap.label = text("cap: " + readable(limits.cap));
     cap.x = limits.cap;
-    cap.color = colors::red;
+    cap.color = colors::kRed;
     chart.marks = {rest, cap};
 }
 
@@ -73,11 +73,13 @@ void addSmoothSeries(Chart& angles, Chart& offsets, const StretchCurve& curve) {
         return series;
     };
     angles.series.push_back(
-        thin(keySeries(curve.smoothPoints, 0, kDegreesPerRadian), "AngleArm1, Smooth Hand-over on", colors::ink));
+        thin(keySeries(curve.smoothPoints, 0, kDegreesPerRadian), "AngleArm1, Smooth Hand-over on", colors::kInk));
     angles.series.push_back(
-        thin(keySeries(curve.smoothPoints, 1, kDegreesPerRadian), "AngleArm2, Smooth Hand-over on", colors::red));
-    offsets.series.push_back(thin(keySeries(curve.smoothPoints, 2, 1.0), "ZPosArm2, Smooth Hand-over on", colors::ink));
-    offsets.series.push_back(thin(keySeries(curve.smoothPoints, 3, 1.0), "ZPosArm3, Smooth Hand-over on", colors::red));
+        thin(keySeries(curve.smoothPoints, 1, kDegreesPerRadian), "AngleArm2, Smooth Hand-over on", colors::kRed));
+    offsets.series.push_back(
+        thin(keySeries(curve.smoothPoints, 2, 1.0), "ZPosArm2, Smooth Hand-over on", colors::kInk));
+    offsets.series.push_back(
+        thin(keySeries(curve.smoothPoints, 3, 1.0), "ZPosArm3, Smooth Hand-over on", colors::kRed));
 }
 
 }  // namespace
@@ -85,16 +87,16 @@ void addSmoothSeries(Chart& angles, Chart& offsets, const StretchCurve& curve) {
 Figure stretchCurveFigure(const StretchCurve& curve) {
     LineSeries arm1;
     arm1.label = std::string(solverChannelName(SolverChannel::AngleArm1)) + " (upper bone)";
-    arm1.color = colors::blue;
+    arm1.color = colors::kBlue;
     LineSeries arm2;
     arm2.label = std::string(solverChannelName(SolverChannel::AngleArm2)) + " (bend of the middle bone)";
-    arm2.color = colors::orange;
+    arm2.color = colors::kOrange;
     LineSeries z2;
     z2.label = std::string(solverChannelName(SolverChannel::ZPosArm2)) + " (upper bone lengthening)";
-    z2.color = colors::green;
+    z2.color = colors::kGreen;
     LineSeries z3;
     z3.label = std::string(solverChannelName(SolverChannel::ZPosArm3)) + " (middle bone lengthening)";
-    z3.color = colors::purple;
+    z3.color = colors::kPurple;
     z3.dashed = true;
     for (const CurvePoint& p : curve.points) {
         arm1.x.push_back(p.distance);

@@ -9,7 +9,7 @@
 
 namespace qm_cli {
 
-inline constexpr const char* kHandlerServer = qm::serverName;
+inline constexpr const char* kHandlerServer = qm::kServerName;
 
 // Loads the plug-in file and checks that it offers the Quellomark motion handler.
 // Throws CommandError naming the file.

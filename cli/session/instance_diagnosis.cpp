@@ -13,12 +13,12 @@ namespace qm_cli {
 namespace {
 
 // The handler leaves bones shorter than this unbound.
-constexpr double kShortestBone = qm::shortestBone;
-static_assert(qm::endBoneGeneration == 3, "the texts below say \"three generations\"");
+using qm::kShortestBone;
+static_assert(qm::kEndBoneGeneration == 3, "the texts below say \"three generations\"");
 
 constexpr std::size_t kindCount(qm::BlockValueKind kind) {
     std::size_t count = 0;
-    for (const qm::BlockValueKind k : qm::instanceBlockLayout)
+    for (const qm::BlockValueKind k : qm::kInstanceBlockLayout)
         count += k == kind ? 1 : 0;
     return count;
 }
@@ -34,14 +34,14 @@ std::string noControllerReason(standin::Host& host, const HandlerInstance& insta
         return i < stored.size() && stored[i].kind == standin::StreamValue::Kind::Text ? stored[i].text : std::string();
     };
     // Stored names are used only as a pair.
-    const std::string storedController = storedText(qm::blockPosition::controllerName);
-    if (!storedController.empty() && !storedText(qm::blockPosition::endName).empty())
+    const std::string storedController = storedText(qm::blockPosition::kControllerName);
+    if (!storedController.empty() && !storedText(qm::blockPosition::kEndName).empty())
         return "no controller: the stored controller name " + quoted(storedController) + " matched no item";
     if (endName.empty())
         return "no controller: the default rule found no end bone three generations below " +
                quoted(instance.itemName) + ", so it had no name to look for";
     const std::string found = "no controller: the default rule found no item named " +
-                              quoted(endName + qm::controllerSuffix) +
+                              quoted(endName + qm::kControllerSuffix) +
                               " where it looks, below the topmost ancestor of the first selected item";
     // The options command opens the item's first instance; a pick there would change that one.
     if (instance.indexOnItem > 0)
@@ -117,7 +117,7 @@ std::string blockLayoutProblem(standin::Host& host, const HandlerInstance& insta
     standin::InstanceInfo info;
     if (!outline || !host.instanceInfo(instance.id, info) || !info.live) return {};
     const standin::DataStream& stored = *outline;
-    constexpr std::size_t kValues = qm::instanceBlockLayout.size();
+    constexpr std::size_t kValues = qm::kInstanceBlockLayout.size();
     const char* kindNames[] = {"a text", "a float", "an envelope"};
     const auto layout = "two names, two floats, three envelopes";
     static_assert(kindCount(qm::BlockValueKind::text) == 2 && kindCount(qm::BlockValueKind::singleFloat) == 2 &&

@@ -14,13 +14,13 @@ namespace {
 
 namespace position = qm::blockPosition;
 
-constexpr std::size_t kBlockSize = qm::instanceBlockLayout.size();
+constexpr std::size_t kBlockSize = qm::kInstanceBlockLayout.size();
 
 // The eighth value as the handler writes it.
 bool isSmoothHandoverOn(const standin::DataStream& block) {
     return block.size() == kBlockSize + 1 &&
-           block[qm::smoothHandoverPosition].kind == standin::StreamValue::Kind::Float &&
-           block[qm::smoothHandoverPosition].number == qm::smoothHandoverOn;
+           block[qm::kSmoothHandoverPosition].kind == standin::StreamValue::Kind::Float &&
+           block[qm::kSmoothHandoverPosition].number == qm::kSmoothHandoverOn;
 }
 
 bool saveBlock(standin::Host& host, standin::InstanceId id, standin::DataStream& block) {
@@ -43,8 +43,8 @@ struct StretchSetting {
     double InstanceSettings::*held;
 };
 constexpr StretchSetting kStretchSettings[] = {
-    {position::autoStretch, settingName(qm::autoStretchLabel), "autoStretch", &InstanceSettings::autoStretch},
-    {position::maxStretch, settingName(qm::maxStretchLabel), "maxStretch", &InstanceSettings::maxStretch}};
+    {position::kAutoStretch, settingName(qm::kAutoStretchLabel), "autoStretch", &InstanceSettings::autoStretch},
+    {position::kMaxStretch, settingName(qm::kMaxStretchLabel), "maxStretch", &InstanceSettings::maxStretch}};
 
 // The float at index in a block laid out as the handler's (two names, then the floats), which the
 // load reads as that setting; none when the block is laid out otherwise.
@@ -69,7 +69,7 @@ std::string storedFloatText(float value) {
 
 standin::StreamValue::Kind storedValueKind(std::size_t index) {
     using Kind = standin::StreamValue::Kind;
-    switch (qm::instanceBlockLayout[index]) {
+    switch (qm::kInstanceBlockLayout[index]) {
         case qm::BlockValueKind::text:
             return Kind::Text;
         case qm::BlockValueKind::singleFloat:
@@ -84,10 +84,10 @@ std::optional<InstanceSettings> readInstanceSettings(standin::Host& host, standi
     standin::DataStream block;
     if (!saveBlock(host, id, block)) return std::nullopt;
     InstanceSettings settings;
-    settings.controllerName = block[position::controllerName].text;
-    settings.endName = block[position::endName].text;
-    settings.autoStretch = block[position::autoStretch].number;
-    settings.maxStretch = block[position::maxStretch].number;
+    settings.controllerName = block[position::kControllerName].text;
+    settings.endName = block[position::kEndName].text;
+    settings.autoStretch = block[position::kAutoStretch].number;
+    settings.maxStretch = block[position::kMaxStretch].number;
     settings.smoothHandover = isSmoothHandoverOn(block);
     return settings;
 }
@@ -95,8 +95,8 @@ std::optional<InstanceSettings> readInstanceSettings(standin::Host& host, standi
 void writeStretchSettings(standin::Host& host, standin::InstanceId id, double autoStretch, double maxStretch) {
     standin::DataStream block;
     if (!saveBlock(host, id, block)) throw CommandError("the handler instance's data block cannot be read");
-    block[position::autoStretch] = standin::StreamValue::makeFloat(static_cast<float>(autoStretch));
-    block[position::maxStretch] = standin::StreamValue::makeFloat(static_cast<float>(maxStretch));
+    block[position::kAutoStretch] = standin::StreamValue::makeFloat(static_cast<float>(autoStretch));
+    block[position::kMaxStretch] = standin::StreamValue::makeFloat(static_cast<float>(maxStretch));
     std::string error;
     if (!host.loadInstanceData(id, block, error))
         throw CommandError("the handler instance refused its settings: " + error);
@@ -106,7 +106,7 @@ void writeSmoothHandover(standin::Host& host, standin::InstanceId id, bool on) {
     standin::DataStream block;
     if (!saveBlock(host, id, block)) throw CommandError("the handler instance's data block cannot be read");
     block.resize(kBlockSize);
-    if (on) block.push_back(standin::StreamValue::makeFloat(qm::smoothHandoverOn));
+    if (on) block.push_back(standin::StreamValue::makeFloat(qm::kSmoothHandoverOn));
     std::string error;
     if (!host.loadInstanceData(id, block, error))
         throw CommandError("the handler instance refused its settings: " + error);
@@ -147,8 +147,8 @@ void settleLoadedSettings(standin::Host& host, standin::InstanceId id) {
     if (finite) return;
     standin::DataStream block;
     if (!saveBlock(host, id, block)) return;
-    block[position::controllerName] = standin::StreamValue::makeText("");
-    block[position::endName] = standin::StreamValue::makeText("");
+    block[position::kControllerName] = standin::StreamValue::makeText("");
+    block[position::kEndName] = standin::StreamValue::makeText("");
     std::string error;
     // Refused, the instance stays as the scene file left it.
     host.loadInstanceData(id, block, error);

@@ -11,7 +11,7 @@ namespace qm_cli {
 namespace {
 
 // The handler refuses bones shorter than this.
-constexpr double kShortestBone = qm::shortestBone;
+using qm::kShortestBone;
 
 }  // namespace
 

@@ -16,9 +16,9 @@ void requireFinite(double value, const char* option) {
 
 void requireSinglePrecision(double value, const char* option) {
     requireFinite(value, option);
-    constexpr double largest = std::numeric_limits<float>::max();
-    if (std::fabs(value) > largest)
-        throw CommandError(std::string(option) + " must not be larger in magnitude than " + shortest(largest) +
+    constexpr double kLargest = std::numeric_limits<float>::max();
+    if (std::fabs(value) > kLargest)
+        throw CommandError(std::string(option) + " must not be larger in magnitude than " + shortest(kLargest) +
                            " (the plug-in holds it in single precision), not " + shortest(value));
 }
 

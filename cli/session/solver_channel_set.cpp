@@ -6,7 +6,7 @@ namespace qm_cli {
 
 namespace {
 
-constexpr const auto& kChannelNames = qm::solverChannelNames;
+constexpr const auto& kChannelNames = qm::kSolverChannelNames;
 
 // Depth-first without recursion, so that a deep channel tree cannot exhaust the stack.
 standin::GroupId findGroupBelow(const standin::Scene& scene, standin::GroupId top, const std::string& name) {

@@ -11,12 +11,12 @@
 namespace qm_cli {
 
 enum class SolverChannel { AngleArm1, AngleArm2, ZPosArm2, ZPosArm3, IKFKBlend, CtrlRotConst, Stretch };
-inline constexpr std::size_t kSolverChannelCount = qm::solverChannelCount;
-inline constexpr std::size_t kOutputChannelCount = qm::outputChannelCount;  // AngleArm1 .. ZPosArm3
-inline constexpr const char* kSolverGroupName = qm::solverGroupName;
+using qm::kSolverChannelCount;
+using qm::kOutputChannelCount;  // AngleArm1 .. ZPosArm3
+using qm::kSolverGroupName;
 
 constexpr const char* solverChannelName(SolverChannel channel) {
-    return qm::solverChannelNames[static_cast<std::size_t>(channel)];
+    return qm::kSolverChannelNames[static_cast<std::size_t>(channel)];
 }
 static_assert(static_cast<std::size_t>(SolverChannel::Stretch) + 1 == kSolverChannelCount &&
                   static_cast<std::size_t>(SolverChannel::ZPosArm3) + 1 == kOutputChannelCount,

@@ -19,7 +19,7 @@ constexpr double kEvaluationTime = 0.0;
 constexpr double kEndBoneShare = 0.25;  // the end bone's length, as a share of the limb
 
 // The plug-in binds no bone shorter than this; exactly this length binds.
-constexpr double kShortestBone = qm::shortestBone;
+using qm::kShortestBone;
 
 void requireBoneLength(double length, const char* option) {
     requireFinite(length, option);
@@ -49,7 +49,7 @@ CurveRig buildRig(standin::Host& host, const CurveSettings& settings, bool smoot
         scene.createBone(rig.root, kEndName, middle, kEndBoneShare * (settings.len0 + settings.len1));
     scene.setParam(middle, standin::Param::Position, {0.0, 0.0, settings.len0});
     scene.setParam(end, standin::Param::Position, {0.0, 0.0, settings.len1});
-    rig.controller = scene.createItem(standin::ItemKind::Object, std::string(kEndName) + qm::controllerSuffix);
+    rig.controller = scene.createItem(standin::ItemKind::Object, std::string(kEndName) + qm::kControllerSuffix);
     scene.clearSelection();
 
     std::string error;

@@ -17,8 +17,8 @@ struct CurveSettings {
     double len0 = 1.0;  // rest length of the upper bone
     double len1 = 1.0;  // rest length of the middle bone
     double stretch = 1.0;
-    double autoStretch = qm::defaultAutoStretch;
-    double maxStretch = qm::defaultMaxStretch;
+    double autoStretch = qm::kDefaultAutoStretch;
+    double maxStretch = qm::kDefaultMaxStretch;
     bool smoothBeside = false;  // also solve with Smooth Hand-over on, at the same distances
 };
 

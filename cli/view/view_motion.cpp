@@ -114,32 +114,33 @@ void ViewMotion::add(standin::Host& host, const RunRecord& record, const TimeSam
                             {static_cast<float>(at.x), static_cast<float>(at.y), static_cast<float>(at.z)});
     }
     const std::size_t start = values_.size();
-    values_.resize(start + record.instances.size() * view_record::size);
+    values_.resize(start + record.instances.size() * view_record::kSize);
     for (std::size_t k = 0; k < record.instances.size(); ++k) {
         const InstanceSample& s = sample.instances[k];
-        float* at = values_.data() + start + k * view_record::size;
-        putJoints(at + view_record::joints, s);
+        float* at = values_.data() + start + k * view_record::kSize;
+        putJoints(at + view_record::kJoints, s);
         if (s.pose.hasController) {
-            putVector(at + view_record::controller, s.pose.controller);
+            putVector(at + view_record::kController, s.pose.controller);
         } else {
-            at[view_record::controller] = at[view_record::controller + 1] = at[view_record::controller + 2] = kMissing;
+            at[view_record::kController] = at[view_record::kController + 1] = at[view_record::kController + 2] =
+                kMissing;
         }
         for (std::size_t i = 0; i < kOutputChannelCount; ++i)
-            at[view_record::keys + i] = s.keys[i] ? static_cast<float>(*s.keys[i]) : kMissing;
-        putVector(at + view_record::rotation, s.rotation);
-        at[view_record::endToController] = s.endToController ? static_cast<float>(*s.endToController) : kMissing;
-        at[view_record::reach] = static_cast<float>(s.reach);
+            at[view_record::kKeys + i] = s.keys[i] ? static_cast<float>(*s.keys[i]) : kMissing;
+        putVector(at + view_record::kRotation, s.rotation);
+        at[view_record::kEndToController] = s.endToController ? static_cast<float>(*s.endToController) : kMissing;
+        at[view_record::kReach] = static_cast<float>(s.reach);
         // Measured only where the chain is complete and there is a controller.
         ViewRegion region = ViewRegion::Unbound;
-        at[view_record::cap] = kMissing;
+        at[view_record::kCap] = kMissing;
         if (s.endToController) {
             const InstanceSettings& settings = record.settings[k];
             const StretchLimits limits =
                 stretchLimits(s.chain.restLength(), s.stretch, settings.autoStretch, settings.maxStretch);
             region = regionAt(s.reach, limits);
-            at[view_record::cap] = static_cast<float>(limits.cap);
+            at[view_record::kCap] = static_cast<float>(limits.cap);
         }
-        at[view_record::region] = static_cast<float>(static_cast<int>(region));
+        at[view_record::kRegion] = static_cast<float>(static_cast<int>(region));
     }
 }
 

@@ -26,15 +26,15 @@ enum class ViewRegion {
 
 // Offsets of the numbers of one record (in floats).
 namespace view_record {
-inline constexpr std::size_t joints = 0;  // kViewJointCount x (x, y, z), world positions
-inline constexpr std::size_t controller = 15;  // x, y, z; NaN without a controller
-inline constexpr std::size_t keys = 18;  // AngleArm1, AngleArm2 (radians), ZPosArm2, ZPosArm3; NaN when missing
-inline constexpr std::size_t rotation = 22;  // heading, pitch, bank of the root (radians)
-inline constexpr std::size_t endToController = 25;  // NaN unless the chain is complete
-inline constexpr std::size_t reach = 26;  // root to controller
-inline constexpr std::size_t cap = 27;  // the distance beyond which the limb is capped; NaN when unbound
-inline constexpr std::size_t region = 28;  // a ViewRegion
-inline constexpr std::size_t size = 29;
+inline constexpr std::size_t kJoints = 0;  // kViewJointCount x (x, y, z), world positions
+inline constexpr std::size_t kController = 15;  // x, y, z; NaN without a controller
+inline constexpr std::size_t kKeys = 18;  // AngleArm1, AngleArm2 (radians), ZPosArm2, ZPosArm3; NaN when missing
+inline constexpr std::size_t kRotation = 22;  // heading, pitch, bank of the root (radians)
+inline constexpr std::size_t kEndToController = 25;  // NaN unless the chain is complete
+inline constexpr std::size_t kReach = 26;  // root to controller
+inline constexpr std::size_t kCap = 27;  // the distance beyond which the limb is capped; NaN when unbound
+inline constexpr std::size_t kRegion = 28;  // a ViewRegion
+inline constexpr std::size_t kSize = 29;
 }  // namespace view_record
 
 struct ViewRig {

@@ -55,7 +55,7 @@ std::string sceneJson(const ViewMotion& motion, const ViewPageInfo& info) {
                         {"scene", info.sceneName},
                         {"fps", number(info.fps)},
                         {"three", std::string(viewFiles().threeVersion)},
-                        {"recordSize", view_record::size},
+                        {"recordSize", view_record::kSize},
                         {"times", times},
                         {"rigs", rigs},
                         {"joints", joints}};
@@ -163,16 +163,16 @@ void checkViewPage(std::size_t timeCount, std::size_t instanceCount, std::size_t
                                " times x instances)" + fewer);
         return;
     }
-    constexpr std::size_t kMaxNumbers = kMaxViewRecords * view_record::size;
+    constexpr std::size_t kMaxNumbers = kMaxViewRecords * view_record::kSize;
     // Counted so that no product overflows: the bones alone may be more than a page holds.
-    const std::size_t perTime = instanceCount > kMaxNumbers / view_record::size
+    const std::size_t perTime = instanceCount > kMaxNumbers / view_record::kSize
                                     ? kMaxNumbers + 1
-                                    : instanceCount * view_record::size + std::min(boneCount, kMaxNumbers) * 3;
+                                    : instanceCount * view_record::kSize + std::min(boneCount, kMaxNumbers) * 3;
     if (timeCount > kMaxNumbers / perTime)
         throw CommandError(std::to_string(timeCount) + " times of " + std::to_string(instanceCount) +
                            " instances and " + std::to_string(boneCount) +
                            " bones are more than a page can show (at most " + std::to_string(kMaxNumbers) +
-                           " numbers: " + std::to_string(view_record::size) +
+                           " numbers: " + std::to_string(view_record::kSize) +
                            " a time for each instance and 3 for each bone)" + fewer);
 }
 

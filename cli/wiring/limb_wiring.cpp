@@ -399,7 +399,7 @@ LimbPlan planLimb(standin::Host& host, const LimbRequest& request, const WireReq
     if (wire.pin) {
         const ItemId followed = wire.pinItem.empty() ? plan.end : scene.findItem(wire.pinItem);
         if (followed == kNone) throw CommandError("--pin: the scene has no item named " + quotedName(wire.pinItem));
-        plan.controller = endName + qm::controllerSuffix;
+        plan.controller = endName + qm::kControllerSuffix;
         if (scene.findItem(plan.controller) != kNone || takenNames.count(plan.controller) != 0)
             throw CommandError("an item named " + quotedName(plan.controller) +
                                " exists already: name the controller with --controller");
@@ -495,7 +495,7 @@ void setSourceFrame(Json& item, const Mat3& turn, double scale) {
 }
 
 Json driverOn(const std::string& root, const char* solverChannel, double offset) {
-    Json driver{{"item", root}, {"groups", Json::array({qm::solverGroupName})}, {"channel", solverChannel}};
+    Json driver{{"item", root}, {"groups", Json::array({qm::kSolverGroupName})}, {"channel", solverChannel}};
     if (offset != 0.0) driver["offset"] = offset;
     return driver;
 }
@@ -688,7 +688,7 @@ void rewireLimb(const standin::Scene& scene, const LimbPlan& plan, ItemTable& ta
     table.parent(upper) = root;
 
     const std::string rootName = plan.rootName;
-    const auto& names = qm::solverChannelNames;
+    const auto& names = qm::kSolverChannelNames;
     for (const long bone : {upper, middle}) {
         Json& json = table.item(bone);
         for (const Param param : {Param::Position, Param::Rotation, Param::PivotRotation})
@@ -793,10 +793,10 @@ WiredScene wireScene(standin::Host& source, standin::Host& target, const std::st
         const standin::InstanceId id = target.applyHandler(root, kHandlerServer, error, true);
         if (id == 0) throw CommandError("cannot apply the handler to " + quotedName(plan.rootName) + ": " + error);
         standin::DataStream block;
-        if (!target.saveInstanceData(id, block, error) || block.size() <= qm::blockPosition::endName)
+        if (!target.saveInstanceData(id, block, error) || block.size() <= qm::blockPosition::kEndName)
             throw CommandError("the handler on " + quotedName(plan.rootName) + " saves no data block: " + error);
-        block[qm::blockPosition::controllerName].text = plan.controller;
-        block[qm::blockPosition::endName].text = plan.report.end;
+        block[qm::blockPosition::kControllerName].text = plan.controller;
+        block[qm::blockPosition::kEndName].text = plan.report.end;
         if (!target.loadInstanceData(id, block, error))
             throw CommandError("the handler on " + quotedName(plan.rootName) + " takes no data block: " + error);
         out.limbs.push_back(plan.report);

@@ -18,9 +18,9 @@ void remapItem(HostItem& item, const HostItem* idPairs) noexcept {
 }  // namespace
 
 const HostItem* HOST_CALL useItems(HostInstance instance) noexcept {
-    static constexpr HostItem noItems[1] = {nullptr};
+    static constexpr HostItem kNoItems[1] = {nullptr};
     auto* solver = static_cast<SolverInstance*>(instance);
-    if (solver == nullptr) return noItems;
+    if (solver == nullptr) return kNoItems;
     solver->usedItems.fill(nullptr);
     if (solver->controllerItem != nullptr) {
         solver->usedItems[0] = solver->controllerItem;

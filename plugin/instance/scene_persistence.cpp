@@ -13,8 +13,8 @@ namespace qm {
 
 namespace {
 
-constexpr std::int32_t textReadLimit = storedNameLimit;
-constexpr int textBufferSize = textReadLimit + 1;
+constexpr std::int32_t kTextReadLimit = kStoredNameLimit;
+constexpr int kTextBufferSize = kTextReadLimit + 1;
 
 const char* nameOrEmpty(const HostItemInfo* items, HostItem item) noexcept {
     if (item == nullptr) return "";
@@ -29,9 +29,9 @@ void writeFloat(const HostSaveState& state, double value) noexcept {
 
 // An empty text keeps the name stored before.
 void readStoredName(const HostLoadState& state, std::optional<std::string>& storedName) noexcept {
-    char buffer[textBufferSize] = {};
-    state.readText(state.data, buffer, textReadLimit);
-    buffer[textReadLimit] = '\0';  // whatever the host did, the text ends inside the buffer
+    char buffer[kTextBufferSize] = {};
+    state.readText(state.data, buffer, kTextReadLimit);
+    buffer[kTextReadLimit] = '\0';  // whatever the host did, the text ends inside the buffer
     if (buffer[0] == '\0') return;
     try {
         storedName = std::string(buffer);
@@ -52,7 +52,7 @@ void readFloat(const HostLoadState& state, double& setting) noexcept {
 // it and loads as off.
 void readSmoothHandover(const HostLoadState& state, bool& smoothHandover) noexcept {
     float flag = 0.0f;
-    smoothHandover = state.readFloats(state.data, &flag, 1) == 1 && flag == smoothHandoverOn;
+    smoothHandover = state.readFloats(state.data, &flag, 1) == 1 && flag == kSmoothHandoverOn;
 }
 
 // The three input envelopes with the keys a newly made solver group starts with, in a group of
@@ -62,7 +62,7 @@ class InitialInputs {
 public:
     explicit InitialInputs(const HostEnvelopeFuncs* envelopes) noexcept : envelopes_(envelopes) {
         if (!envelopes || !envelopes->createGroup || !envelopes->create || !envelopes->destroyGroup) return;
-        group_ = createGroupIn(envelopes, nullptr, solverGroupName);
+        group_ = createGroupIn(envelopes, nullptr, kSolverGroupName);
         if (group_ == nullptr) return;
         inputs_ = createInputEnvelopes(envelopes, group_);
     }
@@ -132,7 +132,7 @@ HostError saveInstanceBlock(const HostServices& services, HostInstance instance,
     writeFloat(*state, solver->maxStretch);
     saveInputEnvelopes(services, *solver, state);
     // Only when on, so that a block of the setting off is the seven values it always was.
-    if (solver->smoothHandover) state->writeFloats(state->data, &smoothHandoverOn, 1);
+    if (solver->smoothHandover) state->writeFloats(state->data, &kSmoothHandoverOn, 1);
     return nullptr;
 }
 

@@ -7,7 +7,7 @@
 namespace qm {
 
 bool takesOtherEulerSolution(double heading, double bank) noexcept {
-    return std::fabs(bank) > eulerFlipBound && std::fabs(heading) > eulerFlipBound;
+    return std::fabs(bank) > kEulerFlipBound && std::fabs(heading) > kEulerFlipBound;
 }
 
 namespace {
@@ -78,7 +78,7 @@ EulerAngles eulerAngles(const Mat4& matrix, bool withBank) noexcept {
     angles.heading = std::atan2(m[2][0] * k, m[2][2] * k);
     const double bankY = m[0][1] * k;
     const double bankX = m[1][1] * k;
-    if (!withBank && !(std::fabs(angles.heading) > eulerFlipBound)) {
+    if (!withBank && !(std::fabs(angles.heading) > kEulerFlipBound)) {
         angles.bank = std::isnan(bankY) || std::isnan(bankX) ? bankY + bankX : 0.0;
         return angles;
     }

@@ -12,7 +12,7 @@ namespace {
 
 // Entries up to this size keep every product of two of them, and every difference of two such
 // products, finite in single precision, so that the terms left out below are exact zeros.
-constexpr float largestEntry = 0x1p60f;
+constexpr float kLargestEntry = 0x1p60f;
 
 // Column 3 is (0, 0, 0, 1) and every other entry at most largest in magnitude (so not NaN).
 bool hasAffineForm(const Mat4& matrix, float largest) noexcept {
@@ -81,7 +81,7 @@ float cofactor3(float ej, float p, float ek, float q, float el, float r) noexcep
 }  // namespace
 
 bool invertAffine(Mat4& matrix) noexcept {
-    if (!hasAffineForm(matrix, largestEntry)) return false;
+    if (!hasAffineForm(matrix, kLargestEntry)) return false;
     const double d = affineDeterminant(matrix);
     if (d == 0.0) return true;
     const double q = 1.0 / d;

@@ -9,16 +9,16 @@ namespace {
 
 // One tag list serves both servers.
 const HostTagInfo serverTags[] = {
-    {qm::serverName, 0x409},
-    {qm::serverName, 0x411},
-    {qm::serverName, 0x10000},
-    {qm::serverName, 0x40000},
+    {qm::kServerName, 0x409},
+    {qm::kServerName, 0x411},
+    {qm::kServerName, 0x10000},
+    {qm::kServerName, 0x40000},
     {nullptr, 0},
 };
 
 const HostServerRecord serverList[] = {
-    {HOST_MOTION_HANDLER_CLASS, qm::serverName, qm::activateHandler, serverTags},
-    {HOST_MOTION_INTERFACE_CLASS, qm::serverName, qm::activateInterface, serverTags},
+    {HOST_MOTION_HANDLER_CLASS, qm::kServerName, qm::activateHandler, serverTags},
+    {HOST_MOTION_INTERFACE_CLASS, qm::kServerName, qm::activateInterface, serverTags},
     {nullptr, nullptr, nullptr, nullptr},
 };
 

@@ -29,8 +29,8 @@ struct SolverInstance {
     HostEnvelope blendEnvelope = nullptr;  // "IKFKBlend"
     HostEnvelope ctrlRotEnvelope = nullptr;  // "CtrlRotConst", stored only
     HostEnvelope stretchEnvelope = nullptr;  // "Stretch"
-    double maxStretch = defaultMaxStretch;
-    double autoStretch = defaultAutoStretch;
+    double maxStretch = kDefaultMaxStretch;
+    double autoStretch = kDefaultAutoStretch;
     bool smoothHandover = false;  // "Smooth Hand-over": solveTwoBoneSmooth in place of solveTwoBone
 };
 

@@ -14,10 +14,10 @@ namespace qm {
 namespace {
 
 // Counted after the root's first bone child.
-constexpr int endBoneGenerationsAfterFirst = endBoneGeneration - 1;
+constexpr int kEndBoneGenerationsAfterFirst = kEndBoneGeneration - 1;
 
 // A length of exactly shortestBone passes; a host answer that is no number never does.
-bool isUsableLength(double length) noexcept { return std::isfinite(length) && std::fabs(length) >= shortestBone; }
+bool isUsableLength(double length) noexcept { return std::isfinite(length) && std::fabs(length) >= kShortestBone; }
 
 // Both stored names are resolved together or not at all.
 void resolveStoredNames(const HostServices& services, SolverInstance& instance) noexcept {
@@ -35,7 +35,7 @@ void resolveStoredNames(const HostServices& services, SolverInstance& instance) 
 
 HostItem defaultController(const HostServices& services, HostItem endItem) noexcept {
     try {
-        const std::string wanted = itemNameString(services.items, endItem) + controllerSuffix;
+        const std::string wanted = itemNameString(services.items, endItem) + kControllerSuffix;
         return findItemByBaseName(services.items, topSelectedAncestor(services.lookup, services.items), wanted);
     } catch (...) {
         return nullptr;  // no memory for the wanted name: the controller stays to be found
@@ -46,7 +46,7 @@ HostItem defaultController(const HostServices& services, HostItem endItem) noexc
 
 void discoverRig(const HostServices& services, SolverInstance& instance) noexcept {
     if (instance.endItem == nullptr) {
-        instance.endItem = findDescendantBone(services.items, instance.rootItem, endBoneGenerationsAfterFirst);
+        instance.endItem = findDescendantBone(services.items, instance.rootItem, kEndBoneGenerationsAfterFirst);
     }
     if (instance.controllerItem == nullptr && instance.endItem != nullptr) {
         instance.controllerItem = defaultController(services, instance.endItem);

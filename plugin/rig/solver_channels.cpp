@@ -21,13 +21,13 @@ enum SolverChannel : std::size_t {
     stretch,
     channelIndexEnd
 };
-static_assert(channelIndexEnd == solverChannelCount);
+static_assert(channelIndexEnd == kSolverChannelCount);
 
-using SolverEnvelopes = std::array<HostEnvelope, solverChannelCount>;
+using SolverEnvelopes = std::array<HostEnvelope, kSolverChannelCount>;
 
-constexpr double initialKeyTime = 0.0;
-constexpr float initialBlend = 0.0f;
-constexpr float initialStretch = 1.0f;
+constexpr double kInitialKeyTime = 0.0;
+constexpr float kInitialBlend = 0.0f;
+constexpr float kInitialStretch = 1.0f;
 
 // Without any of these the host's groups cannot be searched, and a group made anyway could
 // stand beside one that exists.
@@ -42,18 +42,18 @@ bool canCreateChannels(const HostEnvelopeFuncs* envelopes) noexcept {
 
 SolverEnvelopes envelopesOfGroup(const HostChannelInfo* channels, HostChanGroup group) noexcept {
     SolverEnvelopes found{};
-    for (std::size_t i = 0; i < solverChannelCount; ++i) {
-        HostChannel channel = findChannel(channels, group, solverChannelNames[i]);
+    for (std::size_t i = 0; i < kSolverChannelCount; ++i) {
+        HostChannel channel = findChannel(channels, group, kSolverChannelNames[i]);
         found[i] = channel ? queryChannelEnvelope(channels, channel) : nullptr;
     }
     return found;
 }
 
 SolverEnvelopes createSolverGroup(const HostEnvelopeFuncs* envelopes, HostChanGroup parent) noexcept {
-    HostChanGroup group = createGroupIn(envelopes, parent, solverGroupName);
+    HostChanGroup group = createGroupIn(envelopes, parent, kSolverGroupName);
     SolverEnvelopes created{};
-    for (std::size_t i = 0; i < solverChannelCount; ++i) {
-        created[i] = createEnvelopeIn(envelopes, group, solverChannelNames[i], HOST_ENVELOPE_TYPE_NUMBER);
+    for (std::size_t i = 0; i < kSolverChannelCount; ++i) {
+        created[i] = createEnvelopeIn(envelopes, group, kSolverChannelNames[i], HOST_ENVELOPE_TYPE_NUMBER);
     }
     writeInitialInputKeys(envelopes, {created[ikfkBlend], created[ctrlRotConst], created[stretch]});
     return created;
@@ -105,15 +105,15 @@ void setOrCreateKey(const HostEnvelopeFuncs* envelopes, HostEnvelope envelope, d
 }
 
 void writeInitialInputKeys(const HostEnvelopeFuncs* envelopes, const SolverInputEnvelopes& inputs) noexcept {
-    setOrCreateKey(envelopes, inputs.blend, initialKeyTime, initialBlend);
-    setOrCreateKey(envelopes, inputs.stretch, initialKeyTime, initialStretch);
+    setOrCreateKey(envelopes, inputs.blend, kInitialKeyTime, kInitialBlend);
+    setOrCreateKey(envelopes, inputs.stretch, kInitialKeyTime, kInitialStretch);
 }
 
 SolverInputEnvelopes createInputEnvelopes(const HostEnvelopeFuncs* envelopes, HostChanGroup group) noexcept {
     const SolverInputEnvelopes created{
-        createEnvelopeIn(envelopes, group, solverChannelNames[ikfkBlend], HOST_ENVELOPE_TYPE_NUMBER),
-        createEnvelopeIn(envelopes, group, solverChannelNames[ctrlRotConst], HOST_ENVELOPE_TYPE_NUMBER),
-        createEnvelopeIn(envelopes, group, solverChannelNames[stretch], HOST_ENVELOPE_TYPE_NUMBER)};
+        createEnvelopeIn(envelopes, group, kSolverChannelNames[ikfkBlend], HOST_ENVELOPE_TYPE_NUMBER),
+        createEnvelopeIn(envelopes, group, kSolverChannelNames[ctrlRotConst], HOST_ENVELOPE_TYPE_NUMBER),
+        createEnvelopeIn(envelopes, group, kSolverChannelNames[stretch], HOST_ENVELOPE_TYPE_NUMBER)};
     writeInitialInputKeys(envelopes, created);
     return created;
 }
@@ -122,7 +122,7 @@ bool findSolverInputs(const HostServices& services, HostItem rootItem, SolverInp
     if (!canSearchChannels(services.channels)) return false;
     HostChanGroup rootGroup = queryItemChannelGroup(services.items, rootItem);
     if (rootGroup == nullptr) return false;
-    HostChanGroup group = findChannelGroup(services.channels, rootGroup, solverGroupName);
+    HostChanGroup group = findChannelGroup(services.channels, rootGroup, kSolverGroupName);
     if (group == nullptr) return false;
     const SolverEnvelopes bound = envelopesOfGroup(services.channels, group);
     found = {bound[ikfkBlend], bound[ctrlRotConst], bound[stretch]};
@@ -144,7 +144,7 @@ void bindSolverChannels(const HostServices& services, SolverInstance& instance) 
     }
 
     SolverEnvelopes bound{};
-    if (HostChanGroup group = findChannelGroup(services.channels, rootGroup, solverGroupName)) {
+    if (HostChanGroup group = findChannelGroup(services.channels, rootGroup, kSolverGroupName)) {
         bound = envelopesOfGroup(services.channels, group);
     } else if (canCreateChannels(services.envelopes)) {
         bound = createSolverGroup(services.envelopes, rootGroup);

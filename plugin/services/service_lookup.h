@@ -8,13 +8,13 @@
 namespace qm {
 
 // The use code every lookup of the module passes.
-inline constexpr std::int32_t serviceUseCode = 0;
+inline constexpr std::int32_t kServiceUseCode = 0;
 
 // The named service's table, or none when there is no lookup function or the host has no such
 // service.
 template <class Table>
 const Table* lookUpService(HostGlobalFunc lookup, const char* name) noexcept {
-    return lookup ? static_cast<const Table*>(lookup(name, serviceUseCode)) : nullptr;
+    return lookup ? static_cast<const Table*>(lookup(name, kServiceUseCode)) : nullptr;
 }
 
 }  // namespace qm

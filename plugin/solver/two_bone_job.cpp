@@ -12,7 +12,7 @@ TwoBoneLimits twoBoneLimits(double restChain, double stretch, double autoStretch
     limits.restReach = stretch * restChain;
     limits.stretchStart = (stretch + autoStretch) * restChain;
     limits.cap = limits.stretchStart * (1.0 + maxStretch);
-    limits.softEnd = std::min(limits.stretchStart + softStretchShare * restChain, limits.cap);
+    limits.softEnd = std::min(limits.stretchStart + kSoftStretchShare * restChain, limits.cap);
     return limits;
 }
 
@@ -34,7 +34,7 @@ TriangleAngles lawOfCosinesAngles(double a, double b, double c, double middleBen
 
 double softStretchFalloff(double a, double b, double c) noexcept {
     const double e = a - (b + c);
-    return std::exp(-softFalloffRate * std::fabs(e)) - softFalloffFloor;
+    return std::exp(-kSoftFalloffRate * std::fabs(e)) - kSoftFalloffFloor;
 }
 
 namespace {
@@ -51,8 +51,8 @@ double roundedPositivePart(double y, double width) noexcept {
 // at most the soft width within R, where the solve is the rigid one.
 double smoothGap(double beyondRest, double width) noexcept {
     if (!(beyondRest > -width)) return -1.0;
-    if (beyondRest >= smoothStraightAfterWidths * width) return 0.0;
-    const double t = (smoothStraightAfterWidths * width - beyondRest) / ((1.0 + smoothStraightAfterWidths) * width);
+    if (beyondRest >= kSmoothStraightAfterWidths * width) return 0.0;
+    const double t = (kSmoothStraightAfterWidths * width - beyondRest) / ((1.0 + kSmoothStraightAfterWidths) * width);
     return width * (t * t) * (t * t);
 }
 
@@ -71,8 +71,8 @@ TwoBoneOutput solveTwoBoneSmooth(const TwoBoneInput& in) noexcept {
     // The cap as solveTwoBone has it: maxStretch of the chain at Stretch + autoStretch.
     const double k = in.stretch + in.autoStretch;
     const double most = std::max(chainLength(in.upperLength, in.middleLength, k) * in.maxStretch, 0.0);
-    const double width = std::min(smoothSoftWidthShare * autoShare, smoothSoftWidthMostShare * rest);
-    const double knee = smoothLengtheningKneeShare * autoShare;
+    const double width = std::min(kSmoothSoftWidthShare * autoShare, kSmoothSoftWidthMostShare * rest);
+    const double knee = kSmoothLengtheningKneeShare * autoShare;
     const double capKnee = std::min(knee, most / 2.0);
 
     const double beyondRest = in.reach - rest;

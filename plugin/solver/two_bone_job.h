@@ -14,30 +14,30 @@ namespace qm {
 
 // A lengthening limb stays softly bent while the excess beyond its chain is below the chain at
 // this scale (this share of the rest chain).
-inline constexpr double softStretchShare = 0.3;
+inline constexpr double kSoftStretchShare = 0.3;
 // Below this middle-bone angle the limb counts as nearly straight and is shortened softly.
-inline constexpr double nearStraightBend = 1.5;
+inline constexpr double kNearStraightBend = 1.5;
 // An angle within this of nearStraightBend shortens by the whole autoStretch share of the reach.
-inline constexpr double nearStraightTolerance = 1e-15;
+inline constexpr double kNearStraightTolerance = 1e-15;
 // cos(nearStraightBend) + 1e-9: a larger cosine's arccosine is below nearStraightBend by about
 // 1e-9, far beyond any C library's rounding and beyond the tolerance, so the bend need not be
 // taken to know that the limb is nearly straight.
-inline constexpr double surelyNearStraightCosine = 0.0707372016677029 + 1e-9;
+inline constexpr double kSurelyNearStraightCosine = 0.0707372016677029 + 1e-9;
 // The soft falloff exp(-rate * |excess|) - floor: 1 - floor with the limb just straight.
-inline constexpr double softFalloffRate = std::numbers::pi;
-inline constexpr double softFalloffFloor = 0.2;
+inline constexpr double kSoftFalloffRate = std::numbers::pi;
+inline constexpr double kSoftFalloffFloor = 0.2;
 // A product of two sides below this would divide by zero in the law of cosines; the stand-in
 // divisor drives the cosine into its clamp instead, so the angles stay in range.
-inline constexpr double vanishingSideProduct = 1e-15;
-inline constexpr double standInDivisor = 1e-6;
+inline constexpr double kVanishingSideProduct = 1e-15;
+inline constexpr double kStandInDivisor = 1e-6;
 
 struct TwoBoneInput {
     double reach = 0.0;  // distance from the root to the controller
     double upperLength = 0.0;  // rest lengths of the upper and the middle bone
     double middleLength = 0.0;
     double stretch = 1.0;  // the "Stretch" envelope's value: the bones' scale
-    double autoStretch = defaultAutoStretch;  // the instance's settings
-    double maxStretch = defaultMaxStretch;
+    double autoStretch = kDefaultAutoStretch;  // the instance's settings
+    double maxStretch = kDefaultMaxStretch;
 };
 
 enum class TwoBoneRegion {
@@ -80,7 +80,7 @@ struct TriangleAngles {
 namespace triangle_sides {
 
 inline double sideProductDivisor(double twiceProduct) noexcept {
-    return std::fabs(twiceProduct) < vanishingSideProduct ? standInDivisor : twiceProduct;
+    return std::fabs(twiceProduct) < kVanishingSideProduct ? kStandInDivisor : twiceProduct;
 }
 
 inline double clampedCosine(double numerator, double twiceProduct) noexcept {
@@ -145,7 +145,7 @@ inline TwoBoneOutput stretchedPose(const TwoBoneInput& in, double k, double chai
     out.middleOffset = (k - 1.0) * in.upperLength + half;
     out.endOffset = (k - 1.0) * in.middleLength + half;
     out.region = TwoBoneRegion::stretching;
-    if (chainLength(in.upperLength, in.middleLength, softStretchShare) > excess) {
+    if (chainLength(in.upperLength, in.middleLength, kSoftStretchShare) > excess) {
         const double b1 = k * in.upperLength;
         const double b2 = k * in.middleLength;
         const double d = in.reach;
@@ -164,11 +164,11 @@ inline TwoBoneOutput bentPose(const TwoBoneInput& in) noexcept {
     // A nearly straight limb solves again at a shortened reach, so the first solve's upper angle
     // is only taken when the bend is kept, and its bend only where the cosine leaves it in doubt.
     const double cosine = middleBendCosine(d, b1, b2);
-    const bool surelyNearStraight = cosine > surelyNearStraightCosine;
+    const bool surelyNearStraight = cosine > kSurelyNearStraightCosine;
     const double bend = surelyNearStraight ? 0.0 : std::acos(cosine);
     TwoBoneOutput out;
-    if (surelyNearStraight || bend < nearStraightBend) {
-        const double shortening = !surelyNearStraight && std::fabs(nearStraightBend - bend) < nearStraightTolerance
+    if (surelyNearStraight || bend < kNearStraightBend) {
+        const double shortening = !surelyNearStraight && std::fabs(kNearStraightBend - bend) < kNearStraightTolerance
                                       ? d * in.autoStretch
                                       : softStretchFalloff(d, b1, b2) * in.autoStretch * d;
         setAngles(out, lawOfCosinesAngles(d - shortening, b1, b2));
@@ -200,17 +200,17 @@ inline TwoBoneOutput solveTwoBone(const TwoBoneInput& input) noexcept {
 // with autoStretch x R; autoStretch 0 gives the rigid solve and hard lengthening.
 
 // The soft zone starts this many autoStretch x R before the rest reach...
-inline constexpr double smoothSoftWidthShare = 2.0;
+inline constexpr double kSmoothSoftWidthShare = 2.0;
 // ...but no earlier than this share of R before it, so that the hand stays within autoStretch x
 // reach of the controller at every reach within R.
-inline constexpr double smoothSoftWidthMostShare = 0.5;
+inline constexpr double kSmoothSoftWidthMostShare = 0.5;
 // The limb is straight from this many soft widths beyond the rest reach on: the gap's curve,
 // soft width x ((straight x width - x) / ((1 + straight) x width))^4 for x = reach - R, meets the
 // rigid gap -x with the same slope at x = -width only for this value.
-inline constexpr double smoothStraightAfterWidths = 3.0;
+inline constexpr double kSmoothStraightAfterWidths = 3.0;
 // The lengthening rounds both its start and its cap over twice this many autoStretch x R (the cap's
 // at most over the cap itself); the hand trails the controller by this much while it lengthens.
-inline constexpr double smoothLengtheningKneeShare = 0.5;
+inline constexpr double kSmoothLengtheningKneeShare = 0.5;
 
 // Zero or negative bones or Stretch, or an input that is no finite number, solve as solveTwoBone
 // does. A negative autoStretch or maxStretch counts as 0.

@@ -9,16 +9,16 @@ namespace qm {
 namespace {
 
 // Only the terminating all-zero entry: the panel's control list and its data description.
-constexpr HostXPanelEntry emptyEntryList[] = {{0, nullptr, nullptr}};
+constexpr HostXPanelEntry kEmptyEntryList[] = {{0, nullptr, nullptr}};
 
 }  // namespace
 
 HostXPanel makeInterfacePanel(HostGlobalFunc lookup) noexcept {
     const auto* xpanels = lookUpService<HostXPanelFuncs>(lookup, HOST_XPANEL_NAME);
     if (xpanels == nullptr || xpanels->create == nullptr) return nullptr;
-    HostXPanel panel = xpanels->create(HOST_XPANEL_FORM, emptyEntryList);
+    HostXPanel panel = xpanels->create(HOST_XPANEL_FORM, kEmptyEntryList);
     if (panel != nullptr && xpanels->describe != nullptr) {
-        xpanels->describe(panel, emptyEntryList, interfacePanelGet, interfacePanelSet);
+        xpanels->describe(panel, kEmptyEntryList, interfacePanelGet, interfacePanelSet);
     }
     return panel;
 }

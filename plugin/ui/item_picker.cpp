@@ -12,15 +12,15 @@ struct PickerListLook {
     std::int32_t width;
 };
 
-constexpr std::array<PickerListLook, pickerListCount> pickerLists{{
+constexpr std::array<PickerListLook, kPickerListCount> kPickerLists{{
     {"All  ", HOST_ITEM_LIST_ALL, 160},
     {"Items", HOST_ITEM_OBJECT, 154},
     {"Bone ", HOST_ITEM_BONE, 152},
 }};
 
-constexpr const char* choiceLabel = "      ";
+constexpr const char* kChoiceLabel = "      ";
 // The choice control begins this far to the left of the right end of list 0.
-constexpr int choiceOverlap = 20;
+constexpr int kChoiceOverlap = 20;
 
 // The list a choice index shows: 0 and 1 their own, any other index list 2.
 std::size_t shownList(std::intptr_t choiceIndex) noexcept {
@@ -42,7 +42,7 @@ HostControl* addChoice(const HostPanelFuncs* panels, HostPanel panel, const char
     panelDescription.choice.type = HOST_DESC_CHOICE;
     panelDescription.choice.labels = labels;
     panelDescription.choice.vertical = 0;
-    return panels->addControl(panel, HOST_CONTROL_CHOICE, &panelDescription, choiceLabel);
+    return panels->addControl(panel, HOST_CONTROL_CHOICE, &panelDescription, kChoiceLabel);
 }
 
 void connectEvent(HostControl* control, ItemPicker* picker, HostControlEventFunc event) noexcept {
@@ -56,7 +56,7 @@ void ItemPicker::build(HostGlobalFunc global, const HostPanelFuncs* panels, Host
                        const char* const* choiceLabels) noexcept {
     if (panels == nullptr || panels->addControl == nullptr) return;
     for (std::size_t k = 0; k < lists.size(); ++k) {
-        lists[k] = addItemList(global, panels, panel, pickerLists[k]);
+        lists[k] = addItemList(global, panels, panel, kPickerLists[k]);
     }
     choice = addChoice(panels, panel, choiceLabels);
 
@@ -68,7 +68,7 @@ void ItemPicker::build(HostGlobalFunc global, const HostPanelFuncs* panels, Host
     setIntAttribute(choice, HOST_CTL_VALUE, 0);
 
     const std::intptr_t listWidth = intAttribute(lists[0], HOST_CTL_W);
-    setIntAttribute(choice, HOST_CTL_X, listWidth + x - choiceOverlap);
+    setIntAttribute(choice, HOST_CTL_X, listWidth + x - kChoiceOverlap);
     setIntAttribute(choice, HOST_CTL_Y, y);
 
     for (HostControl* list : lists)

@@ -12,11 +12,11 @@
 
 namespace qm {
 
-inline constexpr int pickerListCount = 3;
+inline constexpr int kPickerListCount = 3;
 
 struct ItemPicker {
     // Controls owned by the panel; the picker only refers to them. Choice index k shows list k.
-    std::array<HostControl*, pickerListCount> lists{};
+    std::array<HostControl*, kPickerListCount> lists{};
     HostControl* choice = nullptr;
 
     // Adds the three lists and the choice control (labels ended by none) to the panel at x, y

@@ -14,21 +14,21 @@ namespace qm {
 
 namespace {
 
-constexpr const char* panelTitle = "Quellomark 2.3";
-constexpr const char* const smoothHandoverChoices[] = {"Off", "On", nullptr};
-constexpr std::intptr_t smoothHandoverOnChoice = 1;
-constexpr const char* const pickerChoiceLabels[] = {"A", "I", "B", nullptr};
-constexpr std::intptr_t itemsChoice = 1;
-constexpr std::intptr_t bonesChoice = 2;
-constexpr int controlsX = 9;
-constexpr int controllerPickerY = 8;
-constexpr int endPickerY = 33;
-constexpr int autoStretchY = 59;
-constexpr int maxStretchY = 84;
-constexpr int smoothHandoverY = 109;
+constexpr const char* kPanelTitle = "Quellomark 2.3";
+constexpr const char* const kSmoothHandoverChoices[] = {"Off", "On", nullptr};
+constexpr std::intptr_t kSmoothHandoverOnChoice = 1;
+constexpr const char* const kPickerChoiceLabels[] = {"A", "I", "B", nullptr};
+constexpr std::intptr_t kItemsChoice = 1;
+constexpr std::intptr_t kBonesChoice = 2;
+constexpr int kControlsX = 9;
+constexpr int kControllerPickerY = 8;
+constexpr int kEndPickerY = 33;
+constexpr int kAutoStretchY = 59;
+constexpr int kMaxStretchY = 84;
+constexpr int kSmoothHandoverY = 109;
 // Horizontal position, vertical position, width and height of the panel.
-constexpr int panelPlacement[] = {1, 10, 269, 123};
-constexpr std::int32_t blockingWithCancel = HOST_PANEL_OPEN_BLOCKING | HOST_PANEL_OPEN_CANCEL;
+constexpr int kPanelPlacement[] = {1, 10, 269, 123};
+constexpr std::int32_t kBlockingWithCancel = HOST_PANEL_OPEN_BLOCKING | HOST_PANEL_OPEN_CANCEL;
 
 // The panel of one call of openOptionsPanel and its two stretch fields; the pickers keep their
 // own controls.
@@ -54,16 +54,16 @@ void placeControl(HostControl* control, int x, int y) noexcept {
 void placePanel(const OptionsPanel& options) noexcept {
     if (options.services->set == nullptr) return;
     for (std::int32_t attribute = HOST_PAN_X; attribute <= HOST_PAN_H; ++attribute) {
-        int value = panelPlacement[attribute];
+        int value = kPanelPlacement[attribute];
         options.services->set(options.panel, attribute, &value);
     }
 }
 
 void addStretchFields(OptionsPanel& options, const SolverInstance& instance) noexcept {
-    options.autoStretchField = addFloatField(options, autoStretchLabel);
-    options.maxStretchField = addFloatField(options, maxStretchLabel);
-    placeControl(options.autoStretchField, controlsX, autoStretchY);
-    placeControl(options.maxStretchField, controlsX, maxStretchY);
+    options.autoStretchField = addFloatField(options, kAutoStretchLabel);
+    options.maxStretchField = addFloatField(options, kMaxStretchLabel);
+    placeControl(options.autoStretchField, kControlsX, kAutoStretchY);
+    placeControl(options.maxStretchField, kControlsX, kMaxStretchY);
     setFloatAttribute(options.autoStretchField, HOST_CTL_VALUE, instance.autoStretch);
     setFloatAttribute(options.maxStretchField, HOST_CTL_VALUE, instance.maxStretch);
 }
@@ -71,16 +71,17 @@ void addStretchFields(OptionsPanel& options, const SolverInstance& instance) noe
 void addSmoothHandoverChoice(OptionsPanel& options, const SolverInstance& instance) noexcept {
     if (options.services->addControl == nullptr) return;
     panelDescription.choice.type = HOST_DESC_CHOICE;
-    panelDescription.choice.labels = smoothHandoverChoices;
+    panelDescription.choice.labels = kSmoothHandoverChoices;
     panelDescription.choice.vertical = 0;
     options.smoothHandoverChoice =
-        options.services->addControl(options.panel, HOST_CONTROL_CHOICE, &panelDescription, smoothHandoverLabel);
-    placeControl(options.smoothHandoverChoice, controlsX, smoothHandoverY);
-    setIntAttribute(options.smoothHandoverChoice, HOST_CTL_VALUE, instance.smoothHandover ? smoothHandoverOnChoice : 0);
+        options.services->addControl(options.panel, HOST_CONTROL_CHOICE, &panelDescription, kSmoothHandoverLabel);
+    placeControl(options.smoothHandoverChoice, kControlsX, kSmoothHandoverY);
+    setIntAttribute(options.smoothHandoverChoice, HOST_CTL_VALUE,
+                    instance.smoothHandover ? kSmoothHandoverOnChoice : 0);
 }
 
 std::int32_t openAndWait(const OptionsPanel& options) noexcept {
-    return options.services->open != nullptr ? options.services->open(options.panel, blockingWithCancel) : 0;
+    return options.services->open != nullptr ? options.services->open(options.panel, kBlockingWithCancel) : 0;
 }
 
 void releasePanel(const OptionsPanel& options) noexcept {
@@ -99,19 +100,20 @@ HostError openOptionsPanel(const HostServices& services, HostInstance handle) no
     options.services = lookUpService<HostPanelFuncs>(lookup, HOST_PANEL_SERVICES_NAME);
     if (options.services == nullptr) return "Could not access Panels global!";
     if (options.services->create != nullptr) {
-        options.panel = options.services->create(panelTitle, options.services);
+        options.panel = options.services->create(kPanelTitle, options.services);
     }
     if (options.panel == nullptr) return "Could not create requester panel!";
 
     discoverRig(services, *instance);
 
     ItemPicker controllerPicker;
-    controllerPicker.build(lookup, options.services, options.panel, controlsX, controllerPickerY, pickerChoiceLabels);
-    controllerPicker.setPickedItem(instance->controllerItem, itemsChoice);
+    controllerPicker.build(lookup, options.services, options.panel, kControlsX, kControllerPickerY,
+                           kPickerChoiceLabels);
+    controllerPicker.setPickedItem(instance->controllerItem, kItemsChoice);
 
     ItemPicker endPicker;
-    endPicker.build(lookup, options.services, options.panel, controlsX, endPickerY, pickerChoiceLabels);
-    if (instance->endItem != nullptr) endPicker.setPickedItem(instance->endItem, bonesChoice);
+    endPicker.build(lookup, options.services, options.panel, kControlsX, kEndPickerY, kPickerChoiceLabels);
+    if (instance->endItem != nullptr) endPicker.setPickedItem(instance->endItem, kBonesChoice);
 
     addStretchFields(options, *instance);
     addSmoothHandoverChoice(options, *instance);
@@ -125,7 +127,7 @@ HostError openOptionsPanel(const HostServices& services, HostInstance handle) no
         // A choice the panel service could not add keeps the setting.
         if (options.smoothHandoverChoice != nullptr)
             instance->smoothHandover =
-                intAttribute(options.smoothHandoverChoice, HOST_CTL_VALUE) == smoothHandoverOnChoice;
+                intAttribute(options.smoothHandoverChoice, HOST_CTL_VALUE) == kSmoothHandoverOnChoice;
         // The root cannot aim at itself: such a pick keeps both earlier items.
         if (controller != instance->rootItem) {
             instance->controllerItem = controller;

@@ -181,29 +181,29 @@ bool coversAControl(const Box& box, const PanelSnapshot& panel) {
 // The title and the OK and Cancel buttons at the bottom right, as the host's panels have them;
 // each is left out where it would cover a control.
 void drawTitleAndButtons(cairo_t* cr, const PanelSnapshot& panel, int width, int height) {
-    constexpr int margin = 5;
-    constexpr int gap = 4;
-    constexpr int buttonHeight = 14;
-    constexpr double okWidth = 34;
-    constexpr double cancelWidth = 44;
-    const double buttonsY = height - margin - buttonHeight;
-    const double cancelX = width - margin - cancelWidth;
-    const double okX = cancelX - gap - okWidth;
-    if (!coversAControl({okX - 1, buttonsY - 1, okWidth + cancelWidth + gap + 2, buttonHeight + 2}, panel)) {
+    constexpr int kMargin = 5;
+    constexpr int kGap = 4;
+    constexpr int kButtonHeight = 14;
+    constexpr double kOkWidth = 34;
+    constexpr double kCancelWidth = 44;
+    const double buttonsY = height - kMargin - kButtonHeight;
+    const double cancelX = width - kMargin - kCancelWidth;
+    const double okX = cancelX - kGap - kOkWidth;
+    if (!coversAControl({okX - 1, buttonsY - 1, kOkWidth + kCancelWidth + kGap + 2, kButtonHeight + 2}, panel)) {
         // The default button has a dark ring, as it takes the Enter key.
         setColour(cr, kOutline);
-        cairo_rectangle(cr, okX - 1, buttonsY - 1, okWidth + 2, buttonHeight + 2);
+        cairo_rectangle(cr, okX - 1, buttonsY - 1, kOkWidth + 2, kButtonHeight + 2);
         cairo_fill(cr);
-        drawButton(cr, "OK", okX, buttonsY, okWidth, buttonHeight, false, false);
-        drawButton(cr, "Cancel", cancelX, buttonsY, cancelWidth, buttonHeight, false, false);
+        drawButton(cr, "OK", okX, buttonsY, kOkWidth, kButtonHeight, false, false);
+        drawButton(cr, "Cancel", cancelX, buttonsY, kCancelWidth, kButtonHeight, false, false);
     }
 
     useFont(cr, true);
     const double titleWidth = std::ceil(measure(cr, panel.title));
-    const double titleX = std::max<double>(margin, width - margin - titleWidth);
+    const double titleX = std::max<double>(kMargin, width - kMargin - titleWidth);
     const double baseline = buttonsY - 6;
     if (!coversAControl({titleX, baseline - 8, titleWidth, 10}, panel)) {
-        drawText(cr, panel.title, std::round(titleX), baseline, kCaption, margin, width - 2 * margin);
+        drawText(cr, panel.title, std::round(titleX), baseline, kCaption, kMargin, width - 2 * kMargin);
     }
     useFont(cr, false);
 }

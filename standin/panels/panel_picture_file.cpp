@@ -9,13 +9,13 @@
 namespace standin {
 
 void panelPictureSize(const PanelSnapshot& panel, int& width, int& height) {
-    constexpr int margin = 8;
+    constexpr int kMargin = 8;
     int right = 0;
     int bottom = 0;
     for (const ControlSnapshot& control : panel.controls) {
         if (control.hidden) continue;
-        right = std::max(right, control.x + control.width + margin);
-        bottom = std::max(bottom, control.y + control.height + margin);
+        right = std::max(right, control.x + control.width + kMargin);
+        bottom = std::max(bottom, control.y + control.height + kMargin);
     }
     width = std::clamp(panel.width > 0 ? panel.width : right, 1, kMaxPictureSide);
     height = std::clamp(panel.height > 0 ? panel.height : bottom + kPictureButtonStrip, 1, kMaxPictureSide);

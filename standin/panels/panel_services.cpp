@@ -18,9 +18,9 @@ int clampExtent(std::intptr_t value) {
 // A float record's number as a machine word: rounded toward zero, 0 for no number.
 std::intptr_t wordOf(double value) {
     if (!std::isfinite(value)) return 0;
-    constexpr auto lowest = static_cast<double>(std::numeric_limits<std::int32_t>::min());
-    constexpr auto highest = static_cast<double>(std::numeric_limits<std::int32_t>::max());
-    return static_cast<std::intptr_t>(std::clamp(std::trunc(value), lowest, highest));
+    constexpr auto kLowest = static_cast<double>(std::numeric_limits<std::int32_t>::min());
+    constexpr auto kHighest = static_cast<double>(std::numeric_limits<std::int32_t>::max());
+    return static_cast<std::intptr_t>(std::clamp(std::trunc(value), kLowest, kHighest));
 }
 
 std::intptr_t wordIn(const HostValue& value) {
@@ -141,11 +141,11 @@ HostControl* HOST_CALL panelAddControl(HostPanel panel, const char* kind, HostCo
     control->panel = record;
     control->index = record->controls.size();
     // Until placed, a new control sits below the one added before it.
-    constexpr int margin = 8;
-    constexpr int rowGap = 4;
-    control->x = margin;
-    control->y =
-        record->controls.empty() ? margin : std::min(record->controls.back()->y + kControlHeight + rowGap, kMaxExtent);
+    constexpr int kMargin = 8;
+    constexpr int kRowGap = 4;
+    control->x = kMargin;
+    control->y = record->controls.empty() ? kMargin
+                                          : std::min(record->controls.back()->y + kControlHeight + kRowGap, kMaxExtent);
     HostControl& shell = system->controlShells.emplace_back();
     shell.draw = controlDraw;
     shell.get = controlGet;

@@ -72,9 +72,9 @@ XPanelInfo* findXPanel(HostXPanel panel, PanelSystem::Impl** owner) {
 std::uintptr_t nextHandleNumber() {
     // Panel handles are numbers, never addresses: a stale one cannot reach freed memory.
     static std::uintptr_t next = 0;
-    constexpr std::uintptr_t tag = 0x5A000000u;
+    constexpr std::uintptr_t kTag = 0x5A000000u;
     next = next >= 0x00FFFFFFu ? 1 : next + 1;
-    return tag | next;
+    return kTag | next;
 }
 
 std::string copyText(const char* text) {

@@ -295,21 +295,21 @@ public:
     int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
 
     template <std::size_t N>
-    double pick(const std::array<double, N>& values) {
-        return values[static_cast<std::size_t>(below(static_cast<int>(N)))];
+    double pick(const std::array<double, N>& kValues) {
+        return kValues[static_cast<std::size_t>(below(static_cast<int>(N)))];
     }
 
     // A value that is now and then NaN, an infinity, a signed zero or another edge.
     double special() {
-        static constexpr std::array<double, 14> values = {kNaN, -kNaN,  kInf,   -kInf, 0.0,   -0.0, 1.0,
-                                                          -1.0, 1e-300, -1e-45, 1e39,  -3e38, 0.5,  2.0};
-        return pick(values);
+        static constexpr std::array<double, 14> kValues = {kNaN, -kNaN,  kInf,   -kInf, 0.0,   -0.0, 1.0,
+                                                           -1.0, 1e-300, -1e-45, 1e39,  -3e38, 0.5,  2.0};
+        return pick(kValues);
     }
     double angle() {
         if (chance(0.1)) {
-            static constexpr std::array<double, 12> values = {0.0,  -0.0, kPi / 2, -kPi / 2, kPi,   -kPi,
-                                                              kNaN, kInf, -kInf,   3.0,      -2.95, 1e10};
-            return pick(values);
+            static constexpr std::array<double, 12> kValues = {0.0,  -0.0, kPi / 2, -kPi / 2, kPi,   -kPi,
+                                                               kNaN, kInf, -kInf,   3.0,      -2.95, 1e10};
+            return pick(kValues);
         }
         if (chance(0.25)) return 0.0;
         return uniform(-kPi, kPi);
@@ -401,8 +401,8 @@ public:
 
     double length() {
         if (chance(0.05)) {
-            static constexpr std::array<double, 5> values = {0.0, -0.0, kNaN, kInf, 1e-9};
-            return pick(values);
+            static constexpr std::array<double, 5> kValues = {0.0, -0.0, kNaN, kInf, 1e-9};
+            return pick(kValues);
         }
         return chance(0.3) ? 1.0 : uniform(0.1, 4.0);
     }
@@ -455,8 +455,8 @@ std::vector<BitCase> makeCases(std::uint64_t seed) {
         qm::Mat4 m = make.matrix();
         if (make.chance(0.3)) {
             // Pitch of exactly +-pi/2, and entries beyond the sine's range.
-            static constexpr std::array<double, 4> pitches = {kPi / 2, -kPi / 2, kPi / 2, -kPi / 2};
-            m = qm::fromEuler(make.angle(), make.pick(pitches), make.angle());
+            static constexpr std::array<double, 4> kPitches = {kPi / 2, -kPi / 2, kPi / 2, -kPi / 2};
+            m = qm::fromEuler(make.angle(), make.pick(kPitches), make.angle());
             if (make.chance(0.2)) m.m[2][1] = make.chance(0.5) ? 1.5f : -1.0000001f;
         }
         putMatrixWords(add("toEuler"), m);
@@ -523,8 +523,8 @@ std::vector<BitCase> makeCases(std::uint64_t seed) {
         in.push_back(doubleWord(make.stretchSetting(0.001)));
         in.push_back(doubleWord(make.stretchSetting(0.4)));
         in.push_back(doubleWord(make.chance(0.85) ? 1.0 : 0.0));
-        static constexpr std::array<double, 7> blends = {0.0, 1.0, 2.5, -0.3, 0.5, kNaN, 0.0};
-        in.push_back(doubleWord(make.chance(0.5) ? make.pick(blends) : make.uniform(0.0, 1.0)));
+        static constexpr std::array<double, 7> kBlends = {0.0, 1.0, 2.5, -0.3, 0.5, kNaN, 0.0};
+        in.push_back(doubleWord(make.chance(0.5) ? make.pick(kBlends) : make.uniform(0.0, 1.0)));
         const double s = make.chance(0.6) ? 1.0 : (make.chance(0.1) ? make.special() : make.uniform(0.5, 2.0));
         in.push_back(doubleWord(s));
         in.push_back(doubleWord(make.chance(0.5) ? 1.0 : 0.0));
@@ -537,8 +537,8 @@ std::vector<BitCase> makeCases(std::uint64_t seed) {
         putVector(in, qm::Vec3d{root.x + reach.x, root.y + reach.y, root.z + reach.z});
         for (int c = 0; c < 3; ++c)
             in.push_back(doubleWord(make.chance(0.6) ? 0.0 : make.angle()));
-        static constexpr std::array<double, 6> depths = {0.0, 1.0, 1.0, 2.0, 0.0, 4.0};
-        const double depth = make.pick(depths);
+        static constexpr std::array<double, 6> kDepths = {0.0, 1.0, 1.0, 2.0, 0.0, 4.0};
+        const double depth = make.pick(kDepths);
         in.push_back(doubleWord(depth));
         for (int k = 0; k < static_cast<int>(depth); ++k)
             make.putLocalParams(in);

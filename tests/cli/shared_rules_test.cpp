@@ -107,8 +107,8 @@ TEST(SharedRules, TheCommandReadsAndWritesEachSettingWhereThePluginKeepsIt) {
         return 0.0;
     };
 
-    openPanel({standin::PanelAction::type(standin::ControlAddress::labelled(qm::autoStretchLabel), "0.125"),
-               standin::PanelAction::type(standin::ControlAddress::labelled(qm::maxStretchLabel), "0.75"),
+    openPanel({standin::PanelAction::type(standin::ControlAddress::labelled(qm::kAutoStretchLabel), "0.125"),
+               standin::PanelAction::type(standin::ControlAddress::labelled(qm::kMaxStretchLabel), "0.75"),
                standin::PanelAction::ok()});
     const auto read = readInstanceSettings(host, instance);
     ASSERT_TRUE(read.has_value());
@@ -119,8 +119,8 @@ TEST(SharedRules, TheCommandReadsAndWritesEachSettingWhereThePluginKeepsIt) {
 
     writeStretchSettings(host, instance, 0.375, 0.625);
     const standin::PanelSnapshot shown = openPanel({});
-    EXPECT_EQ(field(shown, qm::autoStretchLabel), 0.375);
-    EXPECT_EQ(field(shown, qm::maxStretchLabel), 0.625);
+    EXPECT_EQ(field(shown, qm::kAutoStretchLabel), 0.375);
+    EXPECT_EQ(field(shown, qm::kMaxStretchLabel), 0.625);
 }
 
 // The curve command plots, unless told otherwise, what a newly applied handler holds (in single

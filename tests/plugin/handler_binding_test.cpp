@@ -140,7 +140,7 @@ TEST_F(LoadedRigBinding, AGroupThatExistsIsFoundNestedAndItsMissingChannelsStayN
     EXPECT_EQ(envelopeNames(existing).size(), 6u);
     // The missing "Stretch" is stored as none: an empty envelope.
     const standin::DataStream block = saved(id);
-    ASSERT_EQ(block.size(), qm::instanceBlockLayout.size());
+    ASSERT_EQ(block.size(), qm::kInstanceBlockLayout.size());
     EXPECT_TRUE(block[qm_test::kBlockStretch].keys.empty());
     // Bound to the nested group: without its "IKFKBlend" the instance would key nothing.
     host.evaluate(0.0);

@@ -48,7 +48,7 @@ protected:
 TEST_F(LoadedScenePersistence, WhatOneInstanceSavesAnotherLoadsAndSavesAlike) {
     const Arm arm = buildArm();
     const DataStream block = save(apply(arm.root));
-    ASSERT_EQ(block.size(), qm::instanceBlockLayout.size());
+    ASSERT_EQ(block.size(), qm::kInstanceBlockLayout.size());
     EXPECT_EQ(block[qm_test::kBlockController].text, "HandCtrl");
     const standin::InstanceId second = apply(arm.root);
     load(second, block);

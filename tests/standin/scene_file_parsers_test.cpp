@@ -59,11 +59,16 @@ TEST(SceneFileParsers, AgreeOnTextsAtTheEdgesOfTheFastReader) {
     const std::string head = R"({"format": "quellomark-scene", "version": 1, "fps": 30, )";
     const std::vector<std::string> texts = {
         head + R"("items": []})",
-        head + R"("items": [{"kind": "object", "name": "A", "motion": {"Position.X": [[0, -0], [1e-320, 1.7976931348623157e308], [2, 0.1]]}}]})",
-        head + R"("items": [{"kind": "object", "name": "A", "motion": {"Position.X": [{"time": 0, "value": 1}, {"time": 1, "value": 2, "shape": "stepped"}, [2, 3]]}}]})",
-        head + R"("items": [{"kind": "object", "name": "A", "motion": {"Rotation.H": [[0, "NaN"], [1, 5e-324], [2, -123456789012345678901234567890]]}}]})",
-        head + R"("items": [{"kind": "object", "name": "Sch\u00f6n \"arm\"\n\t\\"}, {"kind": "object", "name": "Ärmel 💪", "parent": "Sch\u00f6n \"arm\"\n\t\\"}]})",
-        head + R"("items": [{"kind": "object", "name": "A"}, {"kind": "object", "name": "A"}, {"kind": "object", "name": "B", "parent": 1}]})",
+        head +
+            R"("items": [{"kind": "object", "name": "A", "motion": {"Position.X": [[0, -0], [1e-320, 1.7976931348623157e308], [2, 0.1]]}}]})",
+        head +
+            R"("items": [{"kind": "object", "name": "A", "motion": {"Position.X": [{"time": 0, "value": 1}, {"time": 1, "value": 2, "shape": "stepped"}, [2, 3]]}}]})",
+        head +
+            R"("items": [{"kind": "object", "name": "A", "motion": {"Rotation.H": [[0, "NaN"], [1, 5e-324], [2, -123456789012345678901234567890]]}}]})",
+        head +
+            R"("items": [{"kind": "object", "name": "Sch\u00f6n \"arm\"\n\t\\"}, {"kind": "object", "name": "Ärmel 💪", "parent": "Sch\u00f6n \"arm\"\n\t\\"}]})",
+        head +
+            R"("items": [{"kind": "object", "name": "A"}, {"kind": "object", "name": "A"}, {"kind": "object", "name": "B", "parent": 1}]})",
         head + R"("items": [{"kind": "object", "name": "A", "name": "B"}]})",
         head + R"("items": [{"kind": "object", "name": "A",}]})",
         head + R"("items": [{"kind": "object", "n\u0061me": "A"}]})",

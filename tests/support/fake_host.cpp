@@ -16,8 +16,8 @@ Handle toHandle(int id) {
 }
 int fromHandle(const void* handle) { return static_cast<int>(reinterpret_cast<std::uintptr_t>(handle)); }
 
-constexpr std::size_t keysPerEnvelope = 256;
-constexpr std::size_t keptWrites = 4096;
+constexpr std::size_t kKeysPerEnvelope = 256;
+constexpr std::size_t kKeptWrites = 4096;
 
 Host& log(const char* call) {
     Host& host = Host::current();
@@ -336,8 +336,8 @@ HostLoadState Stream::loadState() { return {this, readText, readFloats}; }
 Host::Host() : saved_(qm::hostServices) {
     if (currentHost != nullptr) throw std::logic_error("one fake host at a time");
     currentHost = this;
-    keyWrites.reserve(keptWrites);
-    rotationWrites.reserve(keptWrites);
+    keyWrites.reserve(kKeptWrites);
+    rotationWrites.reserve(kKeptWrites);
     itemInfo = {first, next, firstChild, nextChild, parentOf, kindOf, nameOf, param, chanGroup};
     boneInfo = {restLength};
     channelInfo = {nextGroup, nextChannel, groupName, channelName, channelEnvelope, envelopeValue};
@@ -402,7 +402,7 @@ int Host::addGroup(const std::string& name, int parent) {
 
 int Host::addEnvelope(const std::string& name, int inGroup, double value) {
     envelopes.push_back(Envelope{name, inGroup, HOST_ENVELOPE_TYPE_NUMBER, {}, value});
-    envelopes.back().keys.reserve(keysPerEnvelope);
+    envelopes.back().keys.reserve(kKeysPerEnvelope);
     return static_cast<int>(envelopes.size()) - 1;
 }
 

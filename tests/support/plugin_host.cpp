@@ -30,7 +30,7 @@ standin::DataStream savedBlock(standin::Host& host, standin::InstanceId instance
 
 bool savedStretch(standin::Host& host, standin::InstanceId instance, StretchSettings& out) {
     const standin::DataStream block = savedBlock(host, instance);
-    if (block.size() != qm::instanceBlockLayout.size()) return false;
+    if (block.size() != qm::kInstanceBlockLayout.size()) return false;
     out.autoStretch = block[kBlockAutoStretch].number;
     out.maxStretch = block[kBlockMaxStretch].number;
     return true;
@@ -39,7 +39,7 @@ bool savedStretch(standin::Host& host, standin::InstanceId instance, StretchSett
 bool loadStretch(standin::Host& host, standin::InstanceId instance, float autoStretch, float maxStretch,
                  std::string& error) {
     standin::DataStream block = savedBlock(host, instance);
-    if (block.size() != qm::instanceBlockLayout.size()) {
+    if (block.size() != qm::kInstanceBlockLayout.size()) {
         error = "the instance's block could not be saved";
         return false;
     }

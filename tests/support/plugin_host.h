@@ -16,14 +16,14 @@
 namespace qm_test {
 
 // The name of the plug-in's servers, and of the channel group its handler makes under the root.
-inline constexpr const char* kServerName = qm::serverName;
-inline constexpr const char* kSolverGroup = qm::solverGroupName;
+using qm::kServerName;
+inline constexpr const char* kSolverGroup = qm::kSolverGroupName;
 
 // The channels of the solver group in the order the plug-in creates them.
-inline const std::vector<std::string> kSolverChannels(qm::solverChannelNames.begin(), qm::solverChannelNames.end());
+inline const std::vector<std::string> kSolverChannels(qm::kSolverChannelNames.begin(), qm::kSolverChannelNames.end());
 // The first four of them: the channels the evaluation keys.
-inline const std::vector<std::string> kOutputChannels(qm::solverChannelNames.begin(),
-                                                      qm::solverChannelNames.begin() + qm::outputChannelCount);
+inline const std::vector<std::string> kOutputChannels(qm::kSolverChannelNames.begin(),
+                                                      qm::kSolverChannelNames.begin() + qm::kOutputChannelCount);
 
 // The plug-in file this build made (quellomark.so, or quellomark.p for Win32).
 const char* builtPluginPath();

@@ -7,7 +7,7 @@ namespace qm_test {
 namespace {
 
 // Envelope and key handles that only the tables know: addresses nothing reads through.
-std::array<char, TableScene::envelopeSlots> g_envelopeSlots{};
+std::array<char, TableScene::kEnvelopeSlots> g_envelopeSlots{};
 char g_keySlot = 0;
 
 HostKey keySlot() { return static_cast<HostKey>(static_cast<void*>(&g_keySlot)); }
@@ -34,7 +34,7 @@ inline void withItem(HostItem item, Answer answer) noexcept {
     if (item == g_scene.foreign[0]) return answer(*g_scene.foreignEntries[0]);
     if (item == g_scene.foreign[1]) return answer(*g_scene.foreignEntries[1]);
 }
-static_assert(TableScene::maxForeignItems == 2, "withItem compares each foreign place");
+static_assert(TableScene::kMaxForeignItems == 2, "withItem compares each foreign place");
 
 TableItem* findItem(HostItem item) noexcept {
     TableItem* found = nullptr;

@@ -43,15 +43,15 @@ struct TableKeyWrite {
 };
 
 struct TableScene {
-    static constexpr std::size_t maxItems = 72;
-    static constexpr std::size_t maxForeignItems = 2;
-    static constexpr std::size_t envelopeSlots = 8;
+    static constexpr std::size_t kMaxItems = 72;
+    static constexpr std::size_t kMaxForeignItems = 2;
+    static constexpr std::size_t kEnvelopeSlots = 8;
 
-    std::array<TableItem, maxItems> items{};
+    std::array<TableItem, kMaxItems> items{};
     std::size_t itemCount = 0;
     std::size_t ownBytes = 0;  // itemCount entries
-    std::array<HostItem, maxForeignItems> foreign{};  // answered by foreignEntries[i]; unused ones match no handle
-    std::array<TableItem*, maxForeignItems> foreignEntries{};
+    std::array<HostItem, kMaxForeignItems> foreign{};  // answered by foreignEntries[i]; unused ones match no handle
+    std::array<TableItem*, kMaxForeignItems> foreignEntries{};
     std::size_t foreignCount = 0;
 
     HostEnvelope blend = nullptr;

@@ -15,7 +15,7 @@
 namespace qm::test {
 namespace {
 
-constexpr float inf = std::numeric_limits<float>::infinity();
+constexpr float kInf = std::numeric_limits<float>::infinity();
 
 class SpecialMatrices {
 public:
@@ -34,7 +34,7 @@ public:
             case 4:
                 return sign() * std::numeric_limits<float>::denorm_min() * static_cast<float>(1 + pick(1000));
             case 5:
-                return sign() * inf;
+                return sign() * kInf;
             case 6:
                 return std::numeric_limits<float>::quiet_NaN();
             case 7:

@@ -22,7 +22,7 @@ Eigen::Vector3d row(const Mat4& m, int r) { return {m.m[r][0], m.m[r][1], m.m[r]
 TEST(AimFrame, RandomAimsAgainstGramSchmidt) {
     RandomSource random(31);
     int checked = 0;
-    for (int i = 0; i < randomCases; ++i) {
+    for (int i = 0; i < kRandomCases; ++i) {
         const Eigen::Vector3d aim = random.vector(-10.0, 10.0);
         const Eigen::Vector3d hint = random.vector(-2.0, 2.0);
         if (aim.norm() < 1e-3 || aim.normalized().cross(hint.normalized()).norm() < 1e-3) {
@@ -52,7 +52,7 @@ TEST(AimFrame, RandomAimsAgainstGramSchmidt) {
         }
         ASSERT_EQ(frame.m[3][3], 1.0f);
     }
-    EXPECT_GT(checked, randomCases * 9 / 10);
+    EXPECT_GT(checked, kRandomCases * 9 / 10);
 }
 
 TEST(AimFrame, AimAlongZWithUpYIsTheIdentity) {

@@ -14,7 +14,7 @@
 
 namespace qm::test {
 
-inline constexpr double pi = std::numbers::pi;
+inline constexpr double kPi = std::numbers::pi;
 
 inline Eigen::Matrix4d asEigen(const Mat4& m) {
     Eigen::Matrix4d e;
@@ -84,6 +84,6 @@ private:
     std::mt19937 engine_;
 };
 
-inline constexpr int randomCases = 10000;
+inline constexpr int kRandomCases = 10000;
 
 }  // namespace qm::test

@@ -40,10 +40,10 @@ void expectAngles(const EulerAngles& actual, double heading, double pitch, doubl
 
 TEST(FromEuler, MatchesAngleAxisComposition) {
     RandomSource random(21);
-    for (int i = 0; i < randomCases; ++i) {
-        const double h = random.uniform(-2 * pi, 2 * pi);
-        const double p = random.uniform(-2 * pi, 2 * pi);
-        const double b = random.uniform(-2 * pi, 2 * pi);
+    for (int i = 0; i < kRandomCases; ++i) {
+        const double h = random.uniform(-2 * kPi, 2 * kPi);
+        const double p = random.uniform(-2 * kPi, 2 * kPi);
+        const double b = random.uniform(-2 * kPi, 2 * kPi);
         const Mat4 m = fromEuler(h, p, b);
         ASSERT_LE(rotationBlockDifference(m, hostRotation(h, p, b)), 2e-7) << "case " << i;
         for (int k = 0; k < 3; ++k) {
@@ -74,9 +74,9 @@ TEST(FromEuler, SingleAxisTurnsFollowTheHostsSenses) {
 
 TEST(ToEuler, RebuildsTheSameRotationForRandomAngles) {
     RandomSource random(22);
-    for (int i = 0; i < randomCases; ++i) {
-        const double p = random.uniform(-pi, pi);
-        const Mat4 m = fromEuler(random.uniform(-pi, pi), p, random.uniform(-pi, pi));
+    for (int i = 0; i < kRandomCases; ++i) {
+        const double p = random.uniform(-kPi, kPi);
+        const Mat4 m = fromEuler(random.uniform(-kPi, kPi), p, random.uniform(-kPi, kPi));
         // Heading and bank come from entries of the size cos(pitch), so single-precision
         // rounding of those entries weighs more the nearer the pitch is to +-pi/2.
         const double tolerance = 1e-6 + 2e-7 / std::fabs(std::cos(p));
@@ -86,9 +86,9 @@ TEST(ToEuler, RebuildsTheSameRotationForRandomAngles) {
 
 TEST(ToEuler, RebuildsTheSameRotationAtBothGimbalPitches) {
     RandomSource random(23);
-    for (int i = 0; i < randomCases; ++i) {
-        const double p = (i % 2 == 0) ? pi / 2 : -pi / 2;
-        const Mat4 m = fromEuler(random.uniform(-pi, pi), p, random.uniform(-pi, pi));
+    for (int i = 0; i < kRandomCases; ++i) {
+        const double p = (i % 2 == 0) ? kPi / 2 : -kPi / 2;
+        const Mat4 m = fromEuler(random.uniform(-kPi, kPi), p, random.uniform(-kPi, kPi));
         ASSERT_EQ(std::fabs(m.m[2][1]), 1.0f);
         const EulerAngles angles = toEuler(m);
         ASSERT_EQ(angles.heading, 0.0);
@@ -99,12 +99,12 @@ TEST(ToEuler, RebuildsTheSameRotationAtBothGimbalPitches) {
 
 TEST(ToEuler, HeadingAndBankNearPiTakeTheSolutionBeyondTheGimbal) {
     RandomSource random(24);
-    for (int i = 0; i < randomCases; ++i) {
-        const double h = (i % 2 == 0 ? 1 : -1) * random.uniform(eulerFlipBound + 1e-4, pi);
-        const double b = (i % 3 == 0 ? 1 : -1) * random.uniform(eulerFlipBound + 1e-4, pi);
+    for (int i = 0; i < kRandomCases; ++i) {
+        const double h = (i % 2 == 0 ? 1 : -1) * random.uniform(kEulerFlipBound + 1e-4, kPi);
+        const double b = (i % 3 == 0 ? 1 : -1) * random.uniform(kEulerFlipBound + 1e-4, kPi);
         const Mat4 m = fromEuler(h, random.uniform(-1.4, 1.4), b);
         const EulerAngles angles = toEuler(m);
-        ASSERT_GT(std::fabs(angles.pitch), pi / 2) << "case " << i;
+        ASSERT_GT(std::fabs(angles.pitch), kPi / 2) << "case " << i;
         ASSERT_LT(std::fabs(angles.heading), 0.21) << "case " << i;
         ASSERT_LT(std::fabs(angles.bank), 0.21) << "case " << i;
         ASSERT_LE(rotationRowsDifference(rebuilt(m), m), 2e-6) << "case " << i;
@@ -113,10 +113,10 @@ TEST(ToEuler, HeadingAndBankNearPiTakeTheSolutionBeyondTheGimbal) {
 
 TEST(ToEuler, WorkedExamples) {
     expectAngles(toEuler(fromEuler(0.3, 0.2, 0.1)), 0.3, 0.2, 0.1, 1e-6);
-    expectAngles(toEuler(fromEuler(3.0, 0.2, 3.0)), 3.0 - pi, pi - 0.2, 3.0 - pi, 1e-6);
+    expectAngles(toEuler(fromEuler(3.0, 0.2, 3.0)), 3.0 - kPi, kPi - 0.2, 3.0 - kPi, 1e-6);
     // At pitch +pi/2 only bank - heading shows; at -pi/2 only bank + heading.
-    expectAngles(toEuler(fromEuler(0.5, pi / 2, 0.7)), 0.0, pi / 2, 0.2, 1e-6);
-    expectAngles(toEuler(fromEuler(0.5, -pi / 2, 0.7)), 0.0, -pi / 2, 1.2, 1e-6);
+    expectAngles(toEuler(fromEuler(0.5, kPi / 2, 0.7)), 0.0, kPi / 2, 0.2, 1e-6);
+    expectAngles(toEuler(fromEuler(0.5, -kPi / 2, 0.7)), 0.0, -kPi / 2, 1.2, 1e-6);
 }
 
 TEST(ToEuler, PitchSineBeyondOneIsClamped) {
@@ -124,7 +124,7 @@ TEST(ToEuler, PitchSineBeyondOneIsClamped) {
         float m21;
         double pitch;
     };
-    for (const Case c : {Case{1.5f, -pi / 2}, Case{-1.5f, pi / 2}, Case{1.0f, -pi / 2}}) {
+    for (const Case c : {Case{1.5f, -kPi / 2}, Case{-1.5f, kPi / 2}, Case{1.0f, -kPi / 2}}) {
         Mat4 m = identity();
         m.m[1][1] = 0.0f;
         m.m[2][2] = 0.0f;
@@ -136,9 +136,9 @@ TEST(ToEuler, PitchSineBeyondOneIsClamped) {
 }
 
 TEST(ToEulerFlip, BoundIsStrictOnBothAngles) {
-    const double bound = eulerFlipBound;
+    const double bound = kEulerFlipBound;
     const double above = std::nextafter(bound, 4.0);
-    EXPECT_DOUBLE_EQ(bound, pi - 0.2);
+    EXPECT_DOUBLE_EQ(bound, kPi - 0.2);
     EXPECT_FALSE(takesOtherEulerSolution(bound, bound));
     EXPECT_FALSE(takesOtherEulerSolution(-bound, -bound));
     EXPECT_FALSE(takesOtherEulerSolution(above, bound));
@@ -149,11 +149,11 @@ TEST(ToEulerFlip, BoundIsStrictOnBothAngles) {
 
 TEST(ToEulerFlip, MatricesJustInsideTheBoundKeepTheFirstSolution) {
     // Single-precision entries cannot hit the bound exactly; just inside and just outside it.
-    const double inside = eulerFlipBound - 1e-6;
-    const double outside = eulerFlipBound + 1e-6;
+    const double inside = kEulerFlipBound - 1e-6;
+    const double outside = kEulerFlipBound + 1e-6;
     expectAngles(toEuler(fromEuler(inside, 0.0, inside)), inside, 0.0, inside, 1e-6);
     expectAngles(toEuler(fromEuler(outside, 0.0, inside)), outside, 0.0, inside, 1e-6);
-    expectAngles(toEuler(fromEuler(outside, 0.0, outside)), outside - pi, pi, outside - pi, 1e-6);
+    expectAngles(toEuler(fromEuler(outside, 0.0, outside)), outside - kPi, kPi, outside - kPi, 1e-6);
 }
 
 }  // namespace
@@ -169,7 +169,7 @@ bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 // of random angles, near both gimbal pitches and near the flip bound, with special entries.
 TEST(ToEulerWithoutBank, HeadingAndPitchAreToEulersAndTheBankIsNaNWhereItsIs) {
     std::mt19937_64 random(14);
-    std::uniform_real_distribution<double> angle(-pi, pi);
+    std::uniform_real_distribution<double> angle(-kPi, kPi);
     std::uniform_int_distribution<int> pick(0, 19);
     const float specials[] = {0.0f,   -0.0f,         1.0f,   -1.0f,     std::numeric_limits<float>::infinity(),
                               -1e30f, std::nanf(""), 1e-40f, 1.0000001f};
@@ -181,10 +181,10 @@ TEST(ToEulerWithoutBank, HeadingAndPitchAreToEulersAndTheBankIsNaNWhereItsIs) {
         double pitch = angle(random) / 2.0;
         if (kind < 4) {  // near the flip bound
             heading =
-                (heading < 0 ? -1.0 : 1.0) * (eulerFlipBound + (pi - eulerFlipBound) * (kind % 2 == 0 ? 0.5 : -0.1));
-            bank = (bank < 0 ? -1.0 : 1.0) * (eulerFlipBound + 0.1);
+                (heading < 0 ? -1.0 : 1.0) * (kEulerFlipBound + (kPi - kEulerFlipBound) * (kind % 2 == 0 ? 0.5 : -0.1));
+            bank = (bank < 0 ? -1.0 : 1.0) * (kEulerFlipBound + 0.1);
         } else if (kind < 6) {  // at the gimbal
-            pitch = (kind == 4 ? 1.0 : -1.0) * (pi / 2 - (n % 3) * 1e-7);
+            pitch = (kind == 4 ? 1.0 : -1.0) * (kPi / 2 - (n % 3) * 1e-7);
         }
         Mat4 m = fromEuler(heading, pitch, bank);
         if (kind >= 16)
@@ -196,11 +196,11 @@ TEST(ToEulerWithoutBank, HeadingAndPitchAreToEulersAndTheBankIsNaNWhereItsIs) {
         ASSERT_TRUE(sameBits(part.pitch, full.pitch) || (std::isnan(part.pitch) && std::isnan(full.pitch)))
             << "case " << n;
         ASSERT_EQ(std::isnan(part.bank), std::isnan(full.bank)) << "case " << n;
-        if (std::fabs(full.heading) > eulerFlipBound || std::fabs(std::cos(full.pitch)) < 1e-6) {
+        if (std::fabs(full.heading) > kEulerFlipBound || std::fabs(std::cos(full.pitch)) < 1e-6) {
             ASSERT_TRUE(sameBits(part.bank, full.bank) || (std::isnan(part.bank) && std::isnan(full.bank)))
                 << "case " << n;
         }
-        if (std::fabs(full.pitch) > pi / 2) ++flips;
+        if (std::fabs(full.pitch) > kPi / 2) ++flips;
     }
     EXPECT_GT(flips, 100);
 }

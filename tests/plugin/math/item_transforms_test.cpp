@@ -38,10 +38,10 @@ struct ItemParams {
 ItemParams randomParams(RandomSource& random) {
     ItemParams p;
     p.position = random.vector(-10.0, 10.0);
-    p.rotation = random.vector(-pi, pi);
+    p.rotation = random.vector(-kPi, kPi);
     p.scale = random.vector(0.2, 3.0);
     p.pivot = random.vector(-3.0, 3.0);
-    p.pivotRotation = random.vector(-pi, pi);
+    p.pivotRotation = random.vector(-kPi, kPi);
     return p;
 }
 
@@ -78,7 +78,7 @@ Eigen::Vector3d transformPoint(const Mat4& m, const Eigen::Vector3d& p) {
 
 TEST(ItemLocalMatrix, RandomParametersMatchEigenAndCarryThePivotOntoThePosition) {
     RandomSource random(41);
-    for (int i = 0; i < randomCases; ++i) {
+    for (int i = 0; i < kRandomCases; ++i) {
         FakeItemScene scene;
         const HostItem item = scene.add();
         const ItemParams p = randomParams(random);
@@ -110,7 +110,7 @@ TEST(ItemLocalMatrix, HandWorkedPoints) {
     const Eigen::Vector3d x = Eigen::Vector3d::UnitX();
     const Eigen::Vector3d y = Eigen::Vector3d::UnitY();
     const Eigen::Vector3d z = Eigen::Vector3d::UnitZ();
-    const Eigen::Vector3d quarterHeading(pi / 2, 0, 0);
+    const Eigen::Vector3d quarterHeading(kPi / 2, 0, 0);
     const LocalCase cases[] = {
         {"defaults", {zero, zero, ones, zero, zero}, {{x, x}, {y, y}, {z, z}, {zero, zero}}},
         {"position (1, 2, 3)", {{1, 2, 3}, zero, ones, zero, zero}, {{zero, {1, 2, 3}}, {x, {2, 2, 3}}}},
@@ -174,7 +174,7 @@ Eigen::Matrix4d referenceChain(const RandomChain& chain, int from, int stop) {
 
 TEST(ChainWorldMatrix, RandomHierarchiesMatchEigen) {
     RandomSource random(43);
-    for (int i = 0; i < randomCases; ++i) {
+    for (int i = 0; i < kRandomCases; ++i) {
         FakeItemScene scene;
         const int depth = random.integer(1, 5);
         RandomChain chain = buildChain(scene, random, depth);
@@ -283,7 +283,7 @@ TEST(ItemLocalMatrix, KeepsTheBitsOfTheFiveGeneralProducts) {
     std::uniform_real_distribution<double> any(-4.0, 4.0);
     std::uniform_int_distribution<int> pick(0, 29);
     const double inf = std::numeric_limits<double>::infinity();
-    const double edges[] = {0.0, -0.0, 1.0, -1.0, pi / 2, -pi, inf, -inf, std::nan(""), 1e30, -3e38, 1e-41};
+    const double edges[] = {0.0, -0.0, 1.0, -1.0, kPi / 2, -kPi, inf, -inf, std::nan(""), 1e30, -3e38, 1e-41};
     auto value = [&] {
         const int p = pick(random);
         if (p < 12) return pick(random) < 3 ? edges[p] : 0.0;
@@ -338,7 +338,7 @@ TEST(ChainWorldMatrix, KeepsTheBitsOfTheGeneralProducts) {
     std::uniform_real_distribution<double> any(-4.0, 4.0);
     std::uniform_int_distribution<int> pick(0, 29);
     const double inf = std::numeric_limits<double>::infinity();
-    const double edges[] = {0.0, -0.0, 1.0, -1.0, pi / 2, -pi, inf, -inf, std::nan(""), 1e30, -1e-30, 1e-41};
+    const double edges[] = {0.0, -0.0, 1.0, -1.0, kPi / 2, -kPi, inf, -inf, std::nan(""), 1e30, -1e-30, 1e-41};
     auto value = [&] {
         const int p = pick(random);
         if (p < 12) return pick(random) < 3 ? edges[p] : 0.0;

@@ -30,7 +30,8 @@ Mat4 randomAffine(RandomSource& random) {
     Eigen::Matrix4d column = Eigen::Matrix4d::Identity();
     const Eigen::Vector3d scales = random.vector(0.3, 3.0);
     column.topLeftCorner<3, 3>() =
-        hostRotation(random.uniform(-pi, pi), random.uniform(-pi, pi), random.uniform(-pi, pi)) * scales.asDiagonal();
+        hostRotation(random.uniform(-kPi, kPi), random.uniform(-kPi, kPi), random.uniform(-kPi, kPi)) *
+        scales.asDiagonal();
     column.topRightCorner<3, 1>() = random.vector(-5.0, 5.0);
     return fromEigen(column.transpose());
 }
@@ -58,7 +59,7 @@ TEST(Mat4Construction, IdentityAndSetValuesRowByRow) {
 
 TEST(Mat4Scale, EveryEntryIncludingColumnThreeRoundedOnce) {
     RandomSource random(11);
-    for (int i = 0; i < randomCases; ++i) {
+    for (int i = 0; i < kRandomCases; ++i) {
         Mat4 m = randomMatrix(random, 10.0);
         const double s = random.uniform(-5.0, 5.0);
         const Eigen::Matrix4d expected = asEigen(m) * s;
@@ -74,7 +75,7 @@ TEST(Mat4Scale, EveryEntryIncludingColumnThreeRoundedOnce) {
 
 TEST(Mat4Multiply, MatchesEigenWithinOneRounding) {
     RandomSource random(12);
-    for (int i = 0; i < randomCases; ++i) {
+    for (int i = 0; i < kRandomCases; ++i) {
         const Mat4 a = randomMatrix(random, 10.0);
         const Mat4 b = randomMatrix(random, 10.0);
         const Eigen::Matrix4d expected = asEigen(a) * asEigen(b);
@@ -126,7 +127,7 @@ TEST(Mat4Multiply, TranslationThenRotationMovesFirstThenTurns) {
 
 TEST(Mat4Determinant, MatchesEigen) {
     RandomSource random(15);
-    for (int i = 0; i < randomCases; ++i) {
+    for (int i = 0; i < kRandomCases; ++i) {
         const Mat4 m = randomMatrix(random, 4.0);
         const double expected = asEigen(m).determinant();
         // Both work in double from the same single-precision entries.
@@ -137,7 +138,7 @@ TEST(Mat4Determinant, MatchesEigen) {
 TEST(Mat4Invert, WellConditionedMatricesMatchEigenAndGiveIdentity) {
     RandomSource random(16);
     int checked = 0;
-    for (int i = 0; checked < randomCases && i < 4 * randomCases; ++i) {
+    for (int i = 0; checked < kRandomCases && i < 4 * kRandomCases; ++i) {
         const Mat4 m = (i % 2 == 0) ? randomAffine(random) : randomMatrix(random, 2.0);
         const Eigen::Matrix4d original = asEigen(m);
         const Eigen::JacobiSVD<Eigen::Matrix4d> svd(original);
@@ -155,7 +156,7 @@ TEST(Mat4Invert, WellConditionedMatricesMatchEigenAndGiveIdentity) {
         ASSERT_LE((shouldBeOne - Eigen::Matrix4d::Identity()).cwiseAbs().maxCoeff(), 2e-6 * condition * condition)
             << "case " << i;
     }
-    EXPECT_EQ(checked, randomCases);
+    EXPECT_EQ(checked, kRandomCases);
 }
 
 TEST(Mat4Invert, HandWorkedScaleAndTranslationIsExact) {
@@ -171,7 +172,8 @@ TEST(Mat4Invert, HandWorkedScaleAndTranslationIsExact) {
 TEST(Mat4Invert, RotationGivesItsTranspose) {
     RandomSource random(17);
     for (int i = 0; i < 1000; ++i) {
-        const Mat4 rotation = fromEuler(random.uniform(-pi, pi), random.uniform(-pi, pi), random.uniform(-pi, pi));
+        const Mat4 rotation =
+            fromEuler(random.uniform(-kPi, kPi), random.uniform(-kPi, kPi), random.uniform(-kPi, kPi));
         Mat4 inverse = rotation;
         invert(inverse);
         ASSERT_LE(maxDifference(inverse, asEigen(rotation).transpose()), 2e-6) << "case " << i;

@@ -17,18 +17,18 @@
 
 namespace {
 
-constexpr const char* linkedServer = "QuellomarkLinked";
+constexpr const char* kLinkedServer = "QuellomarkLinked";
 
 class BoundRigCalls : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(host.registerServer(HOST_MOTION_HANDLER_CLASS, linkedServer, qm::activateHandler));
+        ASSERT_TRUE(host.registerServer(HOST_MOTION_HANDLER_CLASS, kLinkedServer, qm::activateHandler));
         shoulder = qm_test::buildArm(host.scene()).root;
     }
 
     qm::SolverInstance& applied() {
         std::string error;
-        const standin::InstanceId id = qm_test::applyHandler(host, shoulder, error, linkedServer);
+        const standin::InstanceId id = qm_test::applyHandler(host, shoulder, error, kLinkedServer);
         EXPECT_NE(id, 0u) << error;
         // The instance is the linked code's own record.
         auto* const record = static_cast<qm::SolverInstance*>(qm_test::pluginInstance(host, id));

@@ -14,7 +14,7 @@
 namespace qm::test {
 namespace {
 
-constexpr double pi = std::numbers::pi;
+constexpr double kPi = std::numbers::pi;
 
 // The host's rotation in column-vector form: bank about Z, then pitch about X, then heading about Y.
 Eigen::Matrix3d hostRotation(double heading, double pitch, double bank) {
@@ -154,8 +154,8 @@ TEST_F(EvaluateMotionTest, LimbKeysFollowTheDistanceToTheController) {
     host.envelope(host.ikfkBlend).value = 1.0;  // the solve runs whatever the blend
     placeController(1.0, 2.0, 4.0);  // distance 1
     evaluate(0.5);
-    EXPECT_EQ(*host.keyAt(host.angleArm1, 0.5), static_cast<double>(static_cast<float>(-pi / 3)));
-    EXPECT_EQ(*host.keyAt(host.angleArm2, 0.5), static_cast<double>(static_cast<float>(2 * pi / 3)));
+    EXPECT_EQ(*host.keyAt(host.angleArm1, 0.5), static_cast<double>(static_cast<float>(-kPi / 3)));
+    EXPECT_EQ(*host.keyAt(host.angleArm2, 0.5), static_cast<double>(static_cast<float>(2 * kPi / 3)));
     EXPECT_EQ(*host.keyAt(host.zPosArm2, 0.5), 0.0);
     EXPECT_EQ(*host.keyAt(host.zPosArm3, 0.5), 0.0);
 }
@@ -278,7 +278,7 @@ TEST_F(EvaluateMotionTest, WithoutAnItemServiceThereIsNothingToAimAt) {
     EXPECT_EQ(rotation, host.keyedRotation);
     EXPECT_EQ(instance.upHint.y, 1.0);
     // Both positions read as zeros: the limb solve sees a distance of 0.
-    EXPECT_EQ(*host.keyAt(host.angleArm2, 0.0), static_cast<double>(static_cast<float>(pi)));
+    EXPECT_EQ(*host.keyAt(host.angleArm2, 0.0), static_cast<double>(static_cast<float>(kPi)));
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 namespace qm::test {
 namespace {
 
-constexpr double pi = std::numbers::pi;
+constexpr double kPi = std::numbers::pi;
 
 struct LimbKeys {
     double angle1, angle2, offset2, offset3;
@@ -51,15 +51,15 @@ struct DistanceCase {
 // 0.8 * 0.001 * 2; at d = 1.9, (exp(-0.1 pi) - 0.2) * 0.001 * 1.9; at d = 2.5 the excess 0.498
 // gives (exp(-0.498 pi) - 0.2) * 0.001 * 2.5 with both bones at 1.25.
 const DistanceCase distanceCases[] = {
-    {"d = 1 bends without a second solve", 1, 1, 1, 1.0, -pi / 3, 2 * pi / 3, 0.0, 1.0},
+    {"d = 1 bends without a second solve", 1, 1, 1, 1.0, -kPi / 3, 2 * kPi / 3, 0.0, 1.0},
     {"d = 2, the rest length, stays softly bent", 1, 1, 1, 2.0, -0.040, 0.080, 0.0, 1.9984},
     {"d = 1.9", 1, 1, 1, 1.9, -0.319, 0.638, 0.0, 1.8989922348870074},
     {"d = 2.5 stretches and stays soft", 1, 1, 1, 2.5, -0.0043, 0.0086, 0.25, 2.4999770254144087},
     {"d = 2.7 stretches straight", 1, 1, 1, 2.7, 0.0, 0.0, 0.35, 2.7},
     {"d = 3 is capped at m / 2", 1, 1, 1, 3.0, 0.0, 0.0, 0.4004, 2.8008},
-    {"d = 0 folds the limb", 1, 1, 1, 0.0, -pi / 2, pi, 0.0, 0.0},
-    {"d = 0, lengths (1, 2)", 1, 2, 1, 0.0, -pi, pi, 0.0, 1.0},
-    {"d = 0, lengths (2, 1)", 2, 1, 1, 0.0, 0.0, pi, 0.0, 1.0},
+    {"d = 0 folds the limb", 1, 1, 1, 0.0, -kPi / 2, kPi, 0.0, 0.0},
+    {"d = 0, lengths (1, 2)", 1, 2, 1, 0.0, -kPi, kPi, 0.0, 1.0},
+    {"d = 0, lengths (2, 1)", 2, 1, 1, 0.0, 0.0, kPi, 0.0, 1.0},
     {"Stretch 2, d = 1: bones of length 2", 1, 1, 2, 1.0, -1.318, 2.636, 1.0, 1.0},
     {"Stretch 2, d = 5: stretched straight", 1, 1, 2, 5.0, 0.0, 0.0, 1.5, 5.0},
 };

@@ -14,7 +14,7 @@
 namespace qm::test {
 namespace {
 
-constexpr double pi = std::numbers::pi;
+constexpr double kPi = std::numbers::pi;
 
 // Equal bones of side b reaching r: the upper bone leaves the reach at acos(r / 2b), and the
 // middle bone turns from the upper one by twice that.
@@ -25,7 +25,7 @@ void expectIsoscelesAngles(const TwoBoneOutput& out, double r, double b) {
 }
 
 // exp(-pi |excess|) - 0.2, written out.
-double falloff(double excess) { return std::exp(-pi * std::fabs(excess)) - 0.2; }
+double falloff(double excess) { return std::exp(-kPi * std::fabs(excess)) - 0.2; }
 
 TEST(TwoBoneJob, EachRegionBendsAndLengthensAsWorkedByHand) {
     // Bones of 0.5 (rest chain 1), Stretch 1, autoStretch 0.001: lengthening begins at 1.001,
@@ -67,8 +67,8 @@ TEST(TwoBoneJob, WithinReachTheBendIsTheLawOfCosinesOfTheStretchedBones) {
     // triangle, far from straight, so no soft term.
     const TwoBoneOutput out = solveTwoBone({1.0, 0.5, 0.5, 2.0, 0.001, 0.4});
     EXPECT_EQ(out.region, TwoBoneRegion::bent);
-    EXPECT_NEAR(out.upperAngle, -pi / 3.0, 1e-12);
-    EXPECT_NEAR(out.middleAngle, 2.0 * pi / 3.0, 1e-12);
+    EXPECT_NEAR(out.upperAngle, -kPi / 3.0, 1e-12);
+    EXPECT_NEAR(out.middleAngle, 2.0 * kPi / 3.0, 1e-12);
     EXPECT_EQ(out.middleOffset, 0.5);  // (2 - 1) x 0.5
     EXPECT_EQ(out.endOffset, 0.5);
 }
@@ -96,15 +96,15 @@ TEST(TwoBoneJob, CappedBonesScaleByStretchAndShareTheMostLengthening) {
 // The bent pose decides "nearly straight" from the cosine alone beyond surelyNearStraightCosine;
 // this C library's arccosine must agree there, clear of the tolerance band around the bend.
 TEST(TwoBoneJob, BeyondTheSureCosineTheLibrarysBendIsUnderTheNearlyStraightBound) {
-    double cosine = surelyNearStraightCosine;
+    double cosine = kSurelyNearStraightCosine;
     for (int step = 0; step < 1000; ++step) {
         cosine = std::nextafter(cosine, 2.0);
-        ASSERT_LT(std::acos(cosine), nearStraightBend - 1e-10) << "cosine " << cosine;
+        ASSERT_LT(std::acos(cosine), kNearStraightBend - 1e-10) << "cosine " << cosine;
     }
-    for (double c = surelyNearStraightCosine; c <= 1.0; c += 1.0 / 4096.0)
-        ASSERT_LT(std::acos(std::nextafter(c, 2.0)), nearStraightBend - 1e-10) << "cosine " << c;
+    for (double c = kSurelyNearStraightCosine; c <= 1.0; c += 1.0 / 4096.0)
+        ASSERT_LT(std::acos(std::nextafter(c, 2.0)), kNearStraightBend - 1e-10) << "cosine " << c;
     // The bound itself sits at the bend of 1.5 less about 1e-9.
-    EXPECT_NEAR(std::acos(surelyNearStraightCosine), nearStraightBend - 1e-9, 1e-11);
+    EXPECT_NEAR(std::acos(kSurelyNearStraightCosine), kNearStraightBend - 1e-9, 1e-11);
 }
 
 TEST(TwoBoneLimits, TheRegionChangesAtEachLimit) {
@@ -155,10 +155,10 @@ TEST(LawOfCosinesAngles, RandomLimbsEndAtTheNearestReachablePointOnTheLine) {
         const double b = bone(engine);
         const double c = bone(engine);
         const TriangleAngles angles = lawOfCosinesAngles(a, b, c);
-        ASSERT_GE(angles.a0, -pi);
+        ASSERT_GE(angles.a0, -kPi);
         ASSERT_LE(angles.a0, 0.0);
         ASSERT_GE(angles.a1, 0.0);
-        ASSERT_LE(angles.a1, pi);
+        ASSERT_LE(angles.a1, kPi);
         // A target too far leaves the limb straight; one too near folds it fully.
         const double reachable = std::clamp(a, std::fabs(b - c), b + c);
         const Point end = limbEnd(angles, b, c);
@@ -175,19 +175,19 @@ struct TriangleCase {
 
 TEST(LawOfCosinesAngles, HandWorkedTriangles) {
     const TriangleCase cases[] = {
-        {"equilateral", 1, 1, 1, -pi / 3, 2 * pi / 3},
-        {"right angle at the joint", std::sqrt(2.0), 1, 1, -pi / 4, pi / 2},
+        {"equilateral", 1, 1, 1, -kPi / 3, 2 * kPi / 3},
+        {"right angle at the joint", std::sqrt(2.0), 1, 1, -kPi / 4, kPi / 2},
         {"out of reach", 3, 1, 1, 0, 0},
         {"exactly straight", 2, 1, 1, 0, 0},
-        {"zero distance, equal bones", 0, 1, 1, -pi / 2, pi},
-        {"zero distance, longer second bone", 0, 1, 2, -pi, pi},
-        {"zero distance, longer first bone", 0, 2, 1, 0, pi},
+        {"zero distance, equal bones", 0, 1, 1, -kPi / 2, kPi},
+        {"zero distance, longer second bone", 0, 1, 2, -kPi, kPi},
+        {"zero distance, longer first bone", 0, 2, 1, 0, kPi},
         // A zero-length bone: the stand-in divisor puts both cosines at 0.
-        {"zero first bone", 1, 0, 1, -pi / 2, pi / 2},
+        {"zero first bone", 1, 0, 1, -kPi / 2, kPi / 2},
         // 2ab = 8e-16 is below 1e-15: the cosine is -4e-16 / 1e-6, nearly 0, not -0.5.
-        {"tiny sides below the divisor bound", 2e-8, 2e-8, 2e-8, -pi / 2, pi / 2},
+        {"tiny sides below the divisor bound", 2e-8, 2e-8, 2e-8, -kPi / 2, kPi / 2},
         // 2ab = 1.058e-15 is not: the tiny equilateral triangle keeps its angles.
-        {"tiny sides above the divisor bound", 2.3e-8, 2.3e-8, 2.3e-8, -pi / 3, 2 * pi / 3},
+        {"tiny sides above the divisor bound", 2.3e-8, 2.3e-8, 2.3e-8, -kPi / 3, 2 * kPi / 3},
     };
     for (const auto& c : cases) {
         const TriangleAngles angles = lawOfCosinesAngles(c.a, c.b, c.c);
@@ -197,7 +197,7 @@ TEST(LawOfCosinesAngles, HandWorkedTriangles) {
 }
 
 TEST(SoftStretchFalloff, PeaksAtTheStraightLimbAndCrossesZeroAtLn5OverPi) {
-    const double crossing = std::log(5.0) / pi;  // about 0.5123
+    const double crossing = std::log(5.0) / kPi;  // about 0.5123
     struct Case {
         double a, b, c, expected;
     };
