@@ -11,8 +11,8 @@
 namespace qm_cli {
 
 enum class SolverChannel { AngleArm1, AngleArm2, ZPosArm2, ZPosArm3, IKFKBlend, CtrlRotConst, Stretch };
-using qm::kSolverChannelCount;
 using qm::kOutputChannelCount;  // AngleArm1 .. ZPosArm3
+using qm::kSolverChannelCount;
 using qm::kSolverGroupName;
 
 constexpr const char* solverChannelName(SolverChannel channel) {
