@@ -90,7 +90,7 @@ Quaternion hpbToFileRotation(const standin::Vec3& hpb) {
     return matrixQuaternion(hostRowsToFile(rows));
 }
 
-standin::Vec3 nearestHpb(const standin::Vec3& hpb, const standin::Vec3& previous) {
+standin::Vec3 nearestEulerAngles(const standin::Vec3& hpb, const standin::Vec3& previous) {
     const auto near = [&](const standin::Vec3& a) {
         return standin::Vec3{nearestTurn(a.x, previous.x), nearestTurn(a.y, previous.y), nearestTurn(a.z, previous.z)};
     };

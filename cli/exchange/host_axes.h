@@ -33,9 +33,10 @@ standin::Vec3 fileRotationToHpb(const Quaternion& q);
 // The file's rotation of the host's heading, pitch and bank (w >= 0).
 Quaternion hpbToFileRotation(const standin::Vec3& hpb);
 
-// Of the angles that give the same rotation as hpb (the other pitch branch, whole turns added),
-// the one nearest to previous, so that no channel jumps between keys.
-standin::Vec3 nearestHpb(const standin::Vec3& hpb, const standin::Vec3& previous);
+// Of the angles that give the same rotation as three Euler angles whose middle one is the
+// arcsine (the host's heading, pitch and bank; BVH's Z, X and Y): the other branch of the middle
+// angle, whole turns added, the one nearest to previous, so that no channel jumps between keys.
+standin::Vec3 nearestEulerAngles(const standin::Vec3& angles, const standin::Vec3& previous);
 
 // A host local matrix (row vectors, its upper 3x3 block and its translation row) as the file's
 // translation, rotation and scale: scale along the item's own axes, a negative determinant put

@@ -31,25 +31,6 @@ standin::Vec3 zxyAngles(const Matrix3& r) {
     return {std::atan2(-r[0][1], r[1][1]), x, std::atan2(-r[2][0], r[2][2])};
 }
 
-double nearestTurn(double angle, double previous) {
-    constexpr double kTurn = 2.0 * std::numbers::pi;
-    return angle + kTurn * std::round((previous - angle) / kTurn);
-}
-
-// Of the two angle sets of a rotation (and whole turns), the one nearest to previous.
-standin::Vec3 nearestZxy(const standin::Vec3& a, const standin::Vec3& previous) {
-    constexpr double kPi = std::numbers::pi;
-    const auto near = [&](const standin::Vec3& v) {
-        return standin::Vec3{nearestTurn(v.x, previous.x), nearestTurn(v.y, previous.y), nearestTurn(v.z, previous.z)};
-    };
-    const standin::Vec3 first = near(a);
-    const standin::Vec3 second = near({a.x + kPi, kPi - a.y, a.z + kPi});
-    const auto distance = [&](const standin::Vec3& v) {
-        return std::abs(v.x - previous.x) + std::abs(v.y - previous.y) + std::abs(v.z - previous.z);
-    };
-    return distance(second) < distance(first) ? second : first;
-}
-
 std::string number(double value) {
     char text[40];
     std::snprintf(text, sizeof text, "%.17g", value == 0.0 ? 0.0 : value);
@@ -281,7 +262,7 @@ std::string bvhText(const BakedScene& baked, std::vector<std::string>& warnings)
             if (i == root || moves[i])
                 row += number(f.translation.x) + " " + number(f.translation.y) + " " + number(f.translation.z) + " ";
             standin::Vec3 angles = zxyAngles(quaternionMatrix(f.rotation));
-            if (t > 0) angles = nearestZxy(angles, previous[i]);
+            if (t > 0) angles = nearestEulerAngles(angles, previous[i]);
             previous[i] = angles;
             row += number(angles.x * kDegrees) + " " + number(angles.y * kDegrees) + " " + number(angles.z * kDegrees) +
                    " ";

@@ -386,7 +386,7 @@ ImportedScene importScene(const ImportRequest& request) {
                 const double t = keyTime(ch->mRotationKeys[n].mTime);
                 const aiQuaternion& q = ch->mRotationKeys[n].mValue;
                 standin::Vec3 hpb = fileRotationToHpb({q.w, q.x, q.y, q.z});
-                if (n > 0) hpb = nearestHpb(hpb, previous);
+                if (n > 0) hpb = nearestEulerAngles(hpb, previous);
                 previous = hpb;
                 for (int c = 0; c < 3; ++c)
                     k[c].push_back({t, hpb[c], shape});

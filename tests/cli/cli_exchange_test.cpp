@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli_process.h"
+#include "tracked_runs.h"
 
 namespace qm_cli_test {
 namespace {
@@ -25,11 +26,6 @@ namespace {
 using Json = nlohmann::json;
 constexpr int kFailure = 1;
 const std::string kModels = "/usr/share/assimp/models";
-
-struct Point {
-    double x = 0, y = 0, z = 0;
-};
-double distance(const Point& a, const Point& b) { return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z); }
 
 void requireModels() {
     if (!std::filesystem::exists(kModels + "/BVH/01_01.bvh"))
@@ -40,39 +36,6 @@ ProcessResult importFile(const std::string& file, const std::string& scene, std:
     std::vector<std::string> args{"import", file, "--save", scene};
     args.insert(args.end(), extra.begin(), extra.end());
     return runQuellomark(args);
-}
-
-std::vector<std::string> boneNames(const std::string& scene) {
-    std::vector<std::string> names;
-    const Json file = Json::parse(readFile(scene));
-    for (const Json& item : file.at("items"))
-        if (item.at("kind") == "bone") names.push_back(item.at("name"));
-    return names;
-}
-
-// `run --json --track` of every named item: per sample, name -> world position.
-struct TrackedRun {
-    std::vector<double> times;
-    std::vector<std::map<std::string, Point>> positions;
-};
-TrackedRun trackedRun(const std::string& scene, const std::vector<std::string>& names,
-                      const std::vector<std::string>& range = {}) {
-    std::vector<std::string> args{"run", scene, "--json", "-"};
-    for (const std::string& name : names)
-        args.insert(args.end(), {"--track", name});
-    args.insert(args.end(), range.begin(), range.end());
-    const ProcessResult run = runQuellomark(args);
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    TrackedRun out;
-    const Json json = Json::parse(run.out);
-    for (const Json& sample : json.at("samples")) {
-        out.times.push_back(sample.at("time"));
-        std::map<std::string, Point> at;
-        for (const auto& [name, p] : sample.at("tracked").items())
-            at[name] = {p[0], p[1], p[2]};
-        out.positions.push_back(at);
-    }
-    return out;
 }
 
 // ---- BVH read here, independently of assimp and of the import ----------------------------

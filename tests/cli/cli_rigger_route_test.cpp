@@ -24,6 +24,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli_process.h"
+#include "tracked_runs.h"
 
 namespace qm_cli_test {
 namespace {
@@ -33,12 +34,8 @@ const std::string kModels = "/usr/share/assimp/models";
 constexpr double kAutoStretch = 0.001;  // the handler's default, which wire leaves
 constexpr double kSoftBelow = 1.5;  // the bend (radians) under which the solve softens
 
-struct Point {
-    double x = 0, y = 0, z = 0;
-};
 Point minus(const Point& a, const Point& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 double length(const Point& a) { return std::hypot(a.x, a.y, a.z); }
-double distance(const Point& a, const Point& b) { return length(minus(a, b)); }
 double angleBetween(const Point& a, const Point& b) {
     const double c = (a.x * b.x + a.y * b.y + a.z * b.z) / (length(a) * length(b));
     return std::acos(std::clamp(c, -1.0, 1.0));
@@ -81,40 +78,6 @@ const Take kTakes[] = {
      {"Bone.009", "Bone.010", "Bone.011"},
      {}},
 };
-
-std::vector<std::string> boneNames(const std::string& scene) {
-    std::vector<std::string> names;
-    const Json file = Json::parse(readFile(scene));
-    for (const Json& item : file.at("items"))
-        if (item.at("kind") == "bone") names.push_back(item.at("name"));
-    return names;
-}
-
-// `run --json --track` of every named item: per sample, name -> world position.
-struct TrackedRun {
-    std::vector<double> times;
-    std::vector<std::map<std::string, Point>> positions;
-};
-TrackedRun trackedRun(const std::string& scene, const std::vector<std::string>& names,
-                      const std::vector<std::string>& range) {
-    std::vector<std::string> args{"run", scene, "--json", "-"};
-    for (const std::string& name : names)
-        args.insert(args.end(), {"--track", name});
-    args.insert(args.end(), range.begin(), range.end());
-    const ProcessResult run = runQuellomark(args);
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    TrackedRun out;
-    if (run.exitCode != 0) return out;
-    const Json json = Json::parse(run.out);
-    for (const Json& sample : json.at("samples")) {
-        out.times.push_back(sample.at("time"));
-        std::map<std::string, Point> at;
-        for (const auto& [name, p] : sample.at("tracked").items())
-            at[name] = {p[0], p[1], p[2]};
-        out.positions.push_back(at);
-    }
-    return out;
-}
 
 double sizeOf(const TrackedRun& run) {
     double size = 1.0;
