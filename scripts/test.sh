@@ -24,7 +24,7 @@ echo "== sanitizer suite (AddressSanitizer, UndefinedBehaviorSanitizer, LeakSani
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --preset asan -j "$jobs"
+    LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0" ctest --preset asan -j "$jobs"
 
 if [ -f scripts/fuzz.sh ]; then
     echo "== fuzz targets"

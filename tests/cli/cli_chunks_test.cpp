@@ -60,7 +60,8 @@ void collectKeys(const Json& groups, const std::string& path, SceneKeys& keys) {
 
 SceneKeys outputKeys(const std::string& savedScene) {
     SceneKeys keys;
-    for (const Json& item : Json::parse(savedScene).at("items"))
+    const Json scene = Json::parse(savedScene);
+    for (const Json& item : scene.at("items"))
         collectKeys(item.value("groups", Json::array()), item.at("name"), keys);
     return keys;
 }
