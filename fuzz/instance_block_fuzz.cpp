@@ -75,8 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     standin::DataStream saved;
     if (!host.saveInstanceData(id, saved, error)) qm_fuzz::fail("the save entry reported: " + error);
-    if (saved.size() != qm::kInstanceBlockLayout.size()) {
-        qm_fuzz::fail("a saved block does not hold seven values");
+    // The seven values, then the Smooth Hand-over flag only while that setting is on.
+    const bool sevenValues = saved.size() == qm::kInstanceBlockLayout.size();
+    const bool withFlag = saved.size() == qm::kSmoothHandoverPosition + 1 &&
+                          saved.back() == standin::StreamValue::makeFloat(qm::kSmoothHandoverOn);
+    if (!sevenValues && !withFlag) {
+        qm_fuzz::fail("a saved block holds neither the seven values nor the seven and the hand-over flag");
     }
     // Loaded twice: the second block replaces what the first left.
     if (!host.loadInstanceData(id, block, error) || !host.loadInstanceData(id, saved, error)) {
