@@ -123,7 +123,7 @@ std::string blockLayoutProblem(standin::Host& host, const HandlerInstance& insta
     static_assert(kindCount(qm::BlockValueKind::text) == 2 && kindCount(qm::BlockValueKind::singleFloat) == 2 &&
                       kindCount(qm::BlockValueKind::envelope) == 3,
                   "the layout's words above");
-    if (stored.size() != kValues)
+    if (stored.size() != kValues && !isSmoothHandoverOn(stored))
         return "its data block holds " + std::to_string(stored.size()) + " value" + (stored.size() == 1 ? "" : "s") +
                " where the handler stores " + std::to_string(kValues) + " (" + layout +
                "); what is missing keeps its default";

@@ -10,18 +10,17 @@
 
 namespace qm_cli {
 
+bool isSmoothHandoverOn(const standin::DataStream& block) {
+    return block.size() == qm::kSmoothHandoverPosition + 1 &&
+           block[qm::kSmoothHandoverPosition].kind == standin::StreamValue::Kind::Float &&
+           block[qm::kSmoothHandoverPosition].number == qm::kSmoothHandoverOn;
+}
+
 namespace {
 
 namespace position = qm::blockPosition;
 
 constexpr std::size_t kBlockSize = qm::kInstanceBlockLayout.size();
-
-// The eighth value as the handler writes it.
-bool isSmoothHandoverOn(const standin::DataStream& block) {
-    return block.size() == kBlockSize + 1 &&
-           block[qm::kSmoothHandoverPosition].kind == standin::StreamValue::Kind::Float &&
-           block[qm::kSmoothHandoverPosition].number == qm::kSmoothHandoverOn;
-}
 
 bool saveBlock(standin::Host& host, standin::InstanceId id, standin::DataStream& block) {
     std::string error;

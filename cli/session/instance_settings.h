@@ -32,6 +32,9 @@ void writeStretchSettings(standin::Host& host, standin::InstanceId id, double au
 
 // Sets Smooth Hand-over in the block and loads it back through the instance's load entry. Throws
 // CommandError when the block cannot be read or loaded.
+// Whether the block ends in the eighth value as the handler writes it: "Smooth Hand-over" on.
+bool isSmoothHandoverOn(const standin::DataStream& block);
+
 void writeSmoothHandover(standin::Host& host, standin::InstanceId id, bool on);
 
 // A stretch setting that the block a scene file gave the instance held as no finite number: the

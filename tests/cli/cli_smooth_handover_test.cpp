@@ -51,6 +51,8 @@ TEST(SmoothHandoverCommand, TheOptionsPanelTurnsItOnAndTheSavedSceneKeepsIt) {
         {"options", "on.json", "--item", "Shoulder", "choose:Smooth Hand-over:0", "ok", "--save", "off.json"},
         dir.path());
     ASSERT_EQ(off.exitCode, 0) << off.err;
+    // The eighth value is the handler's own, so loading the scene warns of nothing.
+    EXPECT_EQ(off.err.find("warning"), std::string::npos) << off.err;
     EXPECT_NE(off.out.find("\"Smooth Hand-over\"     Off"), std::string::npos) << off.out;
     ASSERT_EQ(
         runQuellomark({"options", kDemoArm, "--item", "Shoulder", "ok", "--save", "plain.json"}, dir.path()).exitCode,
