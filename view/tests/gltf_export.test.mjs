@@ -4,16 +4,13 @@
 // QUELLOMARK names the command to test (default: the ci build's).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
+import { quellomark, source } from './quellomark_command.mjs';
 import { launchBrowser } from './browser.mjs';
 import { openGltfReader } from './gltf_reader.mjs';
 
-const source = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
-const command = process.env.QUELLOMARK || join(source, 'build/ci/cli/quellomark');
 // A motion-capture take of Debian's assimp-testmodels, which nobody here wrote.
 const capturedTake = '/usr/share/assimp/models/BVH/01_01.bvh';
 
@@ -34,9 +31,6 @@ after(async () => {
   if (work) rmSync(work, { recursive: true, force: true });
 });
 
-function quellomark(args) {
-  return execFileSync(command, args, { encoding: 'utf8', maxBuffer: 1 << 30, stdio: ['ignore', 'pipe', 'pipe'] });
-}
 
 // The host is left-handed and glTF right-handed, both with Y up and Z to the front: export
 // mirrors X, so a host point (x, y, z) is (-x, y, z) in the file, and back.

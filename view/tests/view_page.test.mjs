@@ -2,16 +2,13 @@
 // puppeteer-core. QUELLOMARK names the command to test (default: the ci build's).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
+import { command, quellomark, source } from './quellomark_command.mjs';
 import { launchBrowser, openPage } from './browser.mjs';
 import { manyRigsScene, namedRigsScene } from './rig_scene.mjs';
 
-const source = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
-const command = process.env.QUELLOMARK || join(source, 'build/ci/cli/quellomark');
 const demoScene = join(source, 'examples/demo_arm.json');
 // A motion-capture take of Debian's assimp-testmodels, which nobody here wrote.
 const capturedTake = '/usr/share/assimp/models/BVH/01_01.bvh';
@@ -37,9 +34,6 @@ after(async () => {
   if (work) rmSync(work, { recursive: true, force: true });
 });
 
-function quellomark(args) {
-  return execFileSync(command, args, { encoding: 'utf8', maxBuffer: 1 << 30, stdio: ['ignore', 'pipe', 'pipe'] });
-}
 
 function writeView(scene, name, extra = []) {
   const page = join(work, name);
