@@ -37,6 +37,19 @@ std::string instanceLabel(const Host::Impl& h, const InstanceRec& rec) {
     return label;
 }
 
+// Each instance a load creates finds the items its data names by walking the scene's items, so
+// a load costs up to instances x items steps; a file that asks for more is refused before any
+// instance is made.
+bool bindingWalkFits(const SceneDocument& doc, std::string& error) {
+    const std::uint64_t instances = doc.instances.size();
+    const std::uint64_t items = doc.scene.itemCount();
+    if (instances == 0 || items <= kMaxBindingWalk / instances) return true;
+    error = "/items: " + std::to_string(instances) + " plug-in instances in a scene of " + std::to_string(items) +
+            " items would walk " + std::to_string(instances * items) + " items to find what they name, more than the " +
+            std::to_string(kMaxBindingWalk) + " a scene may ask for";
+    return false;
+}
+
 }  // namespace
 
 void Host::Impl::noteStoredKeys(EnvelopeId envelope, const std::vector<KeyData>& stored) {
@@ -56,7 +69,7 @@ void Host::Impl::noteStoredKeys(EnvelopeId envelope, const std::vector<KeyData>&
 bool Host::loadSceneText(const std::string& text, std::string& error) {
     makeCurrent();
     SceneDocument doc;
-    if (!parseScene(text, doc, error)) return false;
+    if (!parseScene(text, doc, error) || !bindingWalkFits(doc, error)) return false;
     loadSceneDocument(doc);
     return true;
 }
@@ -64,7 +77,7 @@ bool Host::loadSceneText(const std::string& text, std::string& error) {
 bool Host::loadSceneText(std::string&& text, std::string& error) {
     makeCurrent();
     SceneDocument doc;
-    if (!parseScene(std::move(text), doc, error)) return false;
+    if (!parseScene(std::move(text), doc, error) || !bindingWalkFits(doc, error)) return false;
     loadSceneDocument(doc);
     return true;
 }

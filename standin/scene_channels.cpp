@@ -35,7 +35,7 @@ GroupId Scene::Impl::newGroup(GroupId parent, const std::string& name, ItemId ow
     return id;
 }
 
-EnvelopeId Scene::Impl::newEnvelope(GroupId groupId, const std::string& name, std::int8_t slot, double def) {
+EnvelopeId Scene::Impl::newEnvelope(GroupId groupId, const std::string& name, std::int8_t slot) {
     if (envelopes.size() > kMaxHandleId) return kNone;
     const auto id = static_cast<EnvelopeId>(envelopes.size());
     envelopes.emplace_back();
@@ -43,8 +43,6 @@ EnvelopeId Scene::Impl::newEnvelope(GroupId groupId, const std::string& name, st
     rec.alive = true;
     rec.paramSlot = slot;
     rec.group = groupId;
-    steadyValues.push_back(def);
-    spans.emplace_back();
     if (slot < 0) {
         rec.nameIndex = static_cast<std::uint32_t>(envelopeNames.size());
         envelopeNames.push_back(cleanName(name));
@@ -70,17 +68,38 @@ void Scene::Impl::dropKeys(EnvelopeRec& env) {
 
 void Scene::Impl::keysChanged(EnvelopeRec& env) {
     if (env.paramSlot < 0) return;
-    const auto id = static_cast<std::size_t>(&env - envelopes.data());
-    spans[id] = EnvelopeSpan{};
-    if (env.keys.size() == 1) steadyValues[id] = env.keys[0].value;
     const ItemId owner = groups[env.group].item;
     if (owner == kNone || owner >= items.size()) return;
+    ItemRec& rec = items[owner];
     const auto bit = static_cast<std::uint16_t>(1u << env.paramSlot);
     const auto withBit = [bit](std::uint16_t& mask, bool set) {
         mask = set ? static_cast<std::uint16_t>(mask | bit) : static_cast<std::uint16_t>(mask & ~bit);
     };
-    withBit(items[owner].keyedMask, !env.keys.empty());
-    withBit(items[owner].steadyMask, env.keys.size() == 1);
+    withBit(rec.keyedMask, !env.keys.empty());
+    withBit(rec.steadyMask, env.keys.size() == 1);
+    if (rec.keyedMask == 0) {
+        dropChannelState(rec);
+        return;
+    }
+    if (rec.channelState == kNone) {
+        if (!freeChannelStates.empty()) {
+            rec.channelState = freeChannelStates.back();
+            freeChannelStates.pop_back();
+            channelStates[rec.channelState] = ChannelState{};
+        } else {
+            rec.channelState = static_cast<std::uint32_t>(channelStates.size());
+            channelStates.emplace_back();
+        }
+    }
+    ChannelState& state = channelStates[rec.channelState];
+    state.spans[env.paramSlot] = EnvelopeSpan{};
+    if (env.keys.size() == 1) state.steadyValues[env.paramSlot] = env.keys[0].value;
+}
+
+void Scene::Impl::dropChannelState(ItemRec& rec) {
+    if (rec.channelState == kNone) return;
+    freeChannelStates.push_back(rec.channelState);
+    rec.channelState = kNone;
 }
 
 void Scene::Impl::dropEnvelope(EnvelopeId id) {
@@ -190,13 +209,13 @@ GroupId Scene::nextGroup(GroupId parent, GroupId previous) const {
     }
     // The top level: items' own groups in item order, then the groups made at the top level.
     if (previous == kNone) {
-        return s.allItems.empty() ? s.firstTopGroup : s.items[*s.allItems.begin()].group;
+        return s.liveItems.first == kNone ? s.firstTopGroup : s.items[s.liveItems.first].group;
     }
     const GroupRec* prev = s.group(previous);
     if (prev == nullptr || prev->parent != kNone) return kNone;
     if (prev->item == kNone) return prev->next;
-    auto at = s.allItems.upper_bound(prev->item);
-    return at == s.allItems.end() ? s.firstTopGroup : s.items[*at].group;
+    const ItemId after = s.items[prev->item].live.next;
+    return after == kNone ? s.firstTopGroup : s.items[after].group;
 }
 
 GroupId Scene::findGroup(GroupId parent, const std::string& name) const {
@@ -208,7 +227,7 @@ GroupId Scene::findGroup(GroupId parent, const std::string& name) const {
 
 EnvelopeId Scene::createEnvelope(GroupId group, const std::string& name) {
     if (impl_->group(group) == nullptr) return kNone;
-    return impl_->newEnvelope(group, name, -1, 0.0);
+    return impl_->newEnvelope(group, name, -1);
 }
 
 bool Scene::destroyEnvelope(EnvelopeId id) {
@@ -255,7 +274,7 @@ EnvelopeId Scene::resolve(const ChannelPath& path) const { return impl_->resolve
 EnvelopeId Scene::Impl::resolvePath(const ChannelPath& path) const {
     const Scene::Impl& s = *this;
     auto findItemGroup = [&](const std::string& name) -> GroupId {
-        for (const ItemId id : s.allItems) {
+        for (ItemId id = s.liveItems.first; id != kNone; id = s.items[id].live.next) {
             if (s.items[id].name == name) return s.items[id].group;
         }
         return kNone;

@@ -7,7 +7,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -20,6 +19,16 @@
 
 namespace standin {
 
+// The links of an item in one list of items kept in creation (id) order: its children, the
+// top-level items, the items of a kind, the bones of an object or every live item. Each step of a
+// walk along such a list is a read of the next id.
+struct ItemLinks {
+    ItemId prev = kNone, next = kNone;
+};
+struct ItemList {
+    ItemId first = kNone, last = kNone;
+};
+
 struct ItemRec {
     // What an evaluation reads of every item comes first, in one cache line.
     bool alive = false;
@@ -28,14 +37,20 @@ struct ItemRec {
     EnvelopeId firstEnvelope = kNone;  // the 15 parameter envelopes follow one another
     std::uint16_t drivenMask = 0;  // bit i: parameter channel i has a driver
     std::uint16_t keyedMask = 0;  // bit i: parameter channel i has keys
-    // bit i: parameter channel i has exactly one key, whose value is in Impl::steadyValues
+    // bit i: parameter channel i has exactly one key, whose value is in the item's ChannelState
     std::uint16_t steadyMask = 0;
+    // Into Scene::Impl::channelStates, none until a parameter channel of the item gets keys.
+    std::uint32_t channelState = kNone;
     GroupId group = kNone;
     ItemId owner = kNone;  // bones only
     double restLength = 0.0;
+    ItemList children;
+    ItemList bones;  // objects only
+    ItemLinks sibling;  // among the parent's children, or the top-level items
+    ItemLinks ofKind;  // among the scene's items of the same kind
+    ItemLinks ofOwner;  // bones only: among the owner's bones
+    ItemLinks live;  // among all live items
     std::string name;
-    std::set<ItemId> children;
-    std::set<ItemId> bones;  // objects only
 };
 
 // The value of parameter channel `slot` without keys: 1 for scale components, 0 otherwise.
@@ -50,8 +65,10 @@ struct GroupRec {
     EnvelopeId firstEnvelope = kNone, lastEnvelope = kNone;
 };
 
-// 64 bytes, one cache line: an evaluation reads one line per keyed envelope besides its keys.
-struct alignas(64) EnvelopeRec {
+// 48 bytes: every item has fifteen, so they are kept small. An evaluation reads one only where
+// the item's ChannelState does not answer: a channel of two keys or more whose time has moved to
+// another span.
+struct EnvelopeRec {
     bool alive = false;
     std::int8_t paramSlot = -1;  // 0..14 for an item's parameter channel
     GroupId group = kNone;
@@ -62,13 +79,13 @@ struct alignas(64) EnvelopeRec {
     mutable std::uint32_t cursor = 0;
     KeyList keys;
 };
-static_assert(sizeof(EnvelopeRec) == 64);
+static_assert(sizeof(EnvelopeRec) == 48);
 
 // What the value of an item's parameter channel of two keys or more needs while the time stays
 // where its last evaluation fell: frame after frame a time mostly stays between the same two keys,
 // so the next evaluation reads this one line instead of the envelope's record and its keys. Kept
-// in step with the keys by Impl::keysChanged. (A channel of one key is answered from
-// Impl::steadyValues.)
+// in step with the keys by Impl::keysChanged. (A channel of one key is answered from its
+// ChannelState's steady values.)
 struct alignas(64) EnvelopeSpan {
     enum class Kind : std::uint8_t {
         Unknown,  // nothing kept: the next evaluation finds the span among the keys
@@ -103,6 +120,16 @@ struct alignas(64) EnvelopeSpan {
 };
 static_assert(sizeof(EnvelopeSpan) == 64);
 
+// What evaluations keep of an item's parameter channels, made when the first of them gets keys
+// (most items of a large scene never have any, and pay nothing for it) and given up when the
+// last of them loses its keys.
+struct ChannelState {
+    EnvelopeSpan spans[kChannelsPerItem];
+    // The value of each channel of one key (while the item's steadyMask has it): side by side, so
+    // that the channels of an item that hold still take a line or two, not a span each.
+    double steadyValues[kChannelsPerItem] = {};
+};
+
 struct KeySlot {
     EnvelopeId envelope = kNone;  // none once the key is gone
     double time = 0.0;  // the key's time, which stays while the key does
@@ -130,19 +157,18 @@ struct Scene::Impl {
     HugePageVector<ItemRec> items{1};
     std::vector<GroupRec> groups{1};
     HugePageVector<EnvelopeRec> envelopes{1};
-    // One per envelope; only those of parameter channels are ever kept (other envelopes, such as
-    // a handler's outputs written every frame, would only pay for it).
-    mutable HugePageVector<EnvelopeSpan> spans{1};
-    // The value of each parameter channel of one key, by envelope (while its item's steadyMask has
-    // the channel): an item's fifteen side by side, so that the channels of an item that hold
-    // still take one line, not a span each.
-    HugePageVector<double> steadyValues{1};
+    // By ItemRec::channelState; only parameter channels keep spans (other envelopes, such as a
+    // handler's outputs written every frame, would only pay for them). States given up are
+    // listed in freeChannelStates to be taken again.
+    mutable HugePageVector<ChannelState> channelStates{1};
+    std::vector<std::uint32_t> freeChannelStates;
     std::vector<std::string> envelopeNames{1};
     HugePageVector<KeySlot> keySlots{1};
 
-    std::set<ItemId> allItems;
-    std::set<ItemId> topItems;
-    std::set<ItemId> itemsOfKind[4];
+    ItemList liveItems;
+    std::size_t liveCount = 0;
+    ItemList topItems;
+    ItemList itemsOfKind[4];
     GroupId firstTopGroup = kNone, lastTopGroup = kNone;  // top-level groups of no item
 
     std::unordered_map<std::uint64_t, DriverRec> drivers;
@@ -191,14 +217,30 @@ struct Scene::Impl {
         return keyIndex(env, id, index) ? &envelopes[env].keys[index] : nullptr;
     }
 
+    // Puts `id` into `list` by id order through the links `member` of the records: at the end,
+    // as a new item goes, in one step; further in, as an older item moved under a new parent,
+    // past the newer items at the end.
+    void linkItem(ItemList& list, ItemLinks ItemRec::*member, ItemId id);
+    void unlinkItem(ItemList& list, ItemLinks ItemRec::*member, ItemId id);
+    // The list of the item's siblings (the top-level items for an item without a parent).
+    ItemList& siblingsOf(ItemId id) {
+        const ItemId up = items[id].parent;
+        return up != kNone ? items[up].children : topItems;
+    }
+
     void changed() { ++revision; }
     void restructured() {
         ++revision;
         structure = nextStructureRevision();
     }
 
+    // A new live item at the top level with its group and parameter envelopes, listed among all
+    // items and those of its kind; none when the ids ran out.
+    ItemId newItem(ItemKind kind, const std::string& name);
     GroupId newGroup(GroupId parent, const std::string& name, ItemId owner);
-    EnvelopeId newEnvelope(GroupId group, const std::string& name, std::int8_t slot, double def);
+    EnvelopeId newEnvelope(GroupId group, const std::string& name, std::int8_t slot);
+    // Gives up the item's ChannelState, if it has one.
+    void dropChannelState(ItemRec& rec);
     void dropEnvelope(EnvelopeId id);
     void dropGroup(GroupId id);  // with everything inside
     void dropKeys(EnvelopeRec& env);
@@ -206,8 +248,12 @@ struct Scene::Impl {
     // a key's value or shape, changed.
     void keysChanged(EnvelopeRec& env);
     double value(EnvelopeId id, double time) const;
-    // The value of live envelope `id`, from its span when that holds the time.
-    double valueOf(EnvelopeId id, double time) const;
+    // The value of live envelope `env`, from its span `kept` when that holds the time (kept none:
+    // an envelope that keeps no span).
+    double valueOf(const EnvelopeRec& env, EnvelopeSpan* kept, double time) const;
+    // The span kept for live parameter envelope `env`, none for other envelopes and while its
+    // item has no ChannelState.
+    EnvelopeSpan* keptSpan(const EnvelopeRec& env) const;
     double channelValue(const ItemRec& rec, int slot, double time) const;
     EnvelopeId driverSource(const DriverRec& rec) const;
     EnvelopeId resolvePath(const ChannelPath& path) const;

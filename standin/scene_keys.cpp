@@ -80,14 +80,19 @@ bool validKey(const KeyData& k) {
 }  // namespace
 
 double Scene::Impl::value(EnvelopeId id, double time) const {
-    return envelope(id) != nullptr ? valueOf(id, time) : 0.0;
+    const EnvelopeRec* env = envelope(id);
+    return env != nullptr ? valueOf(*env, keptSpan(*env), time) : 0.0;
 }
 
-double Scene::Impl::valueOf(EnvelopeId id, double time) const {
-    EnvelopeSpan& kept = spans[id];
+EnvelopeSpan* Scene::Impl::keptSpan(const EnvelopeRec& env) const {
+    if (env.paramSlot < 0) return nullptr;
+    const std::uint32_t state = items[groups[env.group].item].channelState;
+    return state != kNone ? &channelStates[state].spans[env.paramSlot] : nullptr;
+}
+
+double Scene::Impl::valueOf(const EnvelopeRec& env, EnvelopeSpan* kept, double time) const {
     double out = 0.0;
-    if (kept.valueAt(time, out)) return out;
-    const EnvelopeRec& env = envelopes[id];
+    if (kept != nullptr && kept->valueAt(time, out)) return out;
     const KeyList& keys = env.keys;
     const std::size_t count = keys.size();
     // No key gives the default, one key holds at every time, NaN included.
@@ -97,7 +102,7 @@ double Scene::Impl::valueOf(EnvelopeId id, double time) const {
     const EnvelopeSpan span =
         array != nullptr ? spanAmong(array, count, env.cursor, time) : spanAmong(keys, count, env.cursor, time);
     span.valueAt(time, out);
-    if (env.paramSlot >= 0) kept = span;
+    if (kept != nullptr) *kept = span;
     return out;
 }
 
@@ -115,9 +120,11 @@ double Scene::Impl::channelValue(const ItemRec& rec, int slot, double time) cons
     }
     // Most channels of a scene have no keys: their value needs no look at their envelope.
     if (!(rec.keyedMask & bit)) return paramDefault(slot);
-    if (rec.steadyMask & bit) return steadyValues[rec.firstEnvelope + static_cast<EnvelopeId>(slot)];
-    // A live item's parameter envelopes are live.
-    return valueOf(rec.firstEnvelope + static_cast<EnvelopeId>(slot), time);
+    // An item with a keyed channel has its ChannelState, and a live item's parameter envelopes
+    // are live.
+    ChannelState& state = channelStates[rec.channelState];
+    if (rec.steadyMask & bit) return state.steadyValues[slot];
+    return valueOf(envelopes[rec.firstEnvelope + static_cast<EnvelopeId>(slot)], &state.spans[slot], time);
 }
 
 bool Scene::keyedParams(ItemId id, double time, Vec3 out[kParamCount]) const {
