@@ -45,8 +45,9 @@ PY
 measure() {  # label file
     local size
     size=$(stat -c %s "$2")
+    # A scene without the handler is read and then refused: its figures are those of the load.
     /usr/bin/time -f '%e %M' -o "$dir/time.txt" "$cli" run "$2" --to 0 --json /dev/null >/dev/null 2>"$dir/err.txt" ||
-        { echo "$1: $(head -c 300 "$dir/err.txt")"; }
+        grep -q "carries the Quellomark handler" "$dir/err.txt" || echo "$1: $(head -c 300 "$dir/err.txt")"
     awk -v t="$(tail -1 "$dir/time.txt")" -v n="$size" -v l="$1" 'BEGIN { split(t, a, " ");
         printf "  %-34s %12d bytes %8.2f s %9.0f MB peak %7.2f per byte\n", l, n, a[1], a[2] / 1024, a[2] * 1024 / n }'
 }

@@ -1,6 +1,7 @@
 // Host: loading and saving scene files with their plug-in instances.
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,12 +27,8 @@ bool sameKeys(const std::vector<KeyData>& a, const std::vector<KeyData>& b) {
 }
 
 // "Shoulder": Quellomark, and "Shoulder": Quellomark #2 for the second instance of the server on
-// the item (as the command's tables name them); the instances are added one at a time, in order.
-std::string instanceLabel(const Host::Impl& h, const InstanceRec& rec) {
-    std::size_t place = 0;
-    for (const auto& [id, other] : h.instances) {
-        if (other.item == rec.item && other.serverName == rec.serverName && id <= rec.id) ++place;
-    }
+// the item (place 2, as the command's tables name them).
+std::string instanceLabel(const Host::Impl& h, const InstanceRec& rec, std::size_t place) {
     std::string label = "\"" + h.scene.name(rec.item) + "\": " + rec.serverName;
     if (place > 1) label += " #" + std::to_string(place);
     return label;
@@ -89,7 +86,10 @@ void Host::loadSceneDocument(SceneDocument& doc) {
     h.installSceneObserver();
     h.warnings.clear();
     const EnvelopeId fileEnvelopeLimit = h.scene.envelopeIdLimit();
+    // The instances of each item and server so far: the load makes them one at a time, in order.
+    std::map<std::pair<ItemId, std::string>, std::size_t> made;
     for (StoredInstance& stored : doc.instances) {
+        const std::size_t place = ++made[{stored.item, stored.serverName}];
         InstanceRec rec;
         rec.id = h.nextInstance++;
         rec.item = stored.item;
@@ -116,7 +116,7 @@ void Host::loadSceneDocument(SceneDocument& doc) {
         if (records->inst.load != nullptr) {
             StreamReader reader{&kept.stored, 0};
             const HostLoadState state = makeLoadState(reader);
-            h.loading = Impl::LoadingInstance{instanceLabel(h, kept), fileEnvelopeLimit};
+            h.loading = Impl::LoadingInstance{instanceLabel(h, kept, place), fileEnvelopeLimit};
             HostError e = records->inst.load(created, &state);
             h.loading.reset();
             if (e != nullptr) {
