@@ -16,21 +16,20 @@
 
 namespace standin {
 
-// A key and the id its handle carries, 48 bytes: the fields of KeyData (which the curve reads
-// by name) with the id where KeyData has padding. The time is unique within the envelope and
-// never changes once the key is made.
+// A key and the id its handle carries, 24 bytes. Most keys have no tension, continuity or bias
+// (every key a file gives as a pair), so a key that has any (`weighted`) keeps them beside the
+// keys, in Scene::Impl::keyWeights. The time is unique within the envelope and never changes once
+// the key is made.
 struct KeyEntry {
     double time = 0.0;
     double value = 0.0;
-    KeyShape shape = KeyShape::Tcb;
     KeyId id = kNone;
-    double tension = 0.0;
-    double continuity = 0.0;
-    double bias = 0.0;
+    std::uint8_t shapeCode = 0;  // a KeyShape
+    bool weighted = false;
 
-    KeyData data() const { return {time, value, shape, tension, continuity, bias}; }
+    KeyShape shape() const { return static_cast<KeyShape>(shapeCode); }
 };
-static_assert(sizeof(KeyEntry) == 48);
+static_assert(sizeof(KeyEntry) == 24);
 // The buffer's slots are plain memory until a key is written there: a grown buffer is not
 // filled with empty keys first, which with many envelopes growing at once was memory written
 // twice for every key.

@@ -59,8 +59,10 @@ EnvelopeId Scene::Impl::newEnvelope(GroupId groupId, const std::string& name, st
 }
 
 void Scene::Impl::dropKeys(EnvelopeRec& env) {
-    for (std::size_t i = 0; i < env.keys.size(); ++i)
+    for (std::size_t i = 0; i < env.keys.size(); ++i) {
         keySlots[env.keys[i].id].envelope = kNone;
+        dropWeights(env.keys[i]);
+    }
     env.keys.clear();
     env.cursor = 0;
     keysChanged(env);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -130,10 +131,38 @@ struct ChannelState {
     double steadyValues[kChannelsPerItem] = {};
 };
 
+// Where key id i is: 12 bytes, the time in two words, since there is one for every key made.
 struct KeySlot {
     EnvelopeId envelope = kNone;  // none once the key is gone
-    double time = 0.0;  // the key's time, which stays while the key does
+    std::uint32_t timeWords[2] = {};  // the key's time, which stays while the key does
+
+    KeySlot() = default;
+    KeySlot(EnvelopeId env, double t) : envelope(env) { std::memcpy(timeWords, &t, sizeof t); }
+    double time() const {
+        double t = 0.0;
+        std::memcpy(&t, timeWords, sizeof t);
+        return t;
+    }
 };
+static_assert(sizeof(KeySlot) == 12);
+
+// The tension, continuity and bias of a weighted key (any of them not +0).
+struct KeyWeights {
+    double tension = 0.0;
+    double continuity = 0.0;
+    double bias = 0.0;
+};
+using KeyWeightTable = std::unordered_map<KeyId, KeyWeights>;
+
+inline KeyData keyDataOf(const KeyEntry& key, const KeyWeightTable& weights) {
+    KeyData out{key.time, key.value, key.shape()};
+    if (const auto found = key.weighted ? weights.find(key.id) : weights.end(); found != weights.end()) {
+        out.tension = found->second.tension;
+        out.continuity = found->second.continuity;
+        out.bias = found->second.bias;
+    }
+    return out;
+}
 
 struct DriverRec {
     Driver driver;
@@ -164,6 +193,7 @@ struct Scene::Impl {
     std::vector<std::uint32_t> freeChannelStates;
     std::vector<std::string> envelopeNames{1};
     HugePageVector<KeySlot> keySlots{1};
+    KeyWeightTable keyWeights;  // by key id, for the weighted keys only
 
     ItemList liveItems;
     std::size_t liveCount = 0;
@@ -207,7 +237,7 @@ struct Scene::Impl {
             index = last;
             return true;
         }
-        index = rec->keys.find(slot.time);
+        index = rec->keys.find(slot.time());
         if (index == rec->keys.size()) return false;
         rec->cursor = static_cast<std::uint32_t>(index);
         return true;
@@ -226,6 +256,14 @@ struct Scene::Impl {
     ItemList& siblingsOf(ItemId id) {
         const ItemId up = items[id].parent;
         return up != kNone ? items[up].children : topItems;
+    }
+
+    KeyData keyData(const KeyEntry& key) const { return keyDataOf(key, keyWeights); }
+    // Sets the key's shape and weights; weights of all +0 are kept as none.
+    void setShape(KeyEntry& key, KeyShape shape, double tension, double continuity, double bias);
+    // Forgets the weights of a key that goes.
+    void dropWeights(const KeyEntry& key) {
+        if (key.weighted) keyWeights.erase(key.id);
     }
 
     void changed() { ++revision; }

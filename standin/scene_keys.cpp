@@ -14,10 +14,30 @@ namespace standin {
 
 namespace {
 
+// The slopes of the smooth span from k1 to k2 (k0 before it and k3 after it, or none).
+void smoothSlopes(const KeyWeightTable& weights, const KeyEntry* k0, const KeyEntry& k1, const KeyEntry& k2,
+                  const KeyEntry* k3, EnvelopeSpan& span) {
+    if (!(k1.weighted || k2.weighted || (k0 != nullptr && k0->weighted) || (k3 != nullptr && k3->weighted))) {
+        // Keys without weights, as most are: tension, continuity and bias are the zeros of KeyData.
+        const KeyData d1{k1.time, k1.value}, d2{k2.time, k2.value};
+        const KeyData d0 = k0 != nullptr ? KeyData{k0->time, k0->value} : KeyData{};
+        const KeyData d3 = k3 != nullptr ? KeyData{k3->time, k3->value} : KeyData{};
+        span.slopeOut = curve_detail::keySlope(k0 != nullptr ? &d0 : nullptr, d1, &d2, true);
+        span.slopeIn = curve_detail::keySlope(&d1, d2, k3 != nullptr ? &d3 : nullptr, false);
+        return;
+    }
+    const KeyData d1 = keyDataOf(k1, weights), d2 = keyDataOf(k2, weights);
+    const KeyData d0 = k0 != nullptr ? keyDataOf(*k0, weights) : KeyData{};
+    const KeyData d3 = k3 != nullptr ? keyDataOf(*k3, weights) : KeyData{};
+    span.slopeOut = curve_detail::keySlope(k0 != nullptr ? &d0 : nullptr, d1, &d2, true);
+    span.slopeIn = curve_detail::keySlope(&d1, d2, k3 != nullptr ? &d3 : nullptr, false);
+}
+
 // The span of keys sorted by time (`keys` an array or a KeyList) that holds `time`: count >= 2,
 // time not NaN. `cursor` is the envelope's index of the key found last, kept up to date.
 template <class Keys>
-EnvelopeSpan spanAmong(const Keys& keys, std::size_t count, std::uint32_t& cursor, double time) {
+EnvelopeSpan spanAmong(const KeyWeightTable& weights, const Keys& keys, std::size_t count, std::uint32_t& cursor,
+                       double time) {
     // The first key after time: frame after frame mostly the one after the key found last.
     std::size_t after = 0;
     const std::size_t last = cursor;
@@ -58,12 +78,11 @@ EnvelopeSpan spanAmong(const Keys& keys, std::size_t count, std::uint32_t& curso
     span.first = k1.value;
     span.second = k2.value;
     span.length = k2.time - k1.time;
-    span.shape = k2.shape;
-    if (k2.shape == KeyShape::Tcb) {
+    span.shape = k2.shape();
+    if (span.shape == KeyShape::Tcb) {
         const KeyEntry* k0 = after >= 2 ? &keys[after - 2] : nullptr;
         const KeyEntry* k3 = after + 1 < count ? &keys[after + 1] : nullptr;
-        span.slopeOut = curve_detail::keySlope(k0, k1, &k2, true);
-        span.slopeIn = curve_detail::keySlope(&k1, k2, k3, false);
+        smoothSlopes(weights, k0, k1, k2, k3, span);
     }
     return span;
 }
@@ -99,8 +118,8 @@ double Scene::Impl::valueOf(const EnvelopeRec& env, EnvelopeSpan* kept, double t
     if (count == 0) return env.paramSlot >= 0 ? paramDefault(env.paramSlot) : 0.0;
     if (count == 1 || std::isnan(time)) return keys[0].value;
     const KeyEntry* array = keys.contiguous();
-    const EnvelopeSpan span =
-        array != nullptr ? spanAmong(array, count, env.cursor, time) : spanAmong(keys, count, env.cursor, time);
+    const EnvelopeSpan span = array != nullptr ? spanAmong(keyWeights, array, count, env.cursor, time)
+                                               : spanAmong(keyWeights, keys, count, env.cursor, time);
     span.valueAt(time, out);
     if (kept != nullptr) *kept = span;
     return out;
@@ -213,17 +232,26 @@ KeyId Scene::createKey(EnvelopeId id, const KeyData& key) {
         e = &keys.insert(at);
         e->time = key.time;
         e->id = static_cast<KeyId>(s.keySlots.size());
-        s.keySlots.push_back({id, key.time});
+        s.keySlots.emplace_back(id, key.time);
     }
     env->cursor = static_cast<std::uint32_t>(at);
     e->value = key.value;
-    e->shape = key.shape;
-    e->tension = key.tension;
-    e->continuity = key.continuity;
-    e->bias = key.bias;
+    s.setShape(*e, key.shape, key.tension, key.continuity, key.bias);
     s.keysChanged(*env);
     s.changed();
     return e->id;
+}
+
+void Scene::Impl::setShape(KeyEntry& key, KeyShape shape, double tension, double continuity, double bias) {
+    key.shapeCode = static_cast<std::uint8_t>(shape);
+    // -0 is a weight of its own to the bit, so only +0 counts as none.
+    const bool weighted = std::bit_cast<std::uint64_t>(tension) != 0 || std::bit_cast<std::uint64_t>(continuity) != 0 ||
+                          std::bit_cast<std::uint64_t>(bias) != 0;
+    if (weighted)
+        keyWeights[key.id] = {tension, continuity, bias};
+    else
+        dropWeights(key);
+    key.weighted = weighted;
 }
 
 bool Scene::setKeyValue(EnvelopeId envelope, KeyId key, double value) {
@@ -241,10 +269,7 @@ bool Scene::setKeyShape(EnvelopeId envelope, KeyId key, KeyShape shape, double t
     if (e == nullptr || !validShape(shape) || !validWeight(tension) || !validWeight(continuity) || !validWeight(bias)) {
         return false;
     }
-    e->shape = shape;
-    e->tension = tension;
-    e->continuity = continuity;
-    e->bias = bias;
+    impl_->setShape(*e, shape, tension, continuity, bias);
     impl_->keysChanged(impl_->envelopes[envelope]);
     impl_->changed();
     return true;
@@ -254,6 +279,7 @@ bool Scene::destroyKey(EnvelopeId envelope, KeyId key) {
     std::size_t index = 0;
     if (!impl_->keyIndex(envelope, key, index)) return false;
     EnvelopeRec& env = impl_->envelopes[envelope];
+    impl_->dropWeights(env.keys[index]);
     env.keys.erase(index);
     impl_->keySlots[key].envelope = kNone;
     impl_->keysChanged(env);
@@ -264,7 +290,7 @@ bool Scene::destroyKey(EnvelopeId envelope, KeyId key) {
 bool Scene::keyData(EnvelopeId envelope, KeyId key, KeyData& out) const {
     std::size_t index = 0;
     if (!impl_->keyIndex(envelope, key, index)) return false;
-    out = impl_->envelopes[envelope].keys[index].data();
+    out = impl_->keyData(impl_->envelopes[envelope].keys[index]);
     return true;
 }
 
@@ -293,7 +319,7 @@ std::vector<KeyData> Scene::keys(EnvelopeId envelope) const {
     if (env == nullptr) return out;
     out.reserve(env->keys.size());
     for (std::size_t i = 0; i < env->keys.size(); ++i)
-        out.push_back(env->keys[i].data());
+        out.push_back(impl_->keyData(env->keys[i]));
     return out;
 }
 
