@@ -63,24 +63,35 @@ struct GroupRec {
     ItemId item = kNone;
     GroupId parent = kNone;
     GroupId firstChild = kNone, lastChild = kNone, prev = kNone, next = kNone;
-    EnvelopeId firstEnvelope = kNone, lastEnvelope = kNone;
+    EnvelopeId firstEnvelope = kNone, lastEnvelope = kNone;  // those made in it (GroupEnvelope)
 };
 
-// 48 bytes: every item has fifteen, so they are kept small. An evaluation reads one only where
-// the item's ChannelState does not answer: a channel of two keys or more whose time has moved to
-// another span.
-struct EnvelopeRec {
-    bool alive = false;
-    std::int8_t paramSlot = -1;  // 0..14 for an item's parameter channel
-    GroupId group = kNone;
-    EnvelopeId prev = kNone, next = kNone;
-    std::uint32_t nameIndex = 0;  // into Scene::Impl::envelopeNames for other envelopes
-    // The index of the key found or evaluated last: frame after frame, the next answer is there
-    // or at the key after it.
+// The keys of one envelope, and the index of the key found or evaluated last: frame after
+// frame, the next answer is there or at the key after it.
+struct EnvelopeKeys {
     mutable std::uint32_t cursor = 0;
     KeyList keys;
 };
-static_assert(sizeof(EnvelopeRec) == 48);
+
+// 8 bytes for every envelope id: each item has fifteen parameter envelopes, and most of them
+// never get a key, so what else an envelope has is kept elsewhere: a parameter envelope's keys in
+// its item's ChannelState once the item has keys, an envelope made in a group in a GroupEnvelope.
+struct EnvelopeRec {
+    bool alive = false;
+    std::int8_t paramSlot = -1;  // 0..14 for an item's parameter channel
+    // The item of a parameter envelope; for another, its index in Scene::Impl::groupEnvelopes.
+    std::uint32_t ref = kNone;
+};
+static_assert(sizeof(EnvelopeRec) == 8);
+
+// An envelope made in a group. A group lists its items' parameter envelopes first (they are the
+// item's, and follow one another by id), then those made in it, linked in order.
+struct GroupEnvelope {
+    GroupId group = kNone;
+    EnvelopeId prev = kNone, next = kNone;
+    std::string name;
+    EnvelopeKeys keys;
+};
 
 // What the value of an item's parameter channel of two keys or more needs while the time stays
 // where its last evaluation fell: frame after frame a time mostly stays between the same two keys,
@@ -121,14 +132,15 @@ struct alignas(64) EnvelopeSpan {
 };
 static_assert(sizeof(EnvelopeSpan) == 64);
 
-// What evaluations keep of an item's parameter channels, made when the first of them gets keys
-// (most items of a large scene never have any, and pay nothing for it) and given up when the
-// last of them loses its keys.
+// An item's parameter channels with keys and what evaluations keep of them, made when the first
+// of them gets keys (most items of a large scene never have any, and pay nothing for it) and
+// given up with the item.
 struct ChannelState {
     EnvelopeSpan spans[kChannelsPerItem];
     // The value of each channel of one key (while the item's steadyMask has it): side by side, so
     // that the channels of an item that hold still take a line or two, not a span each.
     double steadyValues[kChannelsPerItem] = {};
+    EnvelopeKeys channels[kChannelsPerItem];
 };
 
 // Where key id i is: 12 bytes, the time in two words, since there is one for every key made.
@@ -191,7 +203,7 @@ struct Scene::Impl {
     // listed in freeChannelStates to be taken again.
     mutable HugePageVector<ChannelState> channelStates{1};
     std::vector<std::uint32_t> freeChannelStates;
-    std::vector<std::string> envelopeNames{1};
+    std::vector<GroupEnvelope> groupEnvelopes{1};
     HugePageVector<KeySlot> keySlots{1};
     KeyWeightTable keyWeights;  // by key id, for the weighted keys only
 
@@ -225,11 +237,32 @@ struct Scene::Impl {
     EnvelopeRec* envelope(EnvelopeId id) {
         return id != kNone && id < envelopes.size() && envelopes[id].alive ? &envelopes[id] : nullptr;
     }
+    // The keys of live envelope `rec`: for a parameter envelope of an item without keys, an empty
+    // list that is never changed.
+    const EnvelopeKeys& keysOf(const EnvelopeRec& rec) const {
+        static const EnvelopeKeys none;
+        if (rec.paramSlot < 0) return groupEnvelopes[rec.ref].keys;
+        const std::uint32_t state = items[rec.ref].channelState;
+        return state != kNone ? channelStates[state].channels[rec.paramSlot] : none;
+    }
+    // The same to change them, making the item's ChannelState first where it has none.
+    EnvelopeKeys& keysToChange(const EnvelopeRec& rec);
+    // The keys of envelope `id`, none when unknown.
+    const EnvelopeKeys* keysOf(EnvelopeId id) const {
+        const EnvelopeRec* rec = envelope(id);
+        return rec != nullptr ? &keysOf(*rec) : nullptr;
+    }
+    GroupId groupOf(const EnvelopeRec& rec) const {
+        return rec.paramSlot >= 0 ? items[rec.ref].group : groupEnvelopes[rec.ref].group;
+    }
+    // The envelope of live group `group` after `previous` (its first for none), or none.
+    EnvelopeId nextInGroup(GroupId group, EnvelopeId previous) const;
+
     // The index of the key in the envelope's keys when it belongs to the envelope, else none.
     bool keyIndex(EnvelopeId env, KeyId id, std::size_t& index) const {
         if (id == kNone || id >= keySlots.size() || env == kNone) return false;
         const KeySlot& slot = keySlots[id];
-        const EnvelopeRec* rec = envelope(env);
+        const EnvelopeKeys* rec = keysOf(env);
         if (slot.envelope != env || rec == nullptr) return false;
         // A key is mostly asked for right after it was found, or walked to.
         const std::size_t last = rec->cursor;
@@ -244,7 +277,7 @@ struct Scene::Impl {
     }
     KeyEntry* key(EnvelopeId env, KeyId id) {
         std::size_t index = 0;
-        return keyIndex(env, id, index) ? &envelopes[env].keys[index] : nullptr;
+        return keyIndex(env, id, index) ? &keysToChange(envelopes[env]).keys[index] : nullptr;
     }
 
     // Puts `id` into `list` by id order through the links `member` of the records: at the end,
@@ -281,17 +314,14 @@ struct Scene::Impl {
     void dropChannelState(ItemRec& rec);
     void dropEnvelope(EnvelopeId id);
     void dropGroup(GroupId id);  // with everything inside
-    void dropKeys(EnvelopeRec& env);
+    void dropKeys(EnvelopeId id);
     // Keeps the envelope's span, its item's masks and its steady value in step after its keys, or
     // a key's value or shape, changed.
-    void keysChanged(EnvelopeRec& env);
+    void keysChanged(EnvelopeId id);
     double value(EnvelopeId id, double time) const;
-    // The value of live envelope `env`, from its span `kept` when that holds the time (kept none:
-    // an envelope that keeps no span).
-    double valueOf(const EnvelopeRec& env, EnvelopeSpan* kept, double time) const;
-    // The span kept for live parameter envelope `env`, none for other envelopes and while its
-    // item has no ChannelState.
-    EnvelopeSpan* keptSpan(const EnvelopeRec& env) const;
+    // The value of keys `env` (`def` without keys), from the span `kept` when that holds the
+    // time (kept none: an envelope that keeps no span).
+    double valueOf(const EnvelopeKeys& env, EnvelopeSpan* kept, double def, double time) const;
     double channelValue(const ItemRec& rec, int slot, double time) const;
     EnvelopeId driverSource(const DriverRec& rec) const;
     EnvelopeId resolvePath(const ChannelPath& path) const;

@@ -100,22 +100,23 @@ bool validKey(const KeyData& k) {
 
 double Scene::Impl::value(EnvelopeId id, double time) const {
     const EnvelopeRec* env = envelope(id);
-    return env != nullptr ? valueOf(*env, keptSpan(*env), time) : 0.0;
+    if (env == nullptr) return 0.0;
+    if (env->paramSlot < 0) return valueOf(groupEnvelopes[env->ref].keys, nullptr, 0.0, time);
+    // Only parameter channels keep a span, and only those of an item with keys have one.
+    const std::uint32_t state = items[env->ref].channelState;
+    const double def = paramDefault(env->paramSlot);
+    if (state == kNone) return def;
+    ChannelState& kept = channelStates[state];
+    return valueOf(kept.channels[env->paramSlot], &kept.spans[env->paramSlot], def, time);
 }
 
-EnvelopeSpan* Scene::Impl::keptSpan(const EnvelopeRec& env) const {
-    if (env.paramSlot < 0) return nullptr;
-    const std::uint32_t state = items[groups[env.group].item].channelState;
-    return state != kNone ? &channelStates[state].spans[env.paramSlot] : nullptr;
-}
-
-double Scene::Impl::valueOf(const EnvelopeRec& env, EnvelopeSpan* kept, double time) const {
+double Scene::Impl::valueOf(const EnvelopeKeys& env, EnvelopeSpan* kept, double def, double time) const {
     double out = 0.0;
     if (kept != nullptr && kept->valueAt(time, out)) return out;
     const KeyList& keys = env.keys;
     const std::size_t count = keys.size();
     // No key gives the default, one key holds at every time, NaN included.
-    if (count == 0) return env.paramSlot >= 0 ? paramDefault(env.paramSlot) : 0.0;
+    if (count == 0) return def;
     if (count == 1 || std::isnan(time)) return keys[0].value;
     const KeyEntry* array = keys.contiguous();
     const EnvelopeSpan span = array != nullptr ? spanAmong(keyWeights, array, count, env.cursor, time)
@@ -143,7 +144,7 @@ double Scene::Impl::channelValue(const ItemRec& rec, int slot, double time) cons
     // are live.
     ChannelState& state = channelStates[rec.channelState];
     if (rec.steadyMask & bit) return state.steadyValues[slot];
-    return valueOf(envelopes[rec.firstEnvelope + static_cast<EnvelopeId>(slot)], &state.spans[slot], time);
+    return valueOf(state.channels[slot], &state.spans[slot], paramDefault(slot), time);
 }
 
 bool Scene::keyedParams(ItemId id, double time, Vec3 out[kParamCount]) const {
@@ -175,7 +176,7 @@ EnvelopeId Scene::Impl::driverSource(const DriverRec& rec) const {
 }
 
 KeyId Scene::findKey(EnvelopeId id, double time) const {
-    const EnvelopeRec* env = impl_->envelope(id);
+    const EnvelopeKeys* env = impl_->keysOf(id);
     // No key has a time that is not a finite number.
     if (env == nullptr || env->keys.empty() || !std::isfinite(time)) return kNone;
     const KeyList& keys = env->keys;
@@ -211,8 +212,9 @@ KeyId Scene::createKey(EnvelopeId id, double time, double value) {
 
 KeyId Scene::createKey(EnvelopeId id, const KeyData& key) {
     Impl& s = *impl_;
-    EnvelopeRec* env = s.envelope(id);
-    if (env == nullptr || !validKey(key)) return kNone;
+    const EnvelopeRec* rec = s.envelope(id);
+    if (rec == nullptr || !validKey(key)) return kNone;
+    EnvelopeKeys* env = &s.keysToChange(*rec);
     KeyList& keys = env->keys;
     const std::size_t count = keys.size();
     // Keys mostly come after the last one.
@@ -237,7 +239,7 @@ KeyId Scene::createKey(EnvelopeId id, const KeyData& key) {
     env->cursor = static_cast<std::uint32_t>(at);
     e->value = key.value;
     s.setShape(*e, key.shape, key.tension, key.continuity, key.bias);
-    s.keysChanged(*env);
+    s.keysChanged(id);
     s.changed();
     return e->id;
 }
@@ -258,7 +260,7 @@ bool Scene::setKeyValue(EnvelopeId envelope, KeyId key, double value) {
     KeyEntry* e = impl_->key(envelope, key);
     if (e == nullptr) return false;
     e->value = value;
-    impl_->keysChanged(impl_->envelopes[envelope]);
+    impl_->keysChanged(envelope);
     impl_->changed();
     return true;
 }
@@ -270,7 +272,7 @@ bool Scene::setKeyShape(EnvelopeId envelope, KeyId key, KeyShape shape, double t
         return false;
     }
     impl_->setShape(*e, shape, tension, continuity, bias);
-    impl_->keysChanged(impl_->envelopes[envelope]);
+    impl_->keysChanged(envelope);
     impl_->changed();
     return true;
 }
@@ -278,11 +280,11 @@ bool Scene::setKeyShape(EnvelopeId envelope, KeyId key, KeyShape shape, double t
 bool Scene::destroyKey(EnvelopeId envelope, KeyId key) {
     std::size_t index = 0;
     if (!impl_->keyIndex(envelope, key, index)) return false;
-    EnvelopeRec& env = impl_->envelopes[envelope];
+    EnvelopeKeys& env = impl_->keysToChange(impl_->envelopes[envelope]);
     impl_->dropWeights(env.keys[index]);
     env.keys.erase(index);
     impl_->keySlots[key].envelope = kNone;
-    impl_->keysChanged(env);
+    impl_->keysChanged(envelope);
     impl_->changed();
     return true;
 }
@@ -290,12 +292,12 @@ bool Scene::destroyKey(EnvelopeId envelope, KeyId key) {
 bool Scene::keyData(EnvelopeId envelope, KeyId key, KeyData& out) const {
     std::size_t index = 0;
     if (!impl_->keyIndex(envelope, key, index)) return false;
-    out = impl_->keyData(impl_->envelopes[envelope].keys[index]);
+    out = impl_->keyData(impl_->keysOf(envelope)->keys[index]);
     return true;
 }
 
 KeyId Scene::nextKey(EnvelopeId envelope, KeyId previous) const {
-    const EnvelopeRec* env = impl_->envelope(envelope);
+    const EnvelopeKeys* env = impl_->keysOf(envelope);
     if (env == nullptr || env->keys.empty()) return kNone;
     if (previous == kNone) {
         env->cursor = 0;
@@ -309,13 +311,13 @@ KeyId Scene::nextKey(EnvelopeId envelope, KeyId previous) const {
 }
 
 std::size_t Scene::keyCount(EnvelopeId envelope) const {
-    const EnvelopeRec* env = impl_->envelope(envelope);
+    const EnvelopeKeys* env = impl_->keysOf(envelope);
     return env ? env->keys.size() : 0;
 }
 
 std::vector<KeyData> Scene::keys(EnvelopeId envelope) const {
     std::vector<KeyData> out;
-    const EnvelopeRec* env = impl_->envelope(envelope);
+    const EnvelopeKeys* env = impl_->keysOf(envelope);
     if (env == nullptr) return out;
     out.reserve(env->keys.size());
     for (std::size_t i = 0; i < env->keys.size(); ++i)
@@ -324,13 +326,13 @@ std::vector<KeyData> Scene::keys(EnvelopeId envelope) const {
 }
 
 bool Scene::setKeys(EnvelopeId envelope, const std::vector<KeyData>& keys) {
-    EnvelopeRec* env = impl_->envelope(envelope);
+    const EnvelopeRec* env = impl_->envelope(envelope);
     if (env == nullptr) return false;
     for (const KeyData& k : keys) {
         if (!validKey(k)) return false;
     }
-    impl_->dropKeys(*env);
-    env->keys.reserve(keys.size());
+    impl_->dropKeys(envelope);
+    if (!keys.empty()) impl_->keysToChange(*env).keys.reserve(keys.size());
     // Added in time order, each after the last (a file holds them so); keys at one time keep
     // their order, so the last of them still counts.
     if (std::is_sorted(keys.begin(), keys.end(), [](const KeyData& a, const KeyData& b) { return a.time < b.time; })) {

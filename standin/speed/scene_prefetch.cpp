@@ -43,10 +43,9 @@ void Scene::prefetchItemKeys(ItemId id, double time) const {
     const ChannelState& state = impl_->channelStates[rec->channelState];
     for (unsigned moving = rec->keyedMask & ~rec->steadyMask; moving != 0; moving &= moving - 1) {
         const int slot = std::countr_zero(moving);
-        const EnvelopeId envelope = rec->firstEnvelope + static_cast<EnvelopeId>(slot);
         double value = 0.0;
         if (state.spans[slot].valueAt(time, value)) continue;
-        const EnvelopeRec& env = impl_->envelopes[envelope];
+        const EnvelopeKeys& env = state.channels[slot];
         if (env.keys.size() > 1) env.keys.prefetchFrom(env.cursor);
     }
 }
@@ -56,7 +55,7 @@ void Scene::prefetchEnvelope(EnvelopeId id) const {
 }
 
 void Scene::prefetchEnvelopeKeys(EnvelopeId id) const {
-    const EnvelopeRec* env = impl_->envelope(id);
+    const EnvelopeKeys* env = impl_->keysOf(id);
     if (env != nullptr && !env->keys.empty()) env->keys.prefetchFrom(env->cursor);
 }
 

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "standin/envelope_curve.h"
 #include "standin/scene.h"
 
 namespace {
@@ -323,6 +324,69 @@ TEST(StandinKeyStorage, ItemChannelsAnswerTheirDefaultOnceTheirKeysAreGone) {
     driver.offset = 1.0;
     ASSERT_TRUE(scene.setDriver(item, Param::Rotation, 2, driver));
     EXPECT_EQ(scene.keyedParam(item, Param::Rotation, 0.0).z, 4.0);
+}
+
+}  // namespace
+
+namespace {
+
+std::uint64_t bitsOf(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+bool sameBits(const KeyData& a, const KeyData& b) {
+    return bitsOf(a.time) == bitsOf(b.time) && bitsOf(a.value) == bitsOf(b.value) && a.shape == b.shape &&
+           bitsOf(a.tension) == bitsOf(b.tension) && bitsOf(a.continuity) == bitsOf(b.continuity) &&
+           bitsOf(a.bias) == bitsOf(b.bias);
+}
+
+// Weights are kept only for the keys that have any: each key must still give back its own, to the
+// bit (-0 included), through additions, reshaping, removal and evaluation.
+TEST(StandinKeyStorage, EachKeyKeepsItsOwnWeights) {
+    using standin::KeyShape;
+    standin::Scene s;
+    const ItemId item = s.createItem(standin::ItemKind::Object, "a");
+    const EnvelopeId env = s.paramEnvelope(item, Param::Position, 0);
+    const std::vector<KeyData> given = {
+        {0.0, 1.0, KeyShape::Tcb, 0.0, 0.0, 0.0},   {1.0, 3.0, KeyShape::Tcb, 0.5, -0.25, 1.0},
+        {2.0, -2.0, KeyShape::Tcb, -0.0, 0.0, 0.0}, {3.0, 0.5, KeyShape::Linear, 0.0, 0.0, -0.0},
+        {4.0, 4.0, KeyShape::Tcb, 0.0, 0.0, 0.0},   {5.0, 1.0, KeyShape::Stepped, -1.0, 1.0, 0.125},
+    };
+    ASSERT_TRUE(s.setKeys(env, given));
+    auto expectKeys = [&](const std::vector<KeyData>& want, const char* when) {
+        SCOPED_TRACE(when);
+        const std::vector<KeyData> held = s.keys(env);
+        ASSERT_EQ(held.size(), want.size());
+        for (std::size_t i = 0; i < want.size(); ++i)
+            EXPECT_TRUE(sameBits(held[i], want[i])) << "key " << i;
+        // The curve between keys as the curve of the keys as given (a KeyData of their own each):
+        // what is checked is that every key reaches it with its own weights.
+        for (std::size_t i = 0; i + 1 < want.size(); ++i) {
+            const KeyData* k0 = i > 0 ? &want[i - 1] : nullptr;
+            const KeyData* k3 = i + 2 < want.size() ? &want[i + 2] : nullptr;
+            for (const double f : {0.25, 0.5, 0.9}) {
+                const double t = want[i].time + f * (want[i + 1].time - want[i].time);
+                EXPECT_EQ(bitsOf(s.envelopeValue(env, t)), bitsOf(standin::spanValue(k0, want[i], want[i + 1], k3, t)))
+                    << "at " << t;
+            }
+        }
+    };
+    expectKeys(given, "as given");
+
+    std::vector<KeyData> want = given;
+    // A plain key gains weights, a weighted one loses them, one goes.
+    const KeyId plain = s.findKey(env, 4.0);
+    ASSERT_TRUE(s.setKeyShape(env, plain, KeyShape::Tcb, 0.75, 0.0, -0.5));
+    want[4] = {4.0, 4.0, KeyShape::Tcb, 0.75, 0.0, -0.5};
+    const KeyId weighted = s.findKey(env, 1.0);
+    ASSERT_TRUE(s.setKeyShape(env, weighted, KeyShape::Tcb));
+    want[1] = {1.0, 3.0, KeyShape::Tcb, 0.0, 0.0, 0.0};
+    ASSERT_TRUE(s.destroyKey(env, s.findKey(env, 5.0)));
+    want.pop_back();
+    expectKeys(want, "reshaped");
+    // A key made again at a time keeps its id and takes the new weights.
+    KeyData again{4.0, 2.0, KeyShape::Tcb, 0.0, 0.0, 0.0};
+    EXPECT_EQ(s.createKey(env, again), plain);
+    want[4] = again;
+    expectKeys(want, "made again");
 }
 
 }  // namespace

@@ -195,3 +195,82 @@ TEST(StandinSceneWalk, AStepFromAnItemOfAnotherListEndsTheWalk) {
 }
 
 }  // namespace
+
+namespace {
+
+using standin::EnvelopeId;
+using standin::GroupId;
+
+std::vector<EnvelopeId> walkEnvelopes(const Scene& s, GroupId g) {
+    std::vector<EnvelopeId> out;
+    for (EnvelopeId e = s.nextEnvelope(g, kNone); e != kNone && out.size() <= 1000; e = s.nextEnvelope(g, e))
+        out.push_back(e);
+    return out;
+}
+
+// An item's group lists its fifteen parameter channels, then the envelopes made in it, in order;
+// the parameter channels have no record of their own until they get keys.
+TEST(StandinSceneWalk, AnItemGroupListsItsParameterChannelsThenThoseMadeInIt) {
+    Scene s;
+    const ItemId a = s.createItem(ItemKind::Object, "a");
+    const ItemId b = s.createItem(ItemKind::Object, "b");
+    const GroupId ga = s.itemGroup(a);
+    const EnvelopeId first = s.createEnvelope(ga, "first");
+    const EnvelopeId second = s.createEnvelope(ga, "second");
+    const EnvelopeId third = s.createEnvelope(ga, "third");
+    std::vector<EnvelopeId> want;
+    for (int slot = 0; slot < standin::kChannelsPerItem; ++slot)
+        want.push_back(s.paramEnvelope(a, static_cast<standin::Param>(slot / 3), slot % 3));
+    want.insert(want.end(), {first, second, third});
+    EXPECT_EQ(walkEnvelopes(s, ga), want);
+    for (const EnvelopeId e : want)
+        EXPECT_EQ(s.envelopeGroup(e), ga);
+    EXPECT_EQ(s.envelopeName(want[14]), "PivotRotation.B");
+    EXPECT_EQ(s.findEnvelope(ga, "Scale.Y"), s.paramEnvelope(a, standin::Param::Scale, 1));
+    EXPECT_EQ(s.findEnvelope(ga, "second"), second);
+    // An envelope of another group does not continue this one's list.
+    EXPECT_EQ(s.nextEnvelope(ga, s.paramEnvelope(b, standin::Param::Position, 0)), kNone);
+    EXPECT_EQ(s.nextEnvelope(s.itemGroup(b), first), kNone);
+    // Parameter channels stay; one made in the group goes from the middle of the list.
+    EXPECT_FALSE(s.destroyEnvelope(want[3]));
+    ASSERT_TRUE(s.destroyEnvelope(second));
+    want.erase(std::find(want.begin(), want.end(), second));
+    EXPECT_EQ(walkEnvelopes(s, ga), want);
+    EXPECT_EQ(s.resolve({"a", {}, "third"}), third);
+    EXPECT_EQ(s.resolve({"a", {}, "Rotation.H"}), s.paramEnvelope(a, standin::Param::Rotation, 0));
+    // A group without envelopes of its own lists none; an item's group without any lists its 15.
+    EXPECT_TRUE(walkEnvelopes(s, s.createGroup(ga, "empty")).empty());
+    EXPECT_EQ(walkEnvelopes(s, s.itemGroup(b)).size(), 15u);
+}
+
+// The keys of a removed item's channels go with it: an item made afterwards, which may take over
+// what the removed one kept of its channels, starts without keys and with its defaults.
+TEST(StandinSceneWalk, AnItemMadeAfterARemovalStartsWithoutKeys) {
+    Scene s;
+    const ItemId keyed = s.createItem(ItemKind::Object, "keyed");
+    const EnvelopeId x = s.paramEnvelope(keyed, standin::Param::Position, 0);
+    const EnvelopeId sy = s.paramEnvelope(keyed, standin::Param::Scale, 1);
+    ASSERT_NE(s.createKey(x, 0.0, 1.0), kNone);
+    ASSERT_NE(s.createKey(x, 1.0, 3.0), kNone);
+    const standin::KeyId sk = s.createKey(sy, 0.0, 5.0);
+    EXPECT_EQ(s.envelopeValue(x, 0.5), 2.0);
+    EXPECT_EQ(s.keyedParam(keyed, standin::Param::Scale, 0.0).y, 5.0);
+    ASSERT_TRUE(s.removeItem(keyed));
+    EXPECT_EQ(s.keyCount(x), 0u);
+    standin::KeyData gone;
+    EXPECT_FALSE(s.keyData(sy, sk, gone));
+    const ItemId fresh = s.createItem(ItemKind::Object, "fresh");
+    EXPECT_FALSE(s.hasAnimatedChannels(fresh));
+    const standin::Vec3 scale = s.keyedParam(fresh, standin::Param::Scale, 0.5);
+    EXPECT_EQ(scale.x, 1.0);
+    EXPECT_EQ(scale.y, 1.0);
+    const EnvelopeId fx = s.paramEnvelope(fresh, standin::Param::Position, 0);
+    EXPECT_EQ(s.keyCount(fx), 0u);
+    EXPECT_EQ(s.envelopeValue(fx, 0.5), 0.0);
+    // Its first key makes a fresh channel of one key, not a span kept from before.
+    ASSERT_NE(s.createKey(fx, 0.0, 7.0), kNone);
+    EXPECT_EQ(s.envelopeValue(fx, 0.5), 7.0);
+    EXPECT_EQ(s.keyedParam(fresh, standin::Param::Position, 0.5).x, 7.0);
+}
+
+}  // namespace
