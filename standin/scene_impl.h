@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "standin/envelope_curve.h"
@@ -258,26 +259,32 @@ struct Scene::Impl {
     // The envelope of live group `group` after `previous` (its first for none), or none.
     EnvelopeId nextInGroup(GroupId group, EnvelopeId previous) const;
 
-    // The index of the key in the envelope's keys when it belongs to the envelope, else none.
-    bool keyIndex(EnvelopeId env, KeyId id, std::size_t& index) const {
-        if (id == kNone || id >= keySlots.size() || env == kNone) return false;
+    // The keys of envelope `env` when key `id` is one of them, with its index there; else none.
+    const EnvelopeKeys* keysHolding(EnvelopeId env, KeyId id, std::size_t& index) const {
+        if (id == kNone || id >= keySlots.size() || env == kNone) return nullptr;
         const KeySlot& slot = keySlots[id];
+        if (slot.envelope != env) return nullptr;
         const EnvelopeKeys* rec = keysOf(env);
-        if (slot.envelope != env || rec == nullptr) return false;
+        if (rec == nullptr) return nullptr;
         // A key is mostly asked for right after it was found, or walked to.
         const std::size_t last = rec->cursor;
         if (last < rec->keys.size() && rec->keys[last].id == id) {
             index = last;
-            return true;
+            return rec;
         }
         index = rec->keys.find(slot.time());
-        if (index == rec->keys.size()) return false;
+        if (index == rec->keys.size()) return nullptr;
         rec->cursor = static_cast<std::uint32_t>(index);
-        return true;
+        return rec;
+    }
+    EnvelopeKeys* keysHolding(EnvelopeId env, KeyId id, std::size_t& index) {
+        // Keys that hold a key are an envelope's own (never the shared empty list), so they may change.
+        return const_cast<EnvelopeKeys*>(std::as_const(*this).keysHolding(env, id, index));
     }
     KeyEntry* key(EnvelopeId env, KeyId id) {
         std::size_t index = 0;
-        return keyIndex(env, id, index) ? &keysToChange(envelopes[env]).keys[index] : nullptr;
+        EnvelopeKeys* keys = keysHolding(env, id, index);
+        return keys != nullptr ? &keys->keys[index] : nullptr;
     }
 
     // Puts `id` into `list` by id order through the links `member` of the records: at the end,
@@ -319,9 +326,9 @@ struct Scene::Impl {
     // a key's value or shape, changed.
     void keysChanged(EnvelopeId id);
     double value(EnvelopeId id, double time) const;
-    // The value of keys `env` (`def` without keys), from the span `kept` when that holds the
-    // time (kept none: an envelope that keeps no span).
-    double valueOf(const EnvelopeKeys& env, EnvelopeSpan* kept, double def, double time) const;
+    // The value of the keys `env` of an envelope of parameter slot `paramSlot` (-1: another
+    // envelope), from the span `kept` when that holds the time (kept none: one that keeps none).
+    double valueOf(const EnvelopeKeys& env, EnvelopeSpan* kept, int paramSlot, double time) const;
     double channelValue(const ItemRec& rec, int slot, double time) const;
     EnvelopeId driverSource(const DriverRec& rec) const;
     EnvelopeId resolvePath(const ChannelPath& path) const;

@@ -101,22 +101,21 @@ bool validKey(const KeyData& k) {
 double Scene::Impl::value(EnvelopeId id, double time) const {
     const EnvelopeRec* env = envelope(id);
     if (env == nullptr) return 0.0;
-    if (env->paramSlot < 0) return valueOf(groupEnvelopes[env->ref].keys, nullptr, 0.0, time);
+    if (env->paramSlot < 0) return valueOf(groupEnvelopes[env->ref].keys, nullptr, -1, time);
     // Only parameter channels keep a span, and only those of an item with keys have one.
     const std::uint32_t state = items[env->ref].channelState;
-    const double def = paramDefault(env->paramSlot);
-    if (state == kNone) return def;
+    if (state == kNone) return paramDefault(env->paramSlot);
     ChannelState& kept = channelStates[state];
-    return valueOf(kept.channels[env->paramSlot], &kept.spans[env->paramSlot], def, time);
+    return valueOf(kept.channels[env->paramSlot], &kept.spans[env->paramSlot], env->paramSlot, time);
 }
 
-double Scene::Impl::valueOf(const EnvelopeKeys& env, EnvelopeSpan* kept, double def, double time) const {
+double Scene::Impl::valueOf(const EnvelopeKeys& env, EnvelopeSpan* kept, int paramSlot, double time) const {
     double out = 0.0;
     if (kept != nullptr && kept->valueAt(time, out)) return out;
     const KeyList& keys = env.keys;
     const std::size_t count = keys.size();
     // No key gives the default, one key holds at every time, NaN included.
-    if (count == 0) return def;
+    if (count == 0) return paramSlot >= 0 ? paramDefault(paramSlot) : 0.0;
     if (count == 1 || std::isnan(time)) return keys[0].value;
     const KeyEntry* array = keys.contiguous();
     const EnvelopeSpan span = array != nullptr ? spanAmong(keyWeights, array, count, env.cursor, time)
@@ -144,7 +143,10 @@ double Scene::Impl::channelValue(const ItemRec& rec, int slot, double time) cons
     // are live.
     ChannelState& state = channelStates[rec.channelState];
     if (rec.steadyMask & bit) return state.steadyValues[slot];
-    return valueOf(state.channels[slot], &state.spans[slot], paramDefault(slot), time);
+    // Frame after frame the time mostly stays in the span kept: that answer needs no call.
+    EnvelopeSpan& kept = state.spans[slot];
+    if (double out = 0.0; kept.valueAt(time, out)) return out;
+    return valueOf(state.channels[slot], &kept, slot, time);
 }
 
 bool Scene::keyedParams(ItemId id, double time, Vec3 out[kParamCount]) const {
@@ -279,10 +281,10 @@ bool Scene::setKeyShape(EnvelopeId envelope, KeyId key, KeyShape shape, double t
 
 bool Scene::destroyKey(EnvelopeId envelope, KeyId key) {
     std::size_t index = 0;
-    if (!impl_->keyIndex(envelope, key, index)) return false;
-    EnvelopeKeys& env = impl_->keysToChange(impl_->envelopes[envelope]);
-    impl_->dropWeights(env.keys[index]);
-    env.keys.erase(index);
+    EnvelopeKeys* env = impl_->keysHolding(envelope, key, index);
+    if (env == nullptr) return false;
+    impl_->dropWeights(env->keys[index]);
+    env->keys.erase(index);
     impl_->keySlots[key].envelope = kNone;
     impl_->keysChanged(envelope);
     impl_->changed();
@@ -291,8 +293,9 @@ bool Scene::destroyKey(EnvelopeId envelope, KeyId key) {
 
 bool Scene::keyData(EnvelopeId envelope, KeyId key, KeyData& out) const {
     std::size_t index = 0;
-    if (!impl_->keyIndex(envelope, key, index)) return false;
-    out = impl_->keyData(impl_->keysOf(envelope)->keys[index]);
+    const EnvelopeKeys* env = impl_->keysHolding(envelope, key, index);
+    if (env == nullptr) return false;
+    out = impl_->keyData(env->keys[index]);
     return true;
 }
 
@@ -304,7 +307,7 @@ KeyId Scene::nextKey(EnvelopeId envelope, KeyId previous) const {
         return env->keys[0].id;
     }
     std::size_t index = 0;
-    if (!impl_->keyIndex(envelope, previous, index) || index + 1 >= env->keys.size()) return kNone;
+    if (impl_->keysHolding(envelope, previous, index) == nullptr || index + 1 >= env->keys.size()) return kNone;
     // The walk asks for this key next.
     env->cursor = static_cast<std::uint32_t>(index + 1);
     return env->keys[index + 1].id;
