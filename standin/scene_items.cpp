@@ -266,9 +266,9 @@ ItemId Scene::firstChild(ItemId parent) const {
 }
 
 ItemId Scene::nextChild(ItemId parent, ItemId previous) const {
-    if (parent != kNone && impl_->item(parent) == nullptr) return kNone;
     if (previous == kNone) return firstChild(parent);
-    // Only a previous item that really is a child of parent continues the list.
+    // Only a previous item that really is a child of parent continues the list (a live item's
+    // parent is live, so an unknown parent continues nothing).
     const ItemRec* prev = impl_->item(previous);
     return prev && prev->parent == parent ? prev->sibling.next : kNone;
 }
