@@ -22,7 +22,8 @@ protected:
         fs::copy_file(std::string(QM_SOURCE_DIR) + "/tests/cli/rigs/skeleton.json", dir.file("skeleton.json"));
         // Inputs for merge and import, made by the command itself.
         for (const auto& [frames, part] : {std::pair{"0:30", "part1.json"}, {"30:60", "part2.json"}}) {
-            const ProcessResult run = runQuellomark({"run", "rig.json", "--frames", frames, "--save", part}, dir.path());
+            const ProcessResult run =
+                runQuellomark({"run", "rig.json", "--frames", frames, "--save", part}, dir.path());
             ASSERT_EQ(run.exitCode, 0) << run.err;
         }
         const ProcessResult exported = runQuellomark({"export", "rig.json", "--out", "take.bvh"}, dir.path());
@@ -40,7 +41,7 @@ protected:
 TEST_F(OutputFolderTest, EveryOutputIntoAMissingFolderNamesItAndWritesNothing) {
     const struct {
         std::vector<std::string> args;
-        std::string output;   // as named on the command line
+        std::string output;  // as named on the command line
         std::string missing;  // the highest folder that is not there
     } cases[] = {
         {{"run", "rig.json", "--json", "new/deeper/run.json"}, "new/deeper/run.json", "new"},
