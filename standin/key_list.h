@@ -59,6 +59,9 @@ public:
     std::size_t upperBound(double time) const;
     // The key at exactly `time` (the key at 0 for -0 as well), or size() when there is none.
     std::size_t find(double time) const;
+    // The key of id `id`, or size() when there is none: by halving when the ids grow with the
+    // times (`ordered`), else by a look at each key.
+    std::size_t findId(KeyId id, bool ordered) const;
 
     // Asks for the cache lines of the keys at `i` and after it (the key a search at a later time
     // finds next, or the room where the next key at the end goes); changes nothing. Inline for the

@@ -83,12 +83,11 @@ void Scene::Impl::dropKeys(EnvelopeId id) {
     // A parameter envelope of an item without keys has none to drop.
     if (rec.paramSlot >= 0 && items[rec.ref].channelState == kNone) return;
     EnvelopeKeys& env = keysToChange(rec);
-    for (std::size_t i = 0; i < env.keys.size(); ++i) {
-        keySlots[env.keys[i].id].envelope = kNone;
+    for (std::size_t i = 0; i < env.keys.size(); ++i)
         dropWeights(env.keys[i]);
-    }
     env.keys.clear();
     env.cursor = 0;
+    env.idsInOrder = true;
     keysChanged(id);
 }
 

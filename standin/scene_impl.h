@@ -71,6 +71,9 @@ struct GroupRec {
 // frame, the next answer is there or at the key after it.
 struct EnvelopeKeys {
     mutable std::uint32_t cursor = 0;
+    // Whether the keys' ids grow with their times, as they do while every key came after the
+    // others (new keys take ever larger ids): then a key is found by its id in O(log n).
+    bool idsInOrder = true;
     KeyList keys;
 };
 
@@ -144,21 +147,6 @@ struct ChannelState {
     EnvelopeKeys channels[kChannelsPerItem];
 };
 
-// Where key id i is: 12 bytes, the time in two words, since there is one for every key made.
-struct KeySlot {
-    EnvelopeId envelope = kNone;  // none once the key is gone
-    std::uint32_t timeWords[2] = {};  // the key's time, which stays while the key does
-
-    KeySlot() = default;
-    KeySlot(EnvelopeId env, double t) : envelope(env) { std::memcpy(timeWords, &t, sizeof t); }
-    double time() const {
-        double t = 0.0;
-        std::memcpy(&t, timeWords, sizeof t);
-        return t;
-    }
-};
-static_assert(sizeof(KeySlot) == 12);
-
 // The tension, continuity and bias of a weighted key (any of them not +0).
 struct KeyWeights {
     double tension = 0.0;
@@ -205,7 +193,7 @@ struct Scene::Impl {
     mutable HugePageVector<ChannelState> channelStates{1};
     std::vector<std::uint32_t> freeChannelStates;
     std::vector<GroupEnvelope> groupEnvelopes{1};
-    HugePageVector<KeySlot> keySlots{1};
+    KeyId lastKeyId = kNone;  // ids are never used again
     KeyWeightTable keyWeights;  // by key id, for the weighted keys only
 
     ItemList liveItems;
@@ -261,9 +249,7 @@ struct Scene::Impl {
 
     // The keys of envelope `env` when key `id` is one of them, with its index there; else none.
     const EnvelopeKeys* keysHolding(EnvelopeId env, KeyId id, std::size_t& index) const {
-        if (id == kNone || id >= keySlots.size() || env == kNone) return nullptr;
-        const KeySlot& slot = keySlots[id];
-        if (slot.envelope != env) return nullptr;
+        if (id == kNone || env == kNone) return nullptr;
         const EnvelopeKeys* rec = keysOf(env);
         if (rec == nullptr) return nullptr;
         // A key is mostly asked for right after it was found, or walked to.
@@ -272,7 +258,7 @@ struct Scene::Impl {
             index = last;
             return rec;
         }
-        index = rec->keys.find(slot.time());
+        index = rec->keys.findId(id, rec->idsInOrder);
         if (index == rec->keys.size()) return nullptr;
         rec->cursor = static_cast<std::uint32_t>(index);
         return rec;

@@ -232,11 +232,12 @@ KeyId Scene::createKey(EnvelopeId id, const KeyData& key) {
         // The key there keeps its id and its time (of either sign of zero).
         e = &keys[at];
     } else {
-        if (s.keySlots.size() > kMaxHandleId) return kNone;
+        if (s.lastKeyId >= kMaxHandleId) return kNone;
+        // The new id is the largest: before another key, the ids no longer grow with the times.
+        if (at != count) env->idsInOrder = false;
         e = &keys.insert(at);
         e->time = key.time;
-        e->id = static_cast<KeyId>(s.keySlots.size());
-        s.keySlots.emplace_back(id, key.time);
+        e->id = ++s.lastKeyId;
     }
     env->cursor = static_cast<std::uint32_t>(at);
     e->value = key.value;
@@ -285,7 +286,6 @@ bool Scene::destroyKey(EnvelopeId envelope, KeyId key) {
     if (env == nullptr) return false;
     impl_->dropWeights(env->keys[index]);
     env->keys.erase(index);
-    impl_->keySlots[key].envelope = kNone;
     impl_->keysChanged(envelope);
     impl_->changed();
     return true;

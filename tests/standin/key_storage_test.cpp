@@ -390,3 +390,55 @@ TEST(StandinKeyStorage, EachKeyKeepsItsOwnWeights) {
 }
 
 }  // namespace
+
+namespace {
+
+// A key's handle finds it in its own envelope only, however its keys came: at the end (the ids
+// grow with the times) or before others (they do not), and after its envelope's keys were
+// replaced, never again.
+TEST(StandinKeyStorage, AKeyIsFoundByItsHandleInItsOwnEnvelopeOnly) {
+    standin::Scene s;
+    const standin::GroupId g = s.createGroup(kNone, "G");
+    const EnvelopeId appended = s.createEnvelope(g, "appended");
+    const EnvelopeId inserted = s.createEnvelope(g, "inserted");
+    std::vector<std::pair<EnvelopeId, std::vector<std::pair<KeyId, double>>>> made = {{appended, {}}, {inserted, {}}};
+    for (int i = 0; i < 40; ++i) {
+        const double late = i;
+        made[0].second.push_back({s.createKey(appended, late, 2.0 * late), late});
+        // From the far end inwards: every key goes before those made so far.
+        const double early = 100.0 - i;
+        made[1].second.push_back({s.createKey(inserted, early, 2.0 * early), early});
+    }
+    for (const auto& [env, keys] : made) {
+        const EnvelopeId other = env == appended ? inserted : appended;
+        for (const auto& [id, time] : keys) {
+            // Away from the key first, so that its envelope must search for it.
+            s.findKey(env, keys.front().second);
+            s.findKey(env, keys.back().second);
+            KeyData data;
+            ASSERT_TRUE(s.keyData(env, id, data)) << time;
+            EXPECT_EQ(data.time, time);
+            EXPECT_EQ(data.value, 2.0 * time);
+            EXPECT_FALSE(s.keyData(other, id, data));
+        }
+    }
+    // Replaced keys take new ids; the old handles find nothing.
+    ASSERT_TRUE(s.setKeys(inserted, {{1.0, 5.0}, {2.0, 6.0}}));
+    KeyData data;
+    for (const auto& [id, time] : made[1].second)
+        EXPECT_FALSE(s.keyData(inserted, id, data)) << time;
+    const KeyId second = s.nextKey(inserted, s.nextKey(inserted, kNone));
+    s.findKey(inserted, 1.0);
+    ASSERT_TRUE(s.keyData(inserted, second, data));
+    EXPECT_EQ(data.value, 6.0);
+    // A key removed from the middle is gone; its neighbours are still found.
+    const KeyId middle = made[0].second[20].first;
+    ASSERT_TRUE(s.destroyKey(appended, middle));
+    EXPECT_FALSE(s.keyData(appended, middle, data));
+    EXPECT_FALSE(s.destroyKey(appended, middle));
+    s.findKey(appended, 0.0);
+    EXPECT_TRUE(s.keyData(appended, made[0].second[21].first, data));
+    EXPECT_EQ(data.time, 21.0);
+}
+
+}  // namespace
