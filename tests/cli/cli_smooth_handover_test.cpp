@@ -232,6 +232,24 @@ TEST(SmoothHandoverCommand, CurveDrawsTheSmoothSolveBesideTheDefault) {
     EXPECT_FALSE(readFile(dir.file("curve.png")).empty());
 }
 
+// run --pictures draws an instance's own solve: with the setting on its stretch curve has the
+// smooth solve's lines beside the default's, which the same arm with the setting off lacks.
+TEST(SmoothHandoverCommand, RunPicturesDrawTheSmoothSolveOfAnInstanceWithItOn) {
+    const TempDir dir;
+    ASSERT_EQ(runQuellomark(
+                  {"options", kDemoArm, "--item", "Shoulder", "choose:Smooth Hand-over:1", "ok", "--save", "on.json"},
+                  dir.path())
+                  .exitCode,
+              0);
+    const ProcessResult on = runQuellomark({"run", "on.json", "--pictures", "on"}, dir.path());
+    const ProcessResult off = runQuellomark({"run", kDemoArm, "--pictures", "off"}, dir.path());
+    ASSERT_EQ(on.exitCode, 0) << on.err;
+    ASSERT_EQ(off.exitCode, 0) << off.err;
+    const std::string onCurve = readFile(dir.file("on/Shoulder_stretch_curve.png"));
+    ASSERT_FALSE(onCurve.empty());
+    EXPECT_NE(onCurve, readFile(dir.file("off/Shoulder_stretch_curve.png")));
+}
+
 TEST(SmoothHandoverCommand, ViewCarriesTheSetting) {
     const TempDir dir;
     ASSERT_EQ(runQuellomark(

@@ -117,6 +117,13 @@ TEST(SmoothHandover, DemoArmSweepLosesTheDefaultsNotch) {
     for (std::size_t i = 1; i < byDefault.pose.size(); ++i)
         grows = grows || byDefault.pose[i].middleAngle > byDefault.pose[i - 1].middleAngle + 1.0 / kDegrees;
     EXPECT_TRUE(grows) << "the default's bend comes back after the notch";
+    // Next to the notch both bones gain autoStretch x their length at once: 1 and 0.8 thousandths.
+    const LargestStep upperGain = largestStep(byDefault, [](const TwoBoneOutput& o) { return o.middleOffset; });
+    const LargestStep middleGain = largestStep(byDefault, [](const TwoBoneOutput& o) { return o.endOffset; });
+    EXPECT_GE(upperGain.change, 0.001);
+    EXPECT_GE(middleGain.change, 0.0008);
+    EXPECT_EQ(upperGain.at, middleGain.at);
+    EXPECT_NEAR(upperGain.at, notch.at, 0.002);
 
     const Sweep smooth = sweep(kDemoArm, kSweepFrom, kSweepTo, kSweepSteps, solveTwoBoneSmooth);
     EXPECT_LE(largestStep(smooth, bendOf).change, rigid.change);
