@@ -61,22 +61,30 @@ bool Host::loadSceneText(const std::string& text, std::string& error) {
     return true;
 }
 
-bool Host::loadSceneText(std::string&& text, std::string& error) {
+bool Host::loadSceneText(std::string&& text, std::string& error) { return loadSceneText(std::move(text), error, {}); }
+
+bool Host::loadSceneText(std::string&& text, std::string& error, const SceneFileProgress& progress) {
     makeCurrent();
     SceneDocument doc;
-    if (!parseScene(std::move(text), doc, error)) return false;
-    loadSceneDocument(doc);
+    // The reading is about two thirds of a large scene's load, the instances' loading the rest.
+    constexpr double kReading = 0.65;
+    const SceneFileProgress reading = [&](double done) { progress(kReading * done); };
+    if (!parseScene(std::move(text), doc, error, progress ? reading : SceneFileProgress{})) return false;
+    const SceneFileProgress instances = [&](double done) { progress(kReading + (1.0 - kReading) * done); };
+    loadSceneDocument(doc, progress ? instances : SceneFileProgress{});
     return true;
 }
 
-void Host::loadSceneDocument(SceneDocument& doc) {
+void Host::loadSceneDocument(SceneDocument& doc, const SceneFileProgress& progress) {
     Impl& h = *impl_;
     h.destroyAllInstances();
     h.scene = std::move(doc.scene);
     h.installSceneObserver();
     h.warnings.clear();
     const EnvelopeId fileEnvelopeLimit = h.scene.envelopeIdLimit();
-    for (StoredInstance& stored : doc.instances) {
+    for (std::size_t done = 0; done < doc.instances.size(); ++done) {
+        if (progress) progress(static_cast<double>(done) / static_cast<double>(doc.instances.size()));
+        StoredInstance& stored = doc.instances[done];
         InstanceRec rec;
         rec.id = h.nextInstance++;
         rec.item = stored.item;
@@ -157,7 +165,9 @@ bool Host::saveSceneText(std::string& text, std::string& error) {
     return true;
 }
 
-bool Host::saveScene(const SceneTextSink& sink, std::string& error) {
+bool Host::saveScene(const SceneTextSink& sink, std::string& error) { return saveScene(sink, error, {}); }
+
+bool Host::saveScene(const SceneTextSink& sink, std::string& error, const SceneFileProgress& progress) {
     makeCurrent();
     std::vector<StoredInstance> stored;
     // A copy: the kept order is only good until the next change.
@@ -182,7 +192,7 @@ bool Host::saveScene(const SceneTextSink& sink, std::string& error) {
     // counted, for the message.
     const std::uint64_t limit = sceneFileByteLimit();
     bool sinkRefused = false;
-    const std::uint64_t size = writeScene(impl_->scene, stored, sink, limit, sinkRefused);
+    const std::uint64_t size = writeScene(impl_->scene, stored, sink, limit, sinkRefused, progress);
     if (sinkRefused) {
         error.clear();
         return false;

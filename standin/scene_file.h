@@ -41,13 +41,16 @@ inline constexpr std::size_t kSceneTextPadding = 64;
 // parser, with its line and column); or by the general parser alone.
 enum class SceneParser { Fastest, General };
 
+// Told now and then how far a reading or a writing is, from 0 to 1, on the thread that does it.
+using SceneFileProgress = std::function<void(double)>;
+
 // Parses and checks a whole document. On success fills out; on failure leaves out as it was and
 // sets error to one line naming the JSON path of the first bad value, e.g.
 // `/items/3/parent: no item named "Forearm"`.
 bool parseScene(const std::string& text, SceneDocument& out, std::string& error,
                 SceneParser parser = SceneParser::Fastest);
 // The same, letting the text go as soon as it has been parsed, before the scene is made.
-bool parseScene(std::string&& text, SceneDocument& out, std::string& error);
+bool parseScene(std::string&& text, SceneDocument& out, std::string& error, const SceneFileProgress& progress = {});
 
 // Where written scene text goes, a piece at a time; false stops the writing.
 using SceneTextSink = std::function<bool(std::string_view)>;
@@ -56,7 +59,7 @@ using SceneTextSink = std::function<bool(std::string_view)>;
 // nothing more goes to the sink (the rest is only counted); when the sink refuses a piece,
 // returns at once with sinkRefused set.
 std::uint64_t writeScene(const Scene& scene, const std::vector<StoredInstance>& instances, const SceneTextSink& sink,
-                         std::uint64_t maxBytes, bool& sinkRefused);
+                         std::uint64_t maxBytes, bool& sinkRefused, const SceneFileProgress& progress = {});
 // The whole text at once.
 std::string writeScene(const Scene& scene, const std::vector<StoredInstance>& instances);
 

@@ -24,9 +24,9 @@ struct Document {
     std::vector<std::vector<KeyPair>> keyLists;
 };
 
-// The key list a binary value of the document stands for.
-inline const std::vector<KeyPair>& keyListOf(const Document& doc, const Json& placeholder) {
-    return doc.keyLists.at(static_cast<std::size_t>(placeholder.get_binary().subtype()));
+// The key list a binary value of the document stands for, handed over: an empty one stays.
+inline std::vector<KeyPair> takeKeyList(Document& doc, const Json& placeholder) {
+    return std::exchange(doc.keyLists.at(static_cast<std::size_t>(placeholder.get_binary().subtype())), {});
 }
 
 // A key of the old layout, an object {"time": t, "value": v} of two numbers, held as the pair

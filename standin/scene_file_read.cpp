@@ -199,8 +199,13 @@ std::vector<KeyData> readHeldKeys(const std::vector<scenefile::KeyPair>& held, c
     return keys;
 }
 
-std::vector<KeyData> readKeys(const scenefile::Document& doc, const Json& j, const std::string& path, KeyPairs pairs) {
-    if (j.is_binary()) return readHeldKeys(scenefile::keyListOf(doc, j), path, pairs);
+// A held list is read once: its memory goes as soon as the keys are out, so that the held lists
+// and the scene's keys made of them are not all in memory at once.
+std::vector<KeyData> readKeys(scenefile::Document& doc, const Json& j, const std::string& path, KeyPairs pairs) {
+    if (j.is_binary()) {
+        std::vector<scenefile::KeyPair> held = scenefile::takeKeyList(doc, j);
+        return readHeldKeys(held, path, pairs);
+    }
     array(j, path);
     std::vector<KeyData> keys;
     keys.reserve(j.size());
@@ -216,7 +221,7 @@ std::vector<KeyData> readKeys(const scenefile::Document& doc, const Json& j, con
     return keys;
 }
 
-DataStream readStream(const scenefile::Document& doc, const Json& j, const std::string& path, KeyPairs pairs) {
+DataStream readStream(scenefile::Document& doc, const Json& j, const std::string& path, KeyPairs pairs) {
     array(j, path);
     DataStream data;
     for (std::size_t i = 0; i < j.size(); ++i) {
@@ -424,7 +429,8 @@ private:
 
 class Reader {
 public:
-    explicit Reader(const scenefile::Document& document) : document_(document), doc_(document.root) {}
+    Reader(scenefile::Document& document, const SceneFileProgress& progress)
+        : document_(document), doc_(document.root), progress_(progress) {}
 
     void read(SceneDocument& out) {
         object(doc_, "", {"format", "version", "fps", "frames", "baked", "items", "groups", "selection"});
@@ -510,8 +516,10 @@ private:
         for (std::size_t i = 0; i < items.size(); ++i)
             createItem(items[i], i);
         readParents(items);
-        for (std::size_t i = 0; i < items.size(); ++i)
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (progress_ && i % 64 == 0) progress_(static_cast<double>(i) / static_cast<double>(items.size()));
             readItemChannels(items[i], i);
+        }
     }
 
     static ItemKind readKind(const Json& j, const std::string& path) {
@@ -696,8 +704,9 @@ private:
         scene_.setSelection(chosen);
     }
 
-    const scenefile::Document& document_;
+    scenefile::Document& document_;
     const Json& doc_;
+    const SceneFileProgress& progress_;  // over the items' channels, most of the making of a scene
     KeyPairs pairs_ = KeyPairs::Written;
     Scene scene_;
     std::vector<StoredInstance> instances_;
@@ -726,7 +735,7 @@ bool parseGeneral(const std::string& text, scenefile::Document& doc, std::string
 
 // The text goes once parsed when release is given (and is then text itself).
 bool parseDocumentText(const std::string& text, std::string* release, SceneDocument& out, std::string& error,
-                       SceneParser parser) {
+                       SceneParser parser, const SceneFileProgress& progress) {
     const std::uint64_t limit = sceneFileByteLimit();
     if (text.size() > limit) {
         error = "(document): " + largerThanLimit(limit);
@@ -738,9 +747,13 @@ bool parseDocumentText(const std::string& text, std::string* release, SceneDocum
             !parseGeneral(text, doc, error)) {
             return false;
         }
-        if (release != nullptr) *release = std::string();
+        // Swapped out, not assigned: assigning an empty string keeps the buffer.
+        if (release != nullptr) std::string().swap(*release);
+        // Parsing takes about as long as the making of the scene.
+        if (progress) progress(0.5);
+        const SceneFileProgress making = [&](double done) { progress(0.5 + 0.5 * done); };
         SceneDocument result;
-        Reader(doc).read(result);
+        Reader(doc, progress ? making : SceneFileProgress{}).read(result);
         out = std::move(result);
         return true;
     } catch (const FileError& e) {
@@ -756,11 +769,11 @@ bool parseDocumentText(const std::string& text, std::string* release, SceneDocum
 }  // namespace
 
 bool parseScene(const std::string& text, SceneDocument& out, std::string& error, SceneParser parser) {
-    return parseDocumentText(text, nullptr, out, error, parser);
+    return parseDocumentText(text, nullptr, out, error, parser, {});
 }
 
-bool parseScene(std::string&& text, SceneDocument& out, std::string& error) {
-    return parseDocumentText(text, &text, out, error, SceneParser::Fastest);
+bool parseScene(std::string&& text, SceneDocument& out, std::string& error, const SceneFileProgress& progress) {
+    return parseDocumentText(text, &text, out, error, SceneParser::Fastest, progress);
 }
 
 bool readTextFile(const std::string& path, std::string& text, std::string& error) {
