@@ -30,6 +30,7 @@
 #include "host/motion_handler.h"
 #include "standin/scene.h"
 #include "standin/scene_file.h"
+#include "standin/scene_file_text.h"
 #include "standin/scene_types.h"
 #include "standin/transform.h"
 
@@ -144,6 +145,8 @@ public:
     bool loadSceneText(std::string&& text, std::string& error);
     // The same, telling progress how far the reading and the instances' loading are.
     bool loadSceneText(std::string&& text, std::string& error, const SceneFileProgress& progress);
+    // The same for a text read by readSceneText.
+    bool loadSceneText(SceneText&& text, std::string& error, const SceneFileProgress& progress = {});
     bool loadSceneFile(const std::string& path, std::string& error);
     // Saving runs every live instance's save entry. When one fails, the two-argument form
     // returns false with one line "\"<item>\": <server> save: <problem>" and leaves text as it

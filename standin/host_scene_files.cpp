@@ -63,14 +63,29 @@ bool Host::loadSceneText(const std::string& text, std::string& error) {
 
 bool Host::loadSceneText(std::string&& text, std::string& error) { return loadSceneText(std::move(text), error, {}); }
 
+namespace {
+
+// The reading is about two thirds of a large scene's load, the instances' loading the rest.
+constexpr double kReadingShare = 0.65;
+
+}  // namespace
+
 bool Host::loadSceneText(std::string&& text, std::string& error, const SceneFileProgress& progress) {
     makeCurrent();
     SceneDocument doc;
-    // The reading is about two thirds of a large scene's load, the instances' loading the rest.
-    constexpr double kReading = 0.65;
-    const SceneFileProgress reading = [&](double done) { progress(kReading * done); };
+    const SceneFileProgress reading = [&](double done) { progress(kReadingShare * done); };
     if (!parseScene(std::move(text), doc, error, progress ? reading : SceneFileProgress{})) return false;
-    const SceneFileProgress instances = [&](double done) { progress(kReading + (1.0 - kReading) * done); };
+    const SceneFileProgress instances = [&](double done) { progress(kReadingShare + (1.0 - kReadingShare) * done); };
+    loadSceneDocument(doc, progress ? instances : SceneFileProgress{});
+    return true;
+}
+
+bool Host::loadSceneText(SceneText&& text, std::string& error, const SceneFileProgress& progress) {
+    makeCurrent();
+    SceneDocument doc;
+    const SceneFileProgress reading = [&](double done) { progress(kReadingShare * done); };
+    if (!parseScene(std::move(text), doc, error, progress ? reading : SceneFileProgress{})) return false;
+    const SceneFileProgress instances = [&](double done) { progress(kReadingShare + (1.0 - kReadingShare) * done); };
     loadSceneDocument(doc, progress ? instances : SceneFileProgress{});
     return true;
 }
@@ -135,8 +150,8 @@ void Host::loadSceneDocument(SceneDocument& doc, const SceneFileProgress& progre
 
 bool Host::loadSceneFile(const std::string& path, std::string& error) {
     makeCurrent();
-    std::string text;
-    if (!readTextFile(path, text, error)) return false;
+    SceneText text;
+    if (!readSceneText(path, text, error)) return false;
     if (!loadSceneText(std::move(text), error)) {
         error = path + ": " + error;
         return false;

@@ -33,6 +33,8 @@ struct SceneDocument {
 // checked from the file's size before any reading; the writer writes nothing larger.
 inline constexpr std::uint64_t kMemoryPerSceneFileByte = 4;
 std::uint64_t sceneFileByteLimit();
+// "larger than N bytes, ...": why a file over that limit is refused.
+std::string sceneFileTooLargeText(std::uint64_t limit);
 // Spare bytes a scene text read from a file keeps after its end, for the SIMD parser.
 inline constexpr std::size_t kSceneTextPadding = 64;
 
@@ -51,6 +53,9 @@ bool parseScene(const std::string& text, SceneDocument& out, std::string& error,
                 SceneParser parser = SceneParser::Fastest);
 // The same, letting the text go as soon as it has been parsed, before the scene is made.
 bool parseScene(std::string&& text, SceneDocument& out, std::string& error, const SceneFileProgress& progress = {});
+// The same for a text read by readSceneText (scene_file_text.h).
+class SceneText;
+bool parseScene(SceneText&& text, SceneDocument& out, std::string& error, const SceneFileProgress& progress = {});
 
 // Where written scene text goes, a piece at a time; false stops the writing.
 using SceneTextSink = std::function<bool(std::string_view)>;

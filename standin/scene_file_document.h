@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -49,6 +50,7 @@ inline void compactKeyObject(Json& object) {
 // when the text is one that parser does not take: any syntax error, a duplicate field, nesting
 // near the limit, a field name with escapes or outside ASCII, a single text longer than the
 // pieces it parses. The general parser then reads it and places any error.
-bool readDocumentFast(const std::string& text, Document& out);
+// `readable` bytes from the text's start may be read (the text and any spare room after it).
+bool readDocumentFast(std::string_view text, std::size_t readable, Document& out);
 
 }  // namespace standin::scenefile

@@ -136,7 +136,8 @@ void shiftKeyLists(Json& j, std::size_t offset) {
 
 class FastReader {
 public:
-    explicit FastReader(const std::string& text) : data_(text.data()), size_(text.size()), readable_(text.capacity()) {}
+    FastReader(std::string_view text, std::size_t readable)
+        : data_(text.data()), size_(text.size()), readable_(readable) {}
 
     void read(Document& doc) {
         lists_ = &doc.keyLists;
@@ -476,10 +477,10 @@ private:
 
 }  // namespace
 
-bool readDocumentFast(const std::string& text, Document& out) {
+bool readDocumentFast(std::string_view text, std::size_t readable, Document& out) {
     Document doc;
     try {
-        FastReader(text).read(doc);
+        FastReader(text, readable).read(doc);
     } catch (const NotTaken&) {
         return false;
     }

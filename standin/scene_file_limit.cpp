@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <string>
 
 #include "standin/parallel_tasks.h"
 #include "standin/scene_file.h"
@@ -48,6 +49,10 @@ std::size_t fileThreadMemoryLimit() {
     // a file near the size limit still loads beside them (one thread in 1 GiB).
     constexpr std::uint64_t kBytesPerThread = std::uint64_t{32} << 20;
     return static_cast<std::size_t>(std::min<std::uint64_t>(usableMemoryBytes() / 32 / kBytesPerThread, 1024));
+}
+
+std::string sceneFileTooLargeText(std::uint64_t limit) {
+    return "larger than " + std::to_string(limit) + " bytes, a quarter of the memory this process may have";
 }
 
 std::uint64_t sceneFileByteLimit() {

@@ -18,6 +18,7 @@
 #include "standin/native_path.h"
 #include "standin/scene_file_document.h"
 #include "standin/scene_file_json.h"
+#include "standin/scene_file_text.h"
 
 namespace standin {
 
@@ -715,27 +716,26 @@ private:
     std::vector<ItemId> ids_;
 };
 
-std::string largerThanLimit(std::uint64_t limit) {
-    return "larger than " + std::to_string(limit) + " bytes, a quarter of the memory this process may have";
-}
+std::string largerThanLimit(std::uint64_t limit) { return sceneFileTooLargeText(limit); }
 
 // The general parser: a first pass that finds the first syntax error, duplicate field or deep
 // nesting and places it, then the document built.
-bool parseGeneral(const std::string& text, scenefile::Document& doc, std::string& error) {
+bool parseGeneral(std::string_view text, scenefile::Document& doc, std::string& error) {
     ParseWatcher watcher;
-    Json::sax_parse(text, &watcher);
+    Json::sax_parse(text.begin(), text.end(), &watcher);
     if (const auto& e = watcher.error()) {
         error = (e->path.empty() ? std::string("(document)") : e->path) + ": " + e->message;
         return false;
     }
     CompactDocumentBuilder builder(doc.root);
-    Json::sax_parse(text, &builder);
+    Json::sax_parse(text.begin(), text.end(), &builder);
     return true;
 }
 
-// The text goes once parsed when release is given (and is then text itself).
-bool parseDocumentText(const std::string& text, std::string* release, SceneDocument& out, std::string& error,
-                       SceneParser parser, const SceneFileProgress& progress) {
+// The text, of which `readable` bytes may be read from its start, goes once parsed when release
+// is given.
+bool parseDocumentText(std::string_view text, std::size_t readable, const std::function<void()>& release,
+                       SceneDocument& out, std::string& error, SceneParser parser, const SceneFileProgress& progress) {
     const std::uint64_t limit = sceneFileByteLimit();
     if (text.size() > limit) {
         error = "(document): " + largerThanLimit(limit);
@@ -743,12 +743,11 @@ bool parseDocumentText(const std::string& text, std::string* release, SceneDocum
     }
     try {
         scenefile::Document doc;
-        if ((parser != SceneParser::Fastest || !scenefile::readDocumentFast(text, doc)) &&
+        if ((parser != SceneParser::Fastest || !scenefile::readDocumentFast(text, readable, doc)) &&
             !parseGeneral(text, doc, error)) {
             return false;
         }
-        // Swapped out, not assigned: assigning an empty string keeps the buffer.
-        if (release != nullptr) std::string().swap(*release);
+        if (release) release();
         // Parsing takes about as long as the making of the scene.
         if (progress) progress(0.5);
         const SceneFileProgress making = [&](double done) { progress(0.5 + 0.5 * done); };
@@ -769,11 +768,18 @@ bool parseDocumentText(const std::string& text, std::string* release, SceneDocum
 }  // namespace
 
 bool parseScene(const std::string& text, SceneDocument& out, std::string& error, SceneParser parser) {
-    return parseDocumentText(text, nullptr, out, error, parser, {});
+    return parseDocumentText(text, text.capacity(), {}, out, error, parser, {});
 }
 
 bool parseScene(std::string&& text, SceneDocument& out, std::string& error, const SceneFileProgress& progress) {
-    return parseDocumentText(text, &text, out, error, SceneParser::Fastest, progress);
+    // Swapped out, not assigned: assigning an empty string keeps the buffer.
+    return parseDocumentText(
+        text, text.capacity(), [&] { std::string().swap(text); }, out, error, SceneParser::Fastest, progress);
+}
+
+bool parseScene(SceneText&& text, SceneDocument& out, std::string& error, const SceneFileProgress& progress) {
+    return parseDocumentText(
+        text.view(), text.readable(), [&] { text.release(); }, out, error, SceneParser::Fastest, progress);
 }
 
 bool readTextFile(const std::string& path, std::string& text, std::string& error) {
