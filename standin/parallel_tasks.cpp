@@ -8,6 +8,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace standin {
 
 std::size_t fileThreadsFor(std::size_t tasks) {
@@ -44,6 +48,12 @@ void runTasks(std::size_t count, std::size_t workers, const std::function<void(s
     for (std::thread& thread : threads)
         thread.join();
     if (firstError) std::rethrow_exception(firstError);
+}
+
+void returnFreedMemory() {
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
+#endif
 }
 
 }  // namespace standin

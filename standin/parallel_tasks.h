@@ -22,4 +22,10 @@ std::size_t fileThreadMemoryLimit();
 // here once all threads are done. Where no thread can be started, this one runs every task.
 void runTasks(std::size_t count, std::size_t workers, const std::function<void(std::size_t, std::size_t)>& run);
 
+// Gives the memory that the threads' heaps hold free back to the system. The C library keeps a
+// heap for each thread that allocated, and memory freed there (a large file's parsed key lists,
+// once they are in the scene) serves no later allocation of this thread: without this it stays
+// in the process's resident memory beside the scene's growth.
+void returnFreedMemory();
+
 }  // namespace standin

@@ -16,6 +16,7 @@
 #include "standin/scene_file.h"
 #include "host/motion_handler.h"
 #include "standin/native_path.h"
+#include "standin/parallel_tasks.h"
 #include "standin/scene_file_document.h"
 #include "standin/scene_file_json.h"
 #include "standin/scene_file_text.h"
@@ -736,6 +737,13 @@ bool parseGeneral(std::string_view text, scenefile::Document& doc, std::string& 
 // is given.
 bool parseDocumentText(std::string_view text, std::size_t readable, const std::function<void()>& release,
                        SceneDocument& out, std::string& error, SceneParser parser, const SceneFileProgress& progress) {
+    // A text of more than a piece was parsed on several threads.
+    struct FreedMemory {
+        bool large;
+        ~FreedMemory() {
+            if (large) returnFreedMemory();
+        }
+    } freed{text.size() > (std::size_t{1} << 20)};
     const std::uint64_t limit = sceneFileByteLimit();
     if (text.size() > limit) {
         error = "(document): " + largerThanLimit(limit);

@@ -29,8 +29,8 @@ constexpr std::size_t kPartBytes = std::size_t{8} << 20;
 // Reads size bytes at offset into to; false on an error or an early end (the file shrank).
 bool readPart(int fd, char* to, std::size_t size, std::uint64_t offset) {
     while (size > 0) {
-        const ssize_t got = ::pread(fd, to, std::min<std::size_t>(size, std::size_t{1} << 30),
-                                    static_cast<off_t>(offset));
+        const ssize_t got =
+            ::pread(fd, to, std::min<std::size_t>(size, std::size_t{1} << 30), static_cast<off_t>(offset));
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return false;
         to += got;

@@ -289,10 +289,11 @@ Json streamJson(HeldValues& lists, const DataStream& data) {
     return j;
 }
 
-// Where each run of items written together starts, and the end: runs of about a piece of text,
+// Where each run of items written together starts, and the end: runs of about a quarter of a
+// piece of text (the runs of a round are held at once, beside the scene),
 // judged by their keys (some 50 bytes of text each).
 std::vector<std::size_t> itemRuns(const Scene& scene, const std::vector<ItemId>& items) {
-    constexpr std::size_t kKeysPerRun = kPieceBytes / 50;
+    constexpr std::size_t kKeysPerRun = kPieceBytes / 4 / 50;
     constexpr std::size_t kItemsPerRun = 512;
     std::vector<std::size_t> starts{0};
     std::size_t keys = 0;
@@ -439,7 +440,7 @@ std::uint64_t writeScene(const Scene& scene, const std::vector<StoredInstance>& 
     out += ",\n  \"items\": ";
     const std::vector<ItemId> items = scene.items();
     if (items.empty()) out += "[]";
-    // The items are written in runs of about a piece each, several runs at once on as many
+    // The items are written in runs of a quarter piece or so, several runs at once on as many
     // threads, each into a text of its own; the texts then go out in order. The scene is only
     // read meanwhile.
     const std::vector<std::size_t> runStarts = itemRuns(scene, items);
@@ -484,6 +485,10 @@ std::uint64_t writeScene(const Scene& scene, const std::vector<StoredInstance>& 
     member("selection", selection);
     out += "\n}\n";
     text.spill();
+    if (workers > 1) {
+        runTexts.clear();
+        returnFreedMemory();
+    }
     sinkRefused = text.refused();
     return text.total();
 }
