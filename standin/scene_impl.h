@@ -307,6 +307,9 @@ struct Scene::Impl {
     void dropEnvelope(EnvelopeId id);
     void dropGroup(GroupId id);  // with everything inside
     void dropKeys(EnvelopeId id);
+    // Puts `count` valid keys, their times growing, after the last of live envelope `id`'s, as
+    // that many createKey calls would, until the key ids run out.
+    void appendKeys(EnvelopeId id, const KeyData* added, std::size_t count);
     // Keeps the envelope's span, its item's masks and its steady value in step after its keys, or
     // a key's value or shape, changed.
     void keysChanged(EnvelopeId id);

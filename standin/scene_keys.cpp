@@ -336,21 +336,44 @@ bool Scene::setKeys(EnvelopeId envelope, const std::vector<KeyData>& keys) {
     }
     impl_->dropKeys(envelope);
     if (!keys.empty()) impl_->keysToChange(*env).keys.reserve(keys.size());
-    // Added in time order, each after the last (a file holds them so); keys at one time keep
-    // their order, so the last of them still counts.
-    if (std::is_sorted(keys.begin(), keys.end(), [](const KeyData& a, const KeyData& b) { return a.time < b.time; })) {
+    const auto earlier = [](const KeyData& a, const KeyData& b) { return a.time < b.time; };
+    const auto notEarlier = [&](const KeyData& a, const KeyData& b) { return !earlier(a, b); };
+    if (std::adjacent_find(keys.begin(), keys.end(), notEarlier) == keys.end()) {
+        // Each after the last, as nearly every list comes (a file's always): in one pass.
+        impl_->appendKeys(envelope, keys.data(), keys.size());
+    } else if (std::is_sorted(keys.begin(), keys.end(), earlier)) {
+        // Added in time order; keys at one time keep their order, so the last of them counts.
         for (const KeyData& k : keys)
             createKey(envelope, k);
     } else {
         std::vector<std::size_t> order(keys.size());
         std::iota(order.begin(), order.end(), std::size_t{0});
         std::stable_sort(order.begin(), order.end(),
-                         [&](std::size_t a, std::size_t b) { return keys[a].time < keys[b].time; });
+                         [&](std::size_t a, std::size_t b) { return earlier(keys[a], keys[b]); });
         for (const std::size_t i : order)
             createKey(envelope, keys[i]);
     }
     impl_->changed();
     return true;
+}
+
+void Scene::Impl::appendKeys(EnvelopeId id, const KeyData* added, std::size_t count) {
+    // What createKey does for each of them, once for all: the same ids, cursor, masks and revision.
+    EnvelopeKeys& env = keysToChange(envelopes[id]);
+    KeyList& keys = env.keys;
+    std::size_t made = 0;
+    for (; made < count && lastKeyId < kMaxHandleId; ++made) {
+        const KeyData& k = added[made];
+        KeyEntry& e = keys.insert(keys.size());
+        e.time = k.time;
+        e.value = k.value;
+        e.id = ++lastKeyId;
+        setShape(e, k.shape, k.tension, k.continuity, k.bias);
+    }
+    if (made == 0) return;
+    env.cursor = static_cast<std::uint32_t>(keys.size() - 1);
+    keysChanged(id);
+    revision += made;
 }
 
 double Scene::envelopeValue(EnvelopeId envelope, double time) const { return impl_->value(envelope, time); }
