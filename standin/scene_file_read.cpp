@@ -7,10 +7,10 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
-#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 #include "standin/scene_file.h"
@@ -491,7 +491,8 @@ private:
         }
         if (!j.is_string()) wrongType(j, path, "an item name or index");
         const auto& wanted = j.get_ref<const std::string&>();
-        const auto range = byName_.equal_range(wanted);
+        const auto range = std::equal_range(namesInOrder().begin(), namesInOrder().end(), NamedItem{wanted, 0},
+                                            [](const NamedItem& a, const NamedItem& b) { return a.first < b.first; });
         if (range.first == range.second) fail(path, "no item named " + quoted(wanted));
         if (std::next(range.first) != range.second) {
             fail(path, std::to_string(std::distance(range.first, range.second)) + " items are named " + quoted(wanted) +
@@ -500,18 +501,33 @@ private:
         return range.first->second;
     }
 
+    // The items' names (checked by then) in order, with their indices, made at the first look-up:
+    // many files never refer to an item by its name, and with a million items the names kept a
+    // second time were much of the reading's memory.
+    using NamedItem = std::pair<std::string_view, std::size_t>;
+    const std::vector<NamedItem>& namesInOrder() const {
+        if (byName_.empty() && items_ != nullptr && !items_->empty()) {
+            byName_.reserve(items_->size());
+            for (std::size_t i = 0; i < items_->size(); ++i)
+                byName_.emplace_back((*items_)[i]["name"].get_ref<const std::string&>(), i);
+            std::sort(byName_.begin(), byName_.end());
+        }
+        return byName_;
+    }
+
     void readItems(const Json& items) {
         array(items, "/items");
         if (items.size() > scenefile::kMaxItems) {
             fail("/items", "more than " + std::to_string(scenefile::kMaxItems) + " items");
         }
+        items_ = &items;
         // First the items themselves, so that later fields can refer to any of them.
         for (std::size_t i = 0; i < items.size(); ++i) {
             const std::string p = at("/items", i);
             object(items[i], p,
                    {"kind", "name", "parent", "owner", "restLength", "motion", "drivers", "envelopes", "groups",
                     "handlers"});
-            byName_.emplace(name(requiredField(items[i], p, "name"), at(p, "name")), i);
+            checkedText(requiredField(items[i], p, "name"), at(p, "name"), scenefile::kMaxNameBytes);
             kinds_.push_back(readKind(requiredField(items[i], p, "kind"), at(p, "kind")));
             ids_.push_back(kNone);
         }
@@ -712,7 +728,8 @@ private:
     KeyPairs pairs_ = KeyPairs::Written;
     Scene scene_;
     std::vector<StoredInstance> instances_;
-    std::multimap<std::string, std::size_t> byName_;
+    const Json* items_ = nullptr;
+    mutable std::vector<NamedItem> byName_;
     std::vector<ItemKind> kinds_;
     std::vector<ItemId> ids_;
 };
