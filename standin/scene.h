@@ -44,6 +44,9 @@ public:
     ItemId createItem(ItemKind kind, const std::string& name, ItemId parent = kNone);
     // A new bone of the object owner, parented to owner (parent none) or to a bone of owner.
     ItemId createBone(ItemId owner, const std::string& name, ItemId parent = kNone, double restLength = 1.0);
+    // Room for `count` more items made after this, with their groups and envelopes: tables
+    // grown by doubling would hold up to twice what they keep.
+    void reserveItems(std::size_t count);
     // Removes the item with all its descendants (an object's bones among them) and their
     // channel groups; the removal observer hears of the removed ids first-to-last.
     bool removeItem(ItemId item);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -28,6 +29,18 @@ struct Document {
 // The key list a binary value of the document stands for, handed over: an empty one stays.
 inline std::vector<KeyPair> takeKeyList(Document& doc, const Json& placeholder) {
     return std::exchange(doc.keyLists.at(static_cast<std::size_t>(placeholder.get_binary().subtype())), {});
+}
+
+// An item of a kind other than bone and a name, and nothing else, as most items of a large scene
+// are, stands in the document's /items as a binary value of the name's bytes whose subtype is the
+// kind: some 100 bytes against 250 as an object of two texts.
+inline Json bareItem(ItemKind kind, std::string_view name) {
+    return Json::binary(Json::binary_t::container_type(name.begin(), name.end()), static_cast<std::uint8_t>(kind));
+}
+inline ItemKind bareItemKind(const Json& item) { return static_cast<ItemKind>(item.get_binary().subtype()); }
+inline std::string_view bareItemName(const Json& item) {
+    const auto& bytes = item.get_binary();
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
 // A key of the old layout, an object {"time": t, "value": v} of two numbers, held as the pair

@@ -268,10 +268,11 @@ private:
             }
             case simdjson::dom::element_type::OBJECT: {
                 if (depth >= kMaxNesting) throw NotTaken{};
-                out = Json::object();
-                auto& members = out.get_ref<Json::object_t&>();
                 simdjson::dom::object object;
                 if (e.get_object().get(object) != simdjson::SUCCESS) throw NotTaken{};
+                if (place == Place::Item && bareItemOf(object, out)) return;
+                out = Json::object();
+                auto& members = out.get_ref<Json::object_t&>();
                 for (const auto field : object) {
                     auto [member, added] = members.emplace(std::string(field.key), Json());
                     if (!added) throw NotTaken{};  // a duplicate field
@@ -319,6 +320,25 @@ private:
                 return;
         }
         throw NotTaken{};
+    }
+
+    // An item of only a kind (not a bone) and a name, both texts, held as a bare item.
+    static bool bareItemOf(simdjson::dom::object object, Json& out) {
+        if (object.size() != 2) return false;
+        std::string_view kind, name;
+        for (const auto field : object) {
+            std::string_view* target = field.key == "kind" ? &kind : field.key == "name" ? &name : nullptr;
+            if (target == nullptr || target->data() != nullptr) return false;
+            if (field.value.get_string().get(*target) != simdjson::SUCCESS) return false;
+        }
+        if (kind.data() == nullptr || name.data() == nullptr) return false;
+        for (const ItemKind k : {ItemKind::Object, ItemKind::Light, ItemKind::Camera}) {
+            if (kind == kindName(k)) {
+                out = bareItem(k, name);
+                return true;
+            }
+        }
+        return false;
     }
 
     bool compactKeys(simdjson::dom::array array, Json& out) {

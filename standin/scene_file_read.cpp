@@ -105,11 +105,15 @@ const Json& array(const Json& j, const std::string& path) {
     return j;
 }
 
+void checkText(std::string_view s, const std::string& path, std::size_t maxBytes) {
+    if (s.size() > maxBytes) fail(path, "longer than " + std::to_string(maxBytes) + " bytes");
+    if (s.find('\0') != std::string_view::npos) fail(path, "holds a NUL character");
+}
+
 const std::string& checkedText(const Json& j, const std::string& path, std::size_t maxBytes) {
     if (!j.is_string()) wrongType(j, path, "a text");
     const auto& s = j.get_ref<const std::string&>();
-    if (s.size() > maxBytes) fail(path, "longer than " + std::to_string(maxBytes) + " bytes");
-    if (s.find('\0') != std::string::npos) fail(path, "holds a NUL character");
+    checkText(s, path, maxBytes);
     return s;
 }
 
@@ -509,7 +513,7 @@ private:
         if (byName_.empty() && items_ != nullptr && !items_->empty()) {
             byName_.reserve(items_->size());
             for (std::size_t i = 0; i < items_->size(); ++i)
-                byName_.emplace_back((*items_)[i]["name"].get_ref<const std::string&>(), i);
+                byName_.emplace_back(itemName(i), i);
             std::sort(byName_.begin(), byName_.end());
         }
         return byName_;
@@ -524,6 +528,13 @@ private:
         // First the items themselves, so that later fields can refer to any of them.
         for (std::size_t i = 0; i < items.size(); ++i) {
             const std::string p = at("/items", i);
+            if (items[i].is_binary()) {
+                // A bare item (scene_file_document.h): a kind that is known, a name.
+                checkText(scenefile::bareItemName(items[i]), at(p, "name"), scenefile::kMaxNameBytes);
+                kinds_.push_back(scenefile::bareItemKind(items[i]));
+                ids_.push_back(kNone);
+                continue;
+            }
             object(items[i], p,
                    {"kind", "name", "parent", "owner", "restLength", "motion", "drivers", "envelopes", "groups",
                     "handlers"});
@@ -531,13 +542,20 @@ private:
             kinds_.push_back(readKind(requiredField(items[i], p, "kind"), at(p, "kind")));
             ids_.push_back(kNone);
         }
+        scene_.reserveItems(items.size());
         for (std::size_t i = 0; i < items.size(); ++i)
             createItem(items[i], i);
         readParents(items);
         for (std::size_t i = 0; i < items.size(); ++i) {
             if (progress_ && i % 64 == 0) progress_(static_cast<double>(i) / static_cast<double>(items.size()));
-            readItemChannels(items[i], i);
+            if (!items[i].is_binary()) readItemChannels(items[i], i);
         }
+    }
+
+    // The name of item i, as the file gives it.
+    std::string_view itemName(std::size_t i) const {
+        const Json& j = (*items_)[i];
+        return j.is_binary() ? scenefile::bareItemName(j) : std::string_view(j["name"].get_ref<const std::string&>());
     }
 
     static ItemKind readKind(const Json& j, const std::string& path) {
@@ -550,18 +568,18 @@ private:
 
     void createItem(const Json& j, std::size_t i) {
         const std::string p = at("/items", i);
-        const std::string itemName = j["name"].get<std::string>();
+        const std::string name(itemName(i));
         if (kinds_[i] != ItemKind::Bone) {
             if (j.contains("owner")) fail(at(p, "owner"), "only bones have an owner");
             if (j.contains("restLength")) fail(at(p, "restLength"), "only bones have a rest length");
-            ids_[i] = scene_.createItem(kinds_[i], itemName);
+            ids_[i] = scene_.createItem(kinds_[i], name);
         } else {
             const std::size_t owner = itemRef(requiredField(j, p, "owner"), at(p, "owner"));
             if (kinds_[owner] != ItemKind::Object) fail(at(p, "owner"), "the owner of a bone must be an object");
             if (owner >= i) fail(at(p, "owner"), "the owner must come before its bones in /items");
             const double length = finiteNumber(requiredField(j, p, "restLength"), at(p, "restLength"));
             if (length < 0.0) fail(at(p, "restLength"), "negative rest length");
-            ids_[i] = scene_.createBone(ids_[owner], itemName, kNone, length);
+            ids_[i] = scene_.createBone(ids_[owner], name, kNone, length);
         }
         if (ids_[i] == kNone) fail(p, "the scene cannot hold another item");
     }
@@ -596,7 +614,7 @@ private:
             }
             if (cur != kTop && depth[cur] == kWalking) {
                 fail(at(at("/items", walk.back()), "parent"),
-                     "parent links loop back to " + quoted(items[cur]["name"].get<std::string>()));
+                     "parent links loop back to " + quoted(std::string(itemName(cur))));
             }
             std::size_t d = cur == kTop ? 0 : depth[cur] + 1;
             for (auto it = walk.rbegin(); it != walk.rend(); ++it)

@@ -95,6 +95,14 @@ ItemId Scene::createItem(ItemKind kind, const std::string& name, ItemId parent) 
     return id;
 }
 
+void Scene::reserveItems(std::size_t count) {
+    Impl& s = *impl_;
+    count = std::min<std::size_t>(count, kMaxHandleId);
+    s.items.reserve(s.items.size() + count);
+    s.groups.reserve(s.groups.size() + count);
+    s.envelopes.reserve(s.envelopes.size() + count * kChannelsPerItem);
+}
+
 ItemId Scene::Impl::newItem(ItemKind kind, const std::string& name) {
     if (items.size() > kMaxHandleId) return kNone;
     const auto id = static_cast<ItemId>(items.size());

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "standin/scene_file.h"
+#include "standin/scene_types.h"
 
 namespace {
 
@@ -162,6 +163,45 @@ TEST(SceneFileParsers, AgreeOnTextsLargerThanAPiece) {
     const Outcome fast = readWith(texts[0], standin::SceneParser::Fastest);
     ASSERT_TRUE(fast.ok) << fast.text;
     EXPECT_TRUE(nlohmann::json::parse(fast.text).at("items") == nlohmann::json::parse(texts[0]).at("items"));
+}
+
+// Items of a kind and a name only, which the SIMD reader holds in a compact form: their names'
+// checks, references to them, the kinds that do not take that form, and a text of many of them.
+TEST(SceneFileParsers, AgreeOnItemsOfANameAlone) {
+    const std::string head = R"({"format": "quellomark-scene", "version": 2, "items": [)";
+    const std::string longName(standin::kMaxNameBytes + 1, 'n');
+    const std::vector<std::string> texts = {
+        head + R"({"kind": "object", "name": "A"}, {"name": "B", "kind": "light"}, {"kind": "camera", "name": ""}]})",
+        head +
+            R"({"kind": "object", "name": "A"}, {"kind": "object", "name": "B", "parent": "A"}], "selection": [0, "B"]})",
+        head +
+            R"({"kind": "object", "name": "A"}, {"kind": "light", "name": "A"}, {"kind": "object", "name": "C", "parent": "A"}]})",
+        head + R"({"kind": "object", "name": "A"}], "selection": ["Z"]})",
+        head + R"({"kind": "object", "name": ")" + longName + R"("}]})",
+        head + R"({"kind": "object", "name": "A\u0000B"}]})",
+        head + R"({"kind": "object", "name": "\u00c4rm \"x\"\n"}, {"kind": "obj\u0065ct", "name": "B"}]})",
+        head + R"({"kind": "bone", "name": "A"}]})",
+        head + R"({"kind": "Object", "name": "A"}]})",
+        head + R"({"kind": 1, "name": "A"}]})",
+        head + R"({"kind": "object", "name": 7}]})",
+        head + R"({"kind": "object", "name": "A", "kind": "light"}]})",
+        head + R"({"kind": "object"}, {"name": "A"}]})",
+        head + R"({"kind": "object", "name": "A", "parent": null}]})",
+    };
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE("text " + std::to_string(i));
+        expectSameOutcome(texts[i]);
+    }
+    // More items than a piece holds, a parent and the selection by name at the far end.
+    std::string large = head;
+    constexpr int kItems = 60000;
+    for (int i = 0; i < kItems; ++i)
+        large += (i == 0 ? "" : ",\n") + std::string(R"({"kind": "object", "name": "item)") + std::to_string(i) + "\"}";
+    large += R"(, {"kind": "light", "name": "last", "parent": "item0"}], "selection": ["item59999", "last"]})";
+    ASSERT_GT(large.size(), std::size_t{2} << 20);
+    EXPECT_TRUE(expectSameOutcome(large));
+    const Outcome fast = readWith(large, standin::SceneParser::Fastest);
+    EXPECT_TRUE(nlohmann::json::parse(fast.text).at("items") == nlohmann::json::parse(large).at("items"));
 }
 
 }  // namespace
