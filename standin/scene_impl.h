@@ -14,6 +14,7 @@
 
 #include "standin/envelope_curve.h"
 #include "standin/key_list.h"
+#include "standin/key_slot_table.h"
 #include "standin/scene.h"
 #include "standin/speed/huge_page_allocator.h"
 #include "standin/utf8.h"
@@ -103,11 +104,6 @@ struct alignas(64) EnvelopeSpan {
 };
 static_assert(sizeof(EnvelopeSpan) == 64);
 
-struct KeySlot {
-    EnvelopeId envelope = kNone;  // none once the key is gone
-    double time = 0.0;  // the key's time, which stays while the key does
-};
-
 struct DriverRec {
     Driver driver;
     mutable EnvelopeId cached = kNone;
@@ -138,7 +134,7 @@ struct Scene::Impl {
     // still take one line, not a span each.
     HugePageVector<double> steadyValues{1};
     std::vector<std::string> envelopeNames{1};
-    HugePageVector<KeySlot> keySlots{1};
+    KeySlotTable keySlots;
 
     std::set<ItemId> allItems;
     std::set<ItemId> topItems;
@@ -148,7 +144,8 @@ struct Scene::Impl {
     std::unordered_map<std::uint64_t, DriverRec> drivers;
     std::vector<ItemId> selection;
 
-    std::uint64_t revision = 1;
+    // Atomic: threads evaluating independent rigs write keys at the same time.
+    std::atomic<std::uint64_t> revision{1};
     // Grows when names, the hierarchy or the set of items, groups, envelopes change.
     std::uint64_t structure = nextStructureRevision();
     std::function<void(const std::vector<ItemId>&)> removalObserver;
@@ -191,9 +188,9 @@ struct Scene::Impl {
         return keyIndex(env, id, index) ? &envelopes[env].keys[index] : nullptr;
     }
 
-    void changed() { ++revision; }
+    void changed() { revision.fetch_add(1, std::memory_order_relaxed); }
     void restructured() {
-        ++revision;
+        changed();
         structure = nextStructureRevision();
     }
 

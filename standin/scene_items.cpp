@@ -334,7 +334,7 @@ void Scene::clearSelection() {
     impl_->changed();
 }
 
-std::uint64_t Scene::revision() const { return impl_->revision; }
+std::uint64_t Scene::revision() const { return impl_->revision.load(std::memory_order_relaxed); }
 std::uint64_t Scene::structureRevision() const { return impl_->structure; }
 
 void Scene::setRemovalObserver(std::function<void(const std::vector<ItemId>&)> observer) {

@@ -202,11 +202,11 @@ KeyId Scene::createKey(EnvelopeId id, const KeyData& key) {
         // The key there keeps its id and its time (of either sign of zero).
         e = &keys[at];
     } else {
-        if (s.keySlots.size() > kMaxHandleId) return kNone;
+        const KeyId slot = s.keySlots.add({id, key.time}, kMaxHandleId);
+        if (slot == kNone) return kNone;
         e = &keys.insert(at);
         e->time = key.time;
-        e->id = static_cast<KeyId>(s.keySlots.size());
-        s.keySlots.push_back({id, key.time});
+        e->id = slot;
     }
     env->cursor = static_cast<std::uint32_t>(at);
     e->value = key.value;
