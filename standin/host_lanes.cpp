@@ -79,8 +79,7 @@ std::vector<Host::IndependentGroup> Host::independentGroups(const std::vector<It
         for (int p = 0; p < kParamCount; ++p)
             for (int c = 0; c < 3; ++c) {
                 const EnvelopeId source = scene.driverSource(item, static_cast<Param>(p), c);
-                if (source != kNone)
-                    trees.join(TreeSets::itemTree(scene, item), TreeSets::envelopeTree(scene, source));
+                if (source != kNone) trees.join(TreeSets::itemTree(scene, item), TreeSets::envelopeTree(scene, source));
             }
     }
     std::vector<std::uint64_t> itemTree;

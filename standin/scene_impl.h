@@ -144,8 +144,13 @@ struct Scene::Impl {
     std::unordered_map<std::uint64_t, DriverRec> drivers;
     std::vector<ItemId> selection;
 
-    // Atomic: threads evaluating independent rigs write keys at the same time.
+    // Atomic: it is read while threads evaluating independent rigs write keys. While they do
+    // (concurrentChanges), a change only marks `changedConcurrently`, which is written once and
+    // then only read, so that the threads do not fight over one counter, and the revision grows
+    // when they are done.
     std::atomic<std::uint64_t> revision{1};
+    bool concurrentChanges = false;
+    std::atomic<bool> changedConcurrently{false};
     // Grows when names, the hierarchy or the set of items, groups, envelopes change.
     std::uint64_t structure = nextStructureRevision();
     std::function<void(const std::vector<ItemId>&)> removalObserver;
@@ -188,7 +193,15 @@ struct Scene::Impl {
         return keyIndex(env, id, index) ? &envelopes[env].keys[index] : nullptr;
     }
 
-    void changed() { revision.fetch_add(1, std::memory_order_relaxed); }
+    void changed() {
+        if (concurrentChanges) {
+            if (!changedConcurrently.load(std::memory_order_relaxed))
+                changedConcurrently.store(true, std::memory_order_relaxed);
+            return;
+        }
+        // Only one thread changes the scene now.
+        revision.store(revision.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
     void restructured() {
         changed();
         structure = nextStructureRevision();

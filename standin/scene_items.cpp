@@ -335,6 +335,14 @@ void Scene::clearSelection() {
 }
 
 std::uint64_t Scene::revision() const { return impl_->revision.load(std::memory_order_relaxed); }
+
+void Scene::setConcurrentChanges(bool on) {
+    Impl& s = *impl_;
+    s.concurrentChanges = false;
+    if (s.changedConcurrently.exchange(false, std::memory_order_relaxed)) s.changed();
+    s.concurrentChanges = on;
+}
+
 std::uint64_t Scene::structureRevision() const { return impl_->structure; }
 
 void Scene::setRemovalObserver(std::function<void(const std::vector<ItemId>&)> observer) {

@@ -47,13 +47,28 @@ standin::Vec3 alongRootAxis(standin::Host& host, standin::ItemId root, const sta
     return {rootPosition.x + k * axis.x, rootPosition.y + k * axis.y, rootPosition.z + k * axis.z};
 }
 
+// An instance's solver channels, found again only when the scene's structure changed: a search by
+// name, for every instance at every time, is more than the rest of its sample.
+struct KnownChannels {
+    std::uint64_t structure = 0;  // structure revisions start at 1
+    SolverChannelSet channels;
+
+    const SolverChannelSet& of(const standin::Scene& scene, standin::ItemId item) {
+        if (structure != scene.structureRevision()) {
+            channels = findSolverChannels(scene, item);
+            structure = scene.structureRevision();
+        }
+        return channels;
+    }
+};
+
 // Fills the sample in place, so that a reused one keeps its storage.
 void sampleInstance(standin::Host& host, const HandlerInstance& instance, const InstanceSettings& settings, double time,
-                    SampleDetail detail, InstanceSample& sample) {
+                    SampleDetail detail, KnownChannels& known, InstanceSample& sample) {
     const standin::Scene& scene = host.scene();
     sample.rotation = host.parameter(instance.item, HOST_PARAM_ROTATION, time);
 
-    const SolverChannelSet channels = findSolverChannels(scene, instance.item);
+    const SolverChannelSet& channels = known.of(scene, instance.item);
     for (std::size_t i = 0; i < kOutputChannelCount; ++i)
         sample.keys[i] = keyAt(scene, channels.envelopes[i], time);
     if (detail == SampleDetail::Keys) return;
@@ -170,6 +185,7 @@ RunRecord streamRun(standin::Host& host, const EvaluationTimes& planned, const s
     std::optional<OutputKeysBefore> keysBefore;
     if (!preRoll.empty() && !times.empty()) keysBefore.emplace(host.scene(), record.instances, times.front());
     const auto timeAt = [&](std::size_t i) { return i < preRoll.size() ? preRoll[i] : times[i - preRoll.size()]; };
+    std::vector<KnownChannels> known(record.instances.size());
     TimeSample sample;
     sample.instances.resize(record.instances.size());
     sample.tracked.resize(record.trackedItems.size());
@@ -180,7 +196,8 @@ RunRecord streamRun(standin::Host& host, const EvaluationTimes& planned, const s
         if (i >= preRoll.size()) {
             sample.time = time;
             for (std::size_t k = 0; k < record.instances.size(); ++k)
-                sampleInstance(host, record.instances[k], record.settings[k], time, detail, sample.instances[k]);
+                sampleInstance(host, record.instances[k], record.settings[k], time, detail, known[k],
+                               sample.instances[k]);
             for (std::size_t t = 0; t < record.trackedItems.size(); ++t)
                 sample.tracked[t] = host.worldPosition(record.trackedItems[t], time);
             sink(record, sample);
@@ -226,11 +243,12 @@ RunRecord streamRun(standin::Host& host, const EvaluationTimes& planned, const s
                 if (from < record.trackedItems.size()) groupTracked[g].push_back(from++);
             }
         }
-        work.sampleGroup = [&](std::size_t g, TimeSample& slot) {
+        work.sampleGroup = [&](std::size_t g, double time, TimeSample& slot) {
             for (const std::size_t k : groupInstances[g])
-                sampleInstance(host, record.instances[k], record.settings[k], slot.time, detail, slot.instances[k]);
+                sampleInstance(host, record.instances[k], record.settings[k], time, detail, known[k],
+                               slot.instances[k]);
             for (const std::size_t t : groupTracked[g])
-                slot.tracked[t] = host.worldPosition(record.trackedItems[t], slot.time);
+                slot.tracked[t] = host.worldPosition(record.trackedItems[t], time);
         };
         work.handOver = [&](const TimeSample& slot) { sink(record, slot); };
         work.progress = [&](std::size_t done) { progress.update(next + done); };

@@ -5,6 +5,7 @@
 #include <exception>
 #include <mutex>
 #include <numeric>
+#include <optional>
 #include <thread>
 
 namespace qm_cli {
@@ -75,6 +76,18 @@ private:
     bool stopped_ = false;
 };
 
+// The scene's changes made by several threads at once while it lives.
+class ConcurrentChanges {
+public:
+    explicit ConcurrentChanges(standin::Scene& scene) : scene_(scene) { scene_.setConcurrentChanges(true); }
+    ~ConcurrentChanges() { scene_.setConcurrentChanges(false); }
+    ConcurrentChanges(const ConcurrentChanges&) = delete;
+    ConcurrentChanges& operator=(const ConcurrentChanges&) = delete;
+
+private:
+    standin::Scene& scene_;
+};
+
 }  // namespace
 
 void runInLanes(standin::Host& host, const LaneRunWork& work) {
@@ -105,9 +118,9 @@ void runInLanes(standin::Host& host, const LaneRunWork& work) {
                         const double time = work.times[i];
                         lane.evaluate(groups[g].instances, time);
                         if (i < work.firstSampled) continue;
-                        TimeSample& slot = slots[b % 2][i - first];
-                        slot.time = time;
-                        work.sampleGroup(g, slot);
+                        // The slot's time is the calling thread's to write: every group's thread fills
+                        // the same slot.
+                        work.sampleGroup(g, time, slots[b % 2][i - first]);
                     }
                 }
                 handOver.filled(b);
@@ -118,6 +131,7 @@ void runInLanes(standin::Host& host, const LaneRunWork& work) {
             handOver.stop();
         }
     };
+    std::optional<ConcurrentChanges> concurrent(host.scene());
     std::vector<std::thread> threads;
     for (unsigned t = 0; t < work.threads; ++t)
         threads.emplace_back(fill, t);
@@ -126,8 +140,11 @@ void runInLanes(standin::Host& host, const LaneRunWork& work) {
             if (!handOver.waitFilled(b)) break;
             const std::size_t first = b * kBlockTimes;
             const std::size_t end = std::min(total, first + kBlockTimes);
-            for (std::size_t i = std::max(first, work.firstSampled); i < end; ++i)
-                work.handOver(slots[b % 2][i - first]);
+            for (std::size_t i = std::max(first, work.firstSampled); i < end; ++i) {
+                TimeSample& slot = slots[b % 2][i - first];
+                slot.time = work.times[i];
+                work.handOver(slot);
+            }
             work.progress(end);
             handOver.handedOver(b);
         }
@@ -139,6 +156,7 @@ void runInLanes(standin::Host& host, const LaneRunWork& work) {
     }
     for (std::thread& thread : threads)
         thread.join();
+    concurrent.reset();
     if (failure) std::rethrow_exception(failure);
     host.joinLanes(lanes);
 }

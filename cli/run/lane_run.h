@@ -18,9 +18,9 @@ struct LaneRunWork {
     unsigned threads = 2;
     // A sample with room for every instance and tracked item, copied into each slot.
     TimeSample blank;
-    // Fills the group's part of the slot; called on a group's thread, with the group just
-    // evaluated at slot.time.
-    std::function<void(std::size_t group, TimeSample& slot)> sampleGroup;
+    // Fills the group's part of the slot, but not its time; called on a group's thread, with the
+    // group just evaluated at the time.
+    std::function<void(std::size_t group, double time, TimeSample& slot)> sampleGroup;
     // Takes each sampled time's slot, in time order, on the calling thread.
     std::function<void(const TimeSample& slot)> handOver;
     // Told how many times are evaluated so far, on the calling thread.

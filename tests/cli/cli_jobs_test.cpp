@@ -80,7 +80,8 @@ std::vector<JobsCase> jobsCases() {
     std::vector<JobsCase> cases;
     cases.push_back({"independent arms", demoArms(7), {}});
     // A pre-roll, run by the threads too, and items tracked in every tree.
-    cases.push_back({"independent arms from frame 40", demoArms(5),
+    cases.push_back({"independent arms from frame 40",
+                     demoArms(5),
                      {"--frames", "40:90", "--track", "Hand0", "--track", "Hand4Ctrl", "--track", "Forearm2"}});
 
     Json shared = demoArms(6);
@@ -140,8 +141,11 @@ struct RunOutputs {
 RunOutputs runWithJobs(const TempDir& dir, const std::string& scene, const std::vector<std::string>& more,
                        const std::string& jobs) {
     const std::string stem = "jobs" + jobs;
-    std::vector<std::string> args{"run",   scene, "--jobs", jobs, "--json", dir.file(stem + ".json"), "--csv",
-                                  dir.file(stem + ".csv"), "--save", dir.file(stem + "_scene.json")};
+    std::vector<std::string> args{"run",    scene,
+                                  "--jobs", jobs,
+                                  "--json", dir.file(stem + ".json"),
+                                  "--csv",  dir.file(stem + ".csv"),
+                                  "--save", dir.file(stem + "_scene.json")};
     args.insert(args.end(), more.begin(), more.end());
     const ProcessResult result = runQuellomark(args);
     EXPECT_EQ(result.exitCode, 0) << result.err;
