@@ -36,8 +36,24 @@ Region regionOf(double reach, const StretchLimits& limits) {
     return Region::Stretched;
 }
 
+// The distances of the solve the instance's settings choose.
 StretchLimits limitsOf(const InstanceSample& s, const InstanceSettings& settings) {
-    return stretchLimits(s.chain.restLength(), s.stretch, settings.autoStretch, settings.maxStretch);
+    return stretchLimits(s.chain.restLength(), s.stretch, settings);
+}
+
+// The controller beyond what the limb may lengthen to: the sample says so for the default solve;
+// the smooth hand-over reaches its cap sooner where Max Stretch is small beside autoStretch.
+bool isCappedUnder(const InstanceSample& s, const InstanceSettings& settings) {
+    if (!settings.smoothHandover) return s.capped;
+    return s.pose.hasController && s.chain.complete && isCapped(s.reach, limitsOf(s, settings));
+}
+
+// Where the hand is meant to be within the soft tolerance of the controller: short of the cap by
+// default; within the rest reach with the smooth hand-over, which beyond it lets the hand trail
+// the controller while the limb lengthens and its bend closes.
+bool meantToReach(const InstanceSample& s, const InstanceSettings& settings) {
+    if (!settings.smoothHandover) return !s.capped;
+    return !(s.reach > limitsOf(s, settings).restReach);
 }
 
 constexpr const char* kSmoothHandoverHint =
@@ -350,7 +366,8 @@ std::vector<RigFinding> motionFindings(const RunRecord& record, const MotionThre
         findFlipsAndPops(record, k, th, firstReported, endReported, findings);
 
         findRuns(
-            record, k, firstReported, endReported, "capped", [](const InstanceSample& s) { return s.capped; },
+            record, k, firstReported, endReported, "capped",
+            [&](const InstanceSample& s) { return isCappedUnder(s, settings); },
             [&](std::size_t i, std::size_t j, RigFinding& f) {
                 double most = 0.0;
                 double cap = 0.0;
@@ -364,7 +381,9 @@ std::vector<RigFinding> motionFindings(const RunRecord& record, const MotionThre
                 }
                 f.message = "the controller is out of reach: up to " + fixed(most, 4) +
                             " from the root, beyond the cap " + fixed(cap, 4) +
-                            ", so the straight limb falls short by " + fixed(most - cap, 4);
+                            (settings.smoothHandover ? ", so the limb at Max Stretch falls short by "
+                                                     : ", so the straight limb falls short by ") +
+                            fixed(most - cap, 4);
                 f.values = {{"reach", most}, {"cap", cap}};
             },
             findings);
@@ -377,7 +396,7 @@ std::vector<RigFinding> motionFindings(const RunRecord& record, const MotionThre
             return blended(s) ? *s.endToAim : *s.endToController;
         };
         const auto misses = [&](const InstanceSample& s) {
-            if (s.capped || !s.endToController || !s.chain.complete) return false;
+            if (!meantToReach(s, settings) || !s.endToController || !s.chain.complete) return false;
             const double tolerance = softTolerance(settings.autoStretch, s.reach, s.chain.restLength());
             const double slack = th.missSlack * std::max(s.reach, s.chain.restLength());
             return missDistance(s) > tolerance + slack;

@@ -32,7 +32,8 @@ namespace qm_cli {
 namespace {
 
 struct DemoOptions {
-    std::string out = "out/demo";
+    // In the current directory: the command makes no folder above its outputs.
+    std::string out = "quellomark_demo";
     std::string plugin;
 };
 

@@ -307,6 +307,12 @@ std::string topMissingFolder(const fs::path& folder) {
     return missing;
 }
 
+// One message for an output file and an output folder whose folder is missing.
+std::string missingFolderMessage(const std::string& output, const std::string& missing) {
+    return "cannot write " + output + ": the folder " + missing +
+           " does not exist (the command makes no folders above its outputs)";
+}
+
 }  // namespace
 
 OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
@@ -336,8 +342,7 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
     const fs::path named = standin::nativePath(path_);
     if (const std::string missing = topMissingFolder(named.has_parent_path() ? named.parent_path() : fs::path("."));
         !missing.empty())
-        throw CommandError("cannot write " + path_ + ": the folder " + missing +
-                           " does not exist (the command makes no folders for its output files)");
+        throw CommandError(missingFolderMessage(path_, missing));
     struct stat existing {};
     bool exists = false;
     if (resolveDestination(path_, target_, existing, exists) == Destination::Streamed) {
@@ -655,9 +660,14 @@ OutputFolder::OutputFolder(const std::string& path) {
     };
     std::error_code ec;
     if (fs::is_directory(standin::nativePath(path), ec)) return;
-    fs::path target = standin::nativePath(path).lexically_normal();
+    fs::path named = standin::nativePath(path);
     // "out/" names the folder "out".
-    if (!target.has_filename() && target.has_relative_path()) target = target.parent_path();
+    if (!named.has_filename() && named.has_relative_path()) named = named.parent_path();
+    // The folder itself is the output and is made; the folders above it must be there, as for a file.
+    if (const std::string missing = topMissingFolder(named.has_parent_path() ? named.parent_path() : fs::path("."));
+        !missing.empty())
+        throw CommandError(missingFolderMessage(path, missing));
+    fs::path target = named.lexically_normal();
     // A symbolic link to a folder not made yet: the folder is made where it leads, as the shell
     // makes the file that an output's link names, but only in a folder that is there already.
     if (fs::is_symlink(fs::symlink_status(target, ec))) {
@@ -672,47 +682,35 @@ OutputFolder::OutputFolder(const std::string& path) {
             fail("it is a symbolic link to " + target.string() + ", and the folder " + parent.string() +
                  " does not exist");
     }
-    std::vector<fs::path> missing;
-    for (fs::path p = target; !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
-        missing.push_back(p);
-        if (p == p.parent_path()) break;
-    }
-    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-        {
-            const CleanupSignalsHeld held;
-            if (fs::create_directory(*it, ec)) {
-                created_.push_back({it->string(), -1});
-                try {
-                    created_.back().slot = rememberTemporaryPath(it->string(), TemporaryKind::Folder);
-                } catch (const CommandError& e) {
-                    fail(e.what());
-                }
-                continue;
+    {
+        const CleanupSignalsHeld held;
+        if (fs::create_directory(target, ec)) {
+            created_ = Created{target.string(), -1};
+            try {
+                created_->slot = rememberTemporaryPath(target.string(), TemporaryKind::Folder);
+            } catch (const CommandError& e) {
+                fail(e.what());
             }
         }
-        if (ec) fail(ec.message());
-        // Nothing made and no error: something of that name is there already.
-        if (!fs::is_directory(*it, ec)) fail(it->string() + " is not a folder");
     }
+    if (ec) fail(ec.message());
     if (!fs::is_directory(standin::nativePath(path), ec)) fail(ec ? ec.message() : std::string("it is not a folder"));
 }
 
 OutputFolder::~OutputFolder() { removeCreated(); }
 
 void OutputFolder::keep() noexcept {
-    for (const Created& folder : created_)
-        forgetTemporaryPath(folder.slot);
-    created_.clear();
+    if (created_) forgetTemporaryPath(created_->slot);
+    created_.reset();
 }
 
 void OutputFolder::removeCreated() noexcept {
+    if (!created_) return;
     std::error_code ec;
     // remove() leaves a folder that is not empty alone.
-    for (auto it = created_.rbegin(); it != created_.rend(); ++it) {
-        std::filesystem::remove(standin::nativePath(it->path), ec);
-        forgetTemporaryPath(it->slot);
-    }
-    created_.clear();
+    std::filesystem::remove(standin::nativePath(created_->path), ec);
+    forgetTemporaryPath(created_->slot);
+    created_.reset();
 }
 
 }  // namespace qm_cli

@@ -125,8 +125,8 @@ private:
 // "wrote PATH" on standard error, for an output that is not standard output.
 void printWritten(const OutputFile& file);
 
-// An output folder: the folders of its path that are missing are made at once, and taken away
-// again (when still empty) unless keep() is called, or at once when one of them cannot be made.
+// An output folder: made at once when missing, in a folder that must be there (the command makes no
+// folders above its outputs), and taken away again (when still empty) unless keep() is called.
 class OutputFolder {
 public:
     explicit OutputFolder(const std::string& path);  // throws CommandError
@@ -142,7 +142,7 @@ private:
         std::string path;
         int slot;  // its place among the paths a signal removes
     };
-    std::vector<Created> created_;  // deepest last
+    std::optional<Created> created_;
 };
 
 }  // namespace qm_cli

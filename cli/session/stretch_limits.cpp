@@ -6,6 +6,12 @@ StretchLimits stretchLimits(double restChainLength, double stretch, double autoS
     return qm::twoBoneLimits(restChainLength, stretch, autoStretch, maxStretch);
 }
 
+StretchLimits stretchLimits(double restChainLength, double stretch, const InstanceSettings& settings) {
+    if (settings.smoothHandover)
+        return qm::smoothTwoBoneLimits(restChainLength, stretch, settings.autoStretch, settings.maxStretch);
+    return stretchLimits(restChainLength, stretch, settings.autoStretch, settings.maxStretch);
+}
+
 bool isCapped(double distance, const StretchLimits& limits) { return distance > limits.cap; }
 
 }  // namespace qm_cli

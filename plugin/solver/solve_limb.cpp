@@ -68,12 +68,6 @@ void writePose(const HostEnvelopeFuncs* envelopes, const SolverInstance& instanc
     }
 }
 
-// Out of the default's way: the default solve is inlined into solveLimb, this one is not.
-[[gnu::noinline]] void solveLimbSmoothly(const HostChannelInfo* channels, const HostEnvelopeFuncs* envelopes,
-                                         const SolverInstance& instance, double time, Vec3d reach) noexcept {
-    writePose(envelopes, instance, time, solveTwoBoneSmooth(limbInput(channels, instance, time, reach)));
-}
-
 }  // namespace
 
 void solveLimb(const HostChannelInfo* channels, const HostEnvelopeFuncs* envelopes, const SolverInstance& instance,
@@ -81,11 +75,10 @@ void solveLimb(const HostChannelInfo* channels, const HostEnvelopeFuncs* envelop
     if (instance.angleEnvelopes.empty() || instance.boneLengths.size() < 2) {
         return;
     }
-    if (instance.smoothHandover) [[unlikely]] {
-        solveLimbSmoothly(channels, envelopes, instance, time, reach);
-        return;
-    }
-    writePose(envelopes, instance, time, solveTwoBone(limbInput(channels, instance, time, reach)));
+    // The setting picks the pose, not the path: the default solve stays inlined here and the keys
+    // of either are written by the same code (docs/performance.md, "Smooth Hand-over").
+    const TwoBoneInput input = limbInput(channels, instance, time, reach);
+    writePose(envelopes, instance, time, instance.smoothHandover ? solveTwoBoneSmooth(input) : solveTwoBone(input));
 }
 
 }  // namespace qm

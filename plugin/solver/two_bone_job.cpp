@@ -104,4 +104,27 @@ TwoBoneOutput solveTwoBoneSmooth(const TwoBoneInput& in) noexcept {
     return out;
 }
 
+TwoBoneLimits smoothTwoBoneLimits(double restChain, double stretch, double autoStretch, double maxStretch) noexcept {
+    const double rest = stretch * restChain;
+    const bool finite =
+        std::isfinite(restChain) && std::isfinite(stretch) && std::isfinite(autoStretch) && std::isfinite(maxStretch);
+    if (!finite || !(rest > 0.0)) return twoBoneLimits(restChain, stretch, autoStretch, maxStretch);
+    const double autoShare = std::max(autoStretch, 0.0) * rest;
+    const double most = std::max((stretch + autoStretch) * restChain * maxStretch, 0.0);
+    const double width = std::min(kSmoothSoftWidthShare * autoShare, kSmoothSoftWidthMostShare * rest);
+    const double knee = kSmoothLengtheningKneeShare * autoShare;
+    const double capKnee = std::min(knee, most / 2.0);
+    // The lengthening is at its most once the rounded start has reached most + capKnee: beyond R,
+    // the start is x^2 / (4 knee) up to x = 2 knee and x - knee from there.
+    const double full = most + capKnee;
+    double beyondRest = full;
+    if (knee > 0.0) beyondRest = full >= knee ? full + knee : 2.0 * std::sqrt(knee * full);
+    TwoBoneLimits limits;
+    limits.restReach = rest;
+    limits.stretchStart = rest;
+    limits.cap = rest + beyondRest;
+    limits.softEnd = std::min(rest + kSmoothStraightAfterWidths * width, limits.cap);
+    return limits;
+}
+
 }  // namespace qm

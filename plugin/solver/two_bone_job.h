@@ -216,4 +216,12 @@ inline constexpr double kSmoothLengtheningKneeShare = 0.5;
 // does. A negative autoStretch or maxStretch counts as 0.
 TwoBoneOutput solveTwoBoneSmooth(const TwoBoneInput& input) noexcept;
 
+// The smooth hand-over's distances, as twoBoneLimits gives the default's: restReach and
+// stretchStart are both the rest reach R, where lengthening begins; softEnd is where the limb is
+// straight (or the cap, if that comes first); cap is where the lengthening has reached maxStretch
+// of the chain, beyond which the limb falls short. A Stretch or rest chain that is not positive, or
+// a value that is no finite number, gives twoBoneLimits: the smooth solve hands those to
+// solveTwoBone.
+TwoBoneLimits smoothTwoBoneLimits(double restChain, double stretch, double autoStretch, double maxStretch) noexcept;
+
 }  // namespace qm

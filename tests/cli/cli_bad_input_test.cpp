@@ -182,15 +182,16 @@ const BadInputCase kCases[] = {
      {"demo", "--out", "{dir}/not_a_plugin.txt/demo"},
      kFailure,
      "cannot use {dir}/not_a_plugin.txt/demo"},
-    // The folder "made" is created before its too long child fails: it must go again.
+    // Longer than a folder entry may be.
     {"DemoIntoAFolderNameTooLong",
-     {"demo", "--out", "{dir}/made/" + std::string(300, 'x')},
+     {"demo", "--out", "{dir}/sub/" + std::string(300, 'x')},
      kFailure,
-     "cannot use {dir}/made/xxx"},
+     "cannot use {dir}/sub/xxx"},
+    // Refused before any of them is made.
     {"DemoIntoNestedFoldersNameTooLong",
      {"demo", "--out", "{dir}/made/deeper/" + std::string(300, 'x') + "/demo"},
      kFailure,
-     "as the output folder: "},
+     "the folder {dir}/made does not exist"},
     // Found before the run, not when the JSON's rename meets the folder at its end.
     {"PicturesFolderNamedAsTheJson",
      {"run", "{scene}", "--to", "0.1", "--json", "{dir}/pics", "--pictures", "{dir}/./pics"},

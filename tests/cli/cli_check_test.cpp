@@ -681,33 +681,6 @@ TEST(ItemNames, AMisspeltPanelLabelOrPickedItemGetsTheActionMeant) {
     }
 }
 
-// An output file goes in a folder that is there, and the message names the highest one missing.
-TEST(OutputFolders, AnOutputFileInAMissingFolderNamesTheFolder) {
-    TempDir dir;
-    writeFile(dir.file("rig.json"), smallArm().dump());
-    const std::string missing = " does not exist (the command makes no folders for its output files)\n";
-    const struct {
-        std::vector<std::string> args;
-        std::string error;
-    } cases[] = {
-        {{"run", "rig.json", "--json", "new/deeper/run.json"},
-         "cannot write new/deeper/run.json: the folder new" + missing},
-        {{"run", "rig.json", "--csv", "new/run.csv"}, "cannot write new/run.csv: the folder new" + missing},
-        {{"run", "rig.json", "--save", "new/s.json"}, "cannot write new/s.json: the folder new" + missing},
-        {{"check", "rig.json", "--png", "new/c.png"}, "cannot write new/c.png: the folder new" + missing},
-        {{"view", "rig.json", "--out", "new/v.html"}, "cannot write new/v.html: the folder new" + missing},
-        {{"apply", "rig.json", "--item", "Shoulder", "--save", "new/a.json"},
-         "cannot write new/a.json: the folder new" + missing},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.args[0] + " " + c.args.back());
-        const ProcessResult result = runQuellomark(c.args, dir.path());
-        EXPECT_EQ(result.exitCode, 1);
-        EXPECT_EQ(result.err, "quellomark: error: " + c.error);
-        EXPECT_FALSE(std::filesystem::exists(dir.file("new")));
-    }
-}
-
 // Numbers in a report are shown as a rigger reads them: the sum of rest lengths 0.28 and 0.3 is
 // 0.58, not the double's 0.5800000000000001; the JSON keeps the bones' own values.
 TEST(ReportNumbers, ASumOfRestLengthsIsShownAsARiggerReadsIt) {

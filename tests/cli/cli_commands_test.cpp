@@ -20,7 +20,7 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 
 TEST(DemoCommand, WritesTheBakedSceneAndPictures) {
     TempDir dir;
-    const std::string out = dir.file("nested/demo");
+    const std::string out = dir.file("demo");
     const ProcessResult result = runQuellomark({"demo", "--out", out});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const std::vector<std::string> expected{"demo_arm_baked.json", "distance.png", "poses.png", "stretch_curve.png",
@@ -46,7 +46,7 @@ TEST(DemoCommand, WorksFromAnyDirectory) {
     TempDir dir;
     const ProcessResult result = runQuellomark({"demo"}, dir.path());
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_TRUE(isPng(dir.file("out/demo/poses.png")));
+    EXPECT_TRUE(isPng(dir.file("quellomark_demo/poses.png")));
 }
 
 TEST(InfoCommand, ListsBothServers) {

@@ -85,13 +85,12 @@ TEST_P(IdleRunTest, WarnsAndFailsUnderStrict) {
     EXPECT_TRUE(contains(run.err, "wrote out.json")) << run.err;
 
     const ProcessResult strict = runQuellomark(
-        {"run", "scene.json", "--to", "0.1", "--json", "strict.json", "--strict", "--pictures", "made/pics"},
-        dir.path());
+        {"run", "scene.json", "--to", "0.1", "--json", "strict.json", "--strict", "--pictures", "pics"}, dir.path());
     EXPECT_EQ(strict.exitCode, 1);
     EXPECT_TRUE(contains(strict.err, GetParam().warning)) << strict.err;
     EXPECT_TRUE(contains(strict.err, "quellomark: error: 1 of 1 instances did nothing in the run (--strict)\n"))
         << strict.err;
-    // Nor are the folders made for its pictures left behind.
+    // Nor is the folder made for its pictures left behind.
     EXPECT_EQ(entriesOf(dir.path()), (std::vector<std::string>{"out.json", "scene.json"}));
 }
 

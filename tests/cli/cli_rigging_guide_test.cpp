@@ -153,6 +153,7 @@ TEST(RunPictures, NamesFilesSafelyAfterAnyItem) {
     const std::string handler = "{\"class\": \"ItemMotionHandler\", \"server\": \"Quellomark\", \"data\": []}";
     replaceAll("\"handlers\": [{", "\"handlers\": [" + handler + ", {");
     writeFile(dir.file("rig.json"), scene);
+    std::filesystem::create_directory(dir.file("out"));
     const ProcessResult result = runQuellomark(
         {"run", dir.file("rig.json"), "--json", dir.file("run.json"), "--pictures", dir.file("out/pictures")});
     ASSERT_EQ(result.exitCode, 0) << result.err;

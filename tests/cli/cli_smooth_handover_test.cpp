@@ -117,6 +117,88 @@ TEST(SmoothHandoverCommand, CheckReportsTheNotchOnlyWhileTheSettingIsOff) {
     }
 }
 
+// The small arm (bones 1 and 0.8 from the root at the origin) with autoStretch 0.1, Max Stretch 0
+// and its controller held on the root's +Z at the distance. Max Stretch 0: the limb cannot
+// lengthen, so beyond its rest length 1.8 the controller is out of its reach. The default solve
+// does not lengthen before (1 + 0.1) x 1.8 = 1.98 either, but bends softly up to there and calls
+// only what lies beyond 1.98 capped.
+Json armUnableToLengthen(double distance, bool smoothHandover) {
+    Json scene = Json::parse(readFile(std::string(QM_SOURCE_DIR) + "/tests/cli/rigs/small_arm.json"));
+    for (Json& item : scene["items"]) {
+        if (item["name"] == "Shoulder") {
+            Json& data = item["handlers"][0]["data"];
+            data[2] = {{"float", 0.1}};
+            data[3] = {{"float", 0.0}};
+            if (smoothHandover) data.push_back({{"float", 1.0}});
+        }
+        if (item["name"] == "HandCtrl") {
+            item["motion"] = {{"Position.X", Json::parse(R"([{"time": 0.0, "value": 0.0}])")},
+                              {"Position.Y", Json::parse(R"([{"time": 0.0, "value": 0.0}])")},
+                              {"Position.Z", Json{{{"time", 0.0}, {"value", distance}}}}};
+        }
+    }
+    return scene;
+}
+
+Json checkOf(const TempDir& dir, const Json& scene) {
+    writeFile(dir.file("rig.json"), scene.dump());
+    const ProcessResult run = runQuellomark({"check", "rig.json", "--json", "check.json"}, dir.path());
+    EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 1) << run.err;
+    return Json::parse(readFile(dir.file("check.json")));
+}
+
+std::vector<std::string> kindsOf(const Json& checked) {
+    std::vector<std::string> kinds;
+    for (const Json& f : checked["findings"])
+        kinds.push_back(f["kind"]);
+    return kinds;
+}
+
+// With Smooth Hand-over on, check's cap is where that solve stops lengthening: at 1.9 the
+// controller is beyond the arm's 1.8, though within the default's 1.98.
+TEST(SmoothHandoverCommand, CheckCapsWhereTheSmoothSolveCanLengthenNoFurther) {
+    const TempDir dir;
+    const Json on = checkOf(dir, armUnableToLengthen(1.9, true));
+    ASSERT_EQ(kindsOf(on), std::vector<std::string>{"capped"}) << on.dump();
+    const Json& capped = on["findings"][0];
+    EXPECT_NEAR(capped["values"]["cap"].get<double>(), 1.8, 1e-9);
+    EXPECT_NEAR(capped["values"]["reach"].get<double>(), 1.9, 1e-9);
+    EXPECT_NE(capped["message"].get<std::string>().find("at Max Stretch"), std::string::npos) << capped.dump();
+
+    const Json off = checkOf(dir, armUnableToLengthen(1.9, false));
+    EXPECT_TRUE(kindsOf(off).empty()) << off.dump();
+}
+
+// Where the smooth solve leaves the hand off the controller by design, that is no miss: at 1.95
+// the arm, which cannot lengthen, still bends softly and holds its hand farther from the
+// controller than the soft tolerance, 0.1 x 1.95. Within its reach a hand off the controller is a
+// miss with the setting on as well.
+TEST(SmoothHandoverCommand, CheckCallsNoMissWhereTheSmoothSolveMeansTheHandToTrail) {
+    const TempDir dir;
+    writeFile(dir.file("trailing.json"), armUnableToLengthen(1.95, true).dump());
+    ASSERT_EQ(runQuellomark({"run", "trailing.json", "--to", "0", "--json", "run.json"}, dir.path()).exitCode, 0);
+    const Json keys = Json::parse(readFile(dir.file("run.json")))["samples"][0]["instances"][0]["keys"];
+    // The hand from the keys: the upper bone (1) turned by AngleArm1 from the aim, the forearm (0.8)
+    // by AngleArm2 further; neither lengthens.
+    const double turn = keys["AngleArm1"].get<double>();
+    const double bend = keys["AngleArm2"].get<double>();
+    EXPECT_EQ(keys["ZPosArm2"].get<double>(), 0.0);
+    const double along = std::cos(turn) + 0.8 * std::cos(turn + bend);
+    const double off = std::sin(turn) + 0.8 * std::sin(turn + bend);
+    ASSERT_GT(std::hypot(1.95 - along, off), 0.1 * 1.95 + 0.01);
+
+    const Json trailing = checkOf(dir, armUnableToLengthen(1.95, true));
+    EXPECT_EQ(kindsOf(trailing), std::vector<std::string>{"capped"}) << trailing.dump();
+
+    Json scaled = armUnableToLengthen(1.2, true);
+    for (Json& item : scaled["items"])
+        if (item["name"] == "Shoulder")
+            for (const char* axis : {"Scale.X", "Scale.Y", "Scale.Z"})
+                item["motion"][axis] = Json::parse(R"([{"time": 0.0, "value": 1.5}])");
+    const Json overshooting = checkOf(dir, scaled);
+    EXPECT_EQ(kindsOf(overshooting), std::vector<std::string>{"miss"}) << overshooting.dump();
+}
+
 std::vector<std::vector<std::string>> csvRows(const std::string& text) {
     std::vector<std::vector<std::string>> rows;
     std::istringstream lines(text);
@@ -148,6 +230,24 @@ TEST(SmoothHandoverCommand, CurveDrawsTheSmoothSolveBesideTheDefault) {
     }
     EXPECT_TRUE(defaultGrows);
     EXPECT_FALSE(readFile(dir.file("curve.png")).empty());
+}
+
+// run --pictures draws an instance's own solve: with the setting on its stretch curve has the
+// smooth solve's lines beside the default's, which the same arm with the setting off lacks.
+TEST(SmoothHandoverCommand, RunPicturesDrawTheSmoothSolveOfAnInstanceWithItOn) {
+    const TempDir dir;
+    ASSERT_EQ(runQuellomark(
+                  {"options", kDemoArm, "--item", "Shoulder", "choose:Smooth Hand-over:1", "ok", "--save", "on.json"},
+                  dir.path())
+                  .exitCode,
+              0);
+    const ProcessResult on = runQuellomark({"run", "on.json", "--pictures", "on"}, dir.path());
+    const ProcessResult off = runQuellomark({"run", kDemoArm, "--pictures", "off"}, dir.path());
+    ASSERT_EQ(on.exitCode, 0) << on.err;
+    ASSERT_EQ(off.exitCode, 0) << off.err;
+    const std::string onCurve = readFile(dir.file("on/Shoulder_stretch_curve.png"));
+    ASSERT_FALSE(onCurve.empty());
+    EXPECT_NE(onCurve, readFile(dir.file("off/Shoulder_stretch_curve.png")));
 }
 
 TEST(SmoothHandoverCommand, ViewCarriesTheSetting) {

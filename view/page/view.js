@@ -129,6 +129,8 @@ class View {
     if (this.rigCount > 0) this.selectRig(0);
     else this.setFrame(0);
     this.resetCamera();
+    // The page says it is ready only once its picture is there, for whoever captures it then.
+    this.draw();
   }
 
   // Where the bone's joint is at the frame: the offset of its x in the skeleton's numbers.
@@ -369,7 +371,7 @@ class View {
       action();
     });
     new ResizeObserver(() => this.resize()).observe(byId('stage'));
-    this.resize();
+    this.fitCanvas();
 
     const rigs = (this.rigCount === 1 ? '1 rig' : `${this.rigCount} rigs`) +
       (this.boneCount === 1 ? ', 1 bone' : `, ${this.boneCount} bones`);
@@ -382,7 +384,19 @@ class View {
       `Drawn with three.js ${this.scene.three} (MIT licence, in this page's source).`;
   }
 
+  // A new size clears the canvas. The observer calls this after the frame's animation callbacks
+  // and before it is painted, so the picture is drawn at once: drawn at the next frame, the frame
+  // that shows the new size would be painted blank (a capture that resizes the window, as
+  // Chromium's --screenshot does, then catches a blank stage).
   resize() {
+    const stage = byId('stage');
+    const size = this.renderer.getSize(new this.lib.THREE.Vector2());
+    if (size.x === Math.max(1, stage.clientWidth) && size.y === Math.max(1, stage.clientHeight)) return;
+    this.fitCanvas();
+    this.draw();
+  }
+
+  fitCanvas() {
     const stage = byId('stage');
     const width = Math.max(1, stage.clientWidth);
     const height = Math.max(1, stage.clientHeight);
@@ -391,7 +405,6 @@ class View {
     this.camera.updateProjectionMatrix();
     const pixels = this.renderer.getDrawingBufferSize(new this.lib.THREE.Vector2());
     for (const bones of [this.limbBones, this.selectedBones, this.skeletonLines]) bones.material.resolution.copy(pixels);
-    this.render();
   }
 
   resetCamera() {
@@ -660,9 +673,13 @@ class View {
     this.renderQueued = true;
     requestAnimationFrame(() => {
       this.renderQueued = false;
-      this.renderer.render(this.three, this.camera);
-      this.placeNames();
+      this.draw();
     });
+  }
+
+  draw() {
+    this.renderer.render(this.three, this.camera);
+    this.placeNames();
   }
 
   // Where a point of the scene (in the host's coordinates) shows on the page, in CSS pixels.

@@ -1,9 +1,10 @@
 // Starts Debian's Chromium headless for the page tests, and opens pages from file URLs in it.
-import { execFileSync } from 'node:child_process';
+import { execFile } from 'node:child_process';
 import { mkdtempSync, rmSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, delimiter } from 'node:path';
 import { pathToFileURL } from 'node:url';
+import { promisify } from 'node:util';
 import puppeteer from 'puppeteer-core';
 
 // The browser: QUELLOMARK_CHROMIUM, or chromium (or chromium-browser) on PATH.
@@ -18,8 +19,7 @@ export function chromiumPath() {
   throw new Error('no chromium on PATH; install it (scripts/setup.sh) or set QUELLOMARK_CHROMIUM');
 }
 
-export async function launchBrowser() {
-  const profile = mkdtempSync(join(tmpdir(), 'quellomark-chromium-'));
+function chromiumArguments(profile) {
   const args = [
     '--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
@@ -28,6 +28,12 @@ export async function launchBrowser() {
   ];
   // Chromium's sandbox will not start as root.
   if (process.getuid?.() === 0) args.push('--no-sandbox');
+  return args;
+}
+
+export async function launchBrowser() {
+  const profile = mkdtempSync(join(tmpdir(), 'quellomark-chromium-'));
+  const args = chromiumArguments(profile);
   const browser = await puppeteer.launch({ executablePath: chromiumPath(), args, headless: true, userDataDir: profile });
   const close = async () => {
     await browser.close();
@@ -57,4 +63,16 @@ export async function openPage(browser, file, { width = 1280, height = 800, time
   const loadSeconds = (Date.now() - started) / 1000;
   const state = await page.evaluate(() => document.body.dataset.state);
   return { page, errors, requests, state, loadSeconds };
+}
+
+// Chromium's own capture of a page, `chromium --headless --screenshot`, as a user takes one: the page
+// runs for the virtual time given, and the window is then set to the size given and captured.
+export async function chromiumScreenshot(file, png, { width = 1280, height = 800, budget = 3000 } = {}) {
+  const profile = mkdtempSync(join(tmpdir(), 'quellomark-chromium-'));
+  try {
+    await promisify(execFile)(chromiumPath(), [...chromiumArguments(profile), `--window-size=${width},${height}`,
+      `--virtual-time-budget=${budget}`, `--screenshot=${png}`, pathToFileURL(file).href], { timeout: 120000 });
+  } finally {
+    rmSync(profile, { recursive: true, force: true });
+  }
 }

@@ -5,8 +5,9 @@ import assert from 'node:assert/strict';
 import { existsSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { command, quellomark, source } from './quellomark_command.mjs';
-import { launchBrowser, openPage } from './browser.mjs';
+import { chromiumScreenshot, launchBrowser, openPage } from './browser.mjs';
 import { manyRigsScene, namedRigsScene } from './rig_scene.mjs';
 
 const demoScene = join(source, 'examples/demo_arm.json');
@@ -244,6 +245,138 @@ test('scrubbing to a capped frame shows the capped colour and the readout says s
     assert.equal(atCap.region, 'capped');
     assert.match(atCap.regionText, /^capped/);
     assert.equal(await page.$eval('#readout-cap', (e) => e.textContent), fixedText(cap, 4));
+  } finally {
+    await page.close();
+  }
+});
+
+// Pixels of the bent colour near each scene point, read from the canvas's own drawing buffer (the
+// page keeps it): what the page has drawn by now. A screenshot would not do here, as taking one
+// makes the browser draw a fresh frame first, which hides a frame that was painted blank.
+function installCanvasReader(page) {
+  return page.evaluate((colour) => {
+    window.testBentNear = (points, radius) => {
+      const canvas = document.querySelector('#stage canvas');
+      const copy = document.createElement('canvas');
+      copy.width = canvas.width;
+      copy.height = canvas.height;
+      const context = copy.getContext('2d');
+      context.drawImage(canvas, 0, 0);
+      const rect = canvas.getBoundingClientRect();
+      const scale = canvas.width / rect.width;
+      const r = Math.round(radius * scale);
+      return points.map((point) => {
+        const { x, y } = window.quellomarkView.project(point);
+        const pixels = context.getImageData(Math.round((x - rect.left) * scale) - r, Math.round((y - rect.top) * scale) - r,
+          2 * r + 1, 2 * r + 1).data;
+        let count = 0;
+        for (let i = 0; i < pixels.length; i += 4)
+          if (pixels[i + 3] > 0 && Math.max(...colour.map((v, k) => Math.abs(v - pixels[i + k]))) <= 30) ++count;
+        return count;
+      });
+    };
+  }, BENT);
+}
+
+// A page of two rigs, and each rig's root (3 units apart along X), where its upper bone starts.
+function twoRigPage() {
+  const sceneFile = join(work, 'two_rigs.json');
+  writeFileSync(sceneFile, JSON.stringify(namedRigsScene(['Left', 'Right'], 31)));
+  return { file: writeView(sceneFile, 'two_rigs.html'), roots: [[0, 0, 0], [3, 0, 0]] };
+}
+
+test('a two-rig page holds its picture once it says it is ready, and in the frame that shows a new window size, load after load', async (t) => {
+  const { file, roots } = twoRigPage();
+  // Chromium's own --screenshot opens the page in a window smaller than --window-size and resizes
+  // it to that size right before it captures; window sizes and device scales as a user's capture
+  // may have them.
+  const loads = [
+    { from: [1280, 657, 1], to: [1280, 800, 1] },
+    { from: [1280, 800, 1], to: [1024, 640, 1] },
+    { from: [800, 600, 2], to: [900, 700, 2] },
+    { from: [1366, 625, 1.5], to: [1366, 768, 1.5] },
+    { from: [1280, 657, 1], to: [1280, 800, 1] },
+    { from: [1920, 937, 1], to: [1920, 1080, 1] },
+  ];
+  for (const [n, { from, to }] of loads.entries()) {
+    await t.test(`load ${n + 1}: ${from.join(' x ')} to ${to.join(' x ')}`, async () => {
+      const [width, height, deviceScaleFactor] = from;
+      const page = await browser.newPage();
+      try {
+        await page.setViewport({ width, height, deviceScaleFactor });
+        const errors = [];
+        page.on('pageerror', (error) => errors.push(String(error)));
+        page.on('console', (message) => { if (message.type() === 'error') errors.push(message.text()); });
+        await page.goto(pathToFileURL(file).href, { waitUntil: 'load' });
+        // The page says it is ready once its first picture is drawn: read at once, with no frame
+        // waited for, as a capture may come at any moment after that.
+        await page.waitForFunction(() => document.body.dataset.state !== 'loading', { polling: 'mutation' });
+        await installCanvasReader(page);
+        const ready = await page.evaluate((points) => window.testBentNear(points, 40), roots);
+        assert.deepEqual(errors, []);
+        ready.forEach((count, rig) => assert.ok(count > 20, `rig ${rig} once ready: ${count} bent pixels`));
+
+        // The canvas read in the frame that lays the page out at the new size, after the page's
+        // own resize (its observer is older, so it is told first), before that frame is painted.
+        await page.evaluate((points) => {
+          const stage = document.getElementById('stage');
+          const before = [stage.clientWidth, stage.clientHeight];
+          window.testResized = new Promise((done) => {
+            const observer = new ResizeObserver(([entry]) => {
+              const { width: w, height: h } = entry.contentRect;
+              if (Math.round(w) === before[0] && Math.round(h) === before[1]) return;
+              observer.disconnect();
+              done({ size: `${w} x ${h}`, counts: window.testBentNear(points, 40) });
+            });
+            observer.observe(stage);
+          });
+        }, roots);
+        await page.setViewport({ width: to[0], height: to[1], deviceScaleFactor: to[2] });
+        const resized = await page.evaluate(() => window.testResized);
+        resized.counts.forEach((count, rig) =>
+          assert.ok(count > 20, `rig ${rig} in the frame of the resize to a stage of ${resized.size}: ${count} bent pixels`));
+      } finally {
+        await page.close();
+      }
+    });
+  }
+});
+
+// What the issue saw: Chromium's --screenshot resizes its window to --window-size right before it
+// captures, and a page that drew the resized canvas only at the next frame came out with a blank
+// stage in about half of the captures (one rig or two). Each capture here must show both rigs.
+test('Chromium\'s own --screenshot of a two-rig page shows both rigs, capture after capture', async (t) => {
+  const { file, roots } = twoRigPage();
+  const [width, height] = [1280, 800];
+  // Where the roots show at the capture's size, from the page opened at that size.
+  const { page, state } = await openPage(browser, file, { width, height });
+  try {
+    assert.equal(state, 'ready');
+    const spots = await Promise.all(roots.map((root) => project(page, root)));
+    const captures = 6;
+    for (let n = 0; n < captures; ++n) {
+      const png = join(work, `capture_${n}.png`);
+      await chromiumScreenshot(file, png, { width, height });
+      const counts = await page.evaluate(async (data, points, colour) => {
+        const image = new Image();
+        image.src = `data:image/png;base64,${data}`;
+        await image.decode();
+        const canvas = document.createElement('canvas');
+        canvas.width = image.width;
+        canvas.height = image.height;
+        const context = canvas.getContext('2d');
+        context.drawImage(image, 0, 0);
+        return points.map(({ x, y }) => {
+          const pixels = context.getImageData(Math.round(x) - 40, Math.round(y) - 40, 81, 81).data;
+          let count = 0;
+          for (let i = 0; i < pixels.length; i += 4)
+            if (Math.max(...colour.map((v, k) => Math.abs(v - pixels[i + k]))) <= 30) ++count;
+          return count;
+        });
+      }, readFileSync(png).toString('base64'), spots, BENT);
+      counts.forEach((count, rig) => assert.ok(count > 20, `capture ${n + 1}: rig ${rig} shows ${count} bent pixels`));
+    }
+    t.diagnostic(`${captures} captures, each showing both rigs`);
   } finally {
     await page.close();
   }

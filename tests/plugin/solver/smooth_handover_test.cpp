@@ -117,6 +117,13 @@ TEST(SmoothHandover, DemoArmSweepLosesTheDefaultsNotch) {
     for (std::size_t i = 1; i < byDefault.pose.size(); ++i)
         grows = grows || byDefault.pose[i].middleAngle > byDefault.pose[i - 1].middleAngle + 1.0 / kDegrees;
     EXPECT_TRUE(grows) << "the default's bend comes back after the notch";
+    // Next to the notch both bones gain autoStretch x their length at once: 1 and 0.8 thousandths.
+    const LargestStep upperGain = largestStep(byDefault, [](const TwoBoneOutput& o) { return o.middleOffset; });
+    const LargestStep middleGain = largestStep(byDefault, [](const TwoBoneOutput& o) { return o.endOffset; });
+    EXPECT_GE(upperGain.change, 0.001);
+    EXPECT_GE(middleGain.change, 0.0008);
+    EXPECT_EQ(upperGain.at, middleGain.at);
+    EXPECT_NEAR(upperGain.at, notch.at, 0.002);
 
     const Sweep smooth = sweep(kDemoArm, kSweepFrom, kSweepTo, kSweepSteps, solveTwoBoneSmooth);
     EXPECT_LE(largestStep(smooth, bendOf).change, rigid.change);
@@ -270,6 +277,57 @@ TEST(SmoothHandover, HoldsItsPromisesForRandomLimbs) {
             EXPECT_TRUE(samePose(solveTwoBoneSmooth(in), solveTwoBone(in))) << "capped";
         }
     }
+}
+
+// Where the smooth solve stops lengthening, worked by hand: the lengthening starts as x^2 / (4
+// knee) beyond R, trails the controller by the knee 0.5 x autoStretch x R from x = 2 knee on, and
+// rounds its cap over the lesser of the knee and half of most, maxStretch x the chain at Stretch +
+// autoStretch.
+TEST(SmoothHandover, ItsCapIsWhereTheLimbStopsLengthening) {
+    struct Case {
+        const char* what;
+        TwoBoneInput limb;  // reach unused
+        double cap;
+    };
+    const Case cases[] = {
+        {"Max Stretch well above autoStretch: the default's cap, 1.001 x 2 x 1.4",
+         {0.0, 1.0, 1.0, 1.0, 0.001, 0.4},
+         2.8028},
+        {"Max Stretch 0: the rest reach", {0.0, 1.0, 1.0, 1.0, 0.1, 0.0}, 2.0},
+        {"most 0.11 rounded over 0.055 behind the knee 0.1: 2 + 0.1 + 0.11 + 0.055",
+         {0.0, 1.0, 1.0, 1.0, 0.1, 0.05},
+         2.265},
+        {"most 0.044 and its knee 0.022 reached within the start's parabola: 2 + sqrt(0.4 x 0.066)",
+         {0.0, 1.0, 1.0, 1.0, 0.1, 0.02},
+         2.0 + std::sqrt(0.0264)},
+        {"autoStretch 0: lengthening at once, to 2 x 1.4", {0.0, 1.0, 1.0, 1.0, 0.0, 0.4}, 2.8},
+        {"Stretch 1.5, knee 0.135: R 2.7 + 0.135 + most 0.72 + 0.135, beyond the default's 3.6",
+         {0.0, 1.0, 0.8, 1.5, 0.1, 0.25},
+         3.69},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TwoBoneInput& in = c.limb;
+        const double chain = in.upperLength + in.middleLength;
+        const qm::TwoBoneLimits limits = qm::smoothTwoBoneLimits(chain, in.stretch, in.autoStretch, in.maxStretch);
+        EXPECT_NEAR(limits.cap, c.cap, 1e-12);
+        EXPECT_NEAR(limits.restReach, in.stretch * chain, 1e-15);
+        // The solve's own lengthening: at its most from the cap on, short of it before.
+        const double most = (in.stretch + in.autoStretch) * chain * in.maxStretch;
+        const double cappedOffset = (in.stretch - 1.0) * in.upperLength + most / 2.0;
+        TwoBoneInput at = in;
+        at.reach = c.cap + 1e-9;
+        EXPECT_NEAR(solveTwoBoneSmooth(at).middleOffset, cappedOffset, 1e-12);
+        if (most > 0.0) {
+            at.reach = c.cap - 1e-4;
+            EXPECT_LT(solveTwoBoneSmooth(at).middleOffset, cappedOffset - 1e-10);
+        }
+    }
+    // What the smooth solve hands to the default solve has the default's distances.
+    const qm::TwoBoneLimits none = qm::smoothTwoBoneLimits(1.8, kNaN, 0.001, 0.4);
+    const qm::TwoBoneLimits byDefault = qm::twoBoneLimits(1.8, kNaN, 0.001, 0.4);
+    EXPECT_TRUE(sameBits(none.cap, byDefault.cap));
+    EXPECT_EQ(qm::smoothTwoBoneLimits(1.8, 0.0, 0.001, 0.4).cap, qm::twoBoneLimits(1.8, 0.0, 0.001, 0.4).cap);
 }
 
 // What the default solve does with bones of no length, a Stretch of none and inputs that are no

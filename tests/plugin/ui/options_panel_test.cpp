@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "options_rig.h"
@@ -139,6 +140,29 @@ TEST_F(ArmRig, OpensWithTheControllerOnItemsAndTheEndItemOnBones) {
     EXPECT_EQ(smooth.x, 9);
     EXPECT_EQ(smooth.y, 109);
     EXPECT_EQ(smooth.valueText, "Off");
+}
+
+// The panel holds every control it shows, the Smooth Hand-over row at its foot included, at the
+// size the host reports for each; the four rows of before keep their places (8, 33, 59, 84).
+TEST_F(ArmRig, EveryShownControlLiesWithinThePanel) {
+    EXPECT_EQ(openOptionsWith({PanelAction::snapshot("opened"), PanelAction::cancel()}), nullptr);
+    ASSERT_EQ(session().snapshots.size(), 1u);
+    const PanelSnapshot& panel = session().snapshots[0];
+    ASSERT_EQ(panel.visibleControls().size(), 7u);
+    for (const auto* control : panel.visibleControls()) {
+        SCOPED_TRACE(control->label);
+        ASSERT_GT(control->height, 0);
+        ASSERT_GT(control->width, 0);
+        EXPECT_GE(control->x, 0);
+        EXPECT_GE(control->y, 0);
+        EXPECT_LE(control->x + control->width, panel.width);
+        EXPECT_LE(control->y + control->height, panel.height);
+    }
+    const std::pair<std::size_t, int> rows[] = {{kControllerItems, 8}, {kControllerChoice, 8}, {kEndBones, 33},
+                                                {kEndChoice, 33},      {kAutoStretch, 59},     {kMaxStretch, 84},
+                                                {kSmoothHandover, 109}};
+    for (const auto& [index, y] : rows)
+        EXPECT_EQ(panel.controls[index].y, y) << panel.controls[index].label;
 }
 
 // The row after the stretch fields turns the smooth hand-over on and off; Cancel keeps it, and the

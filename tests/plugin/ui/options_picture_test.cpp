@@ -64,5 +64,23 @@ TEST_F(OptionsPicture, PictureChangesWhenAControlIsShownOrHidden) {
     EXPECT_NE(render(withoutField), items) << "hiding a float field shows";
 }
 
+// The Smooth Hand-over row is drawn within the picture: hiding it, or choosing On, shows.
+TEST_F(OptionsPicture, TheSmoothHandoverRowIsInThePicture) {
+    EXPECT_EQ(openOptionsWith({PanelAction::snapshot("off"),
+                               PanelAction::choose(ControlAddress::labelled("Smooth Hand-over"), 1),
+                               PanelAction::snapshot("on"), PanelAction::cancel()}),
+              nullptr);
+    ASSERT_EQ(session().snapshots.size(), 2u);
+    const standin::PanelSnapshot& off = session().snapshots[0];
+    const auto* row = off.findByLabel("Smooth Hand-over");
+    ASSERT_NE(row, nullptr);
+    EXPECT_LE(row->y + row->height, off.height);
+    const auto offPicture = render(off);
+    EXPECT_NE(render(session().snapshots[1]), offPicture) << "choosing On shows";
+    standin::PanelSnapshot withoutRow = off;
+    withoutRow.controls.at(row->index).hidden = true;
+    EXPECT_NE(render(withoutRow), offPicture) << "the row is drawn";
+}
+
 }  // namespace
 }  // namespace uitest
