@@ -11,7 +11,7 @@ namespace {
 Host* g_currentHost = nullptr;
 
 void* HOST_CALL lookupService(const char* serviceName, std::int32_t useCode) {
-    Host::Impl* h = g_currentHostImpl;
+    Host::Impl* h = currentHostImpl();
     if (h == nullptr || serviceName == nullptr) return nullptr;
     ++h->state().counts.lookups;
     if (useCode != 0) return nullptr;

@@ -267,7 +267,8 @@ void Host::Impl::rememberMotion(ItemId item, double time, const ItemMotion& keye
 }
 
 bool Host::Impl::parameter(ItemId item, std::int32_t code, double time, Vec3& out) {
-    Param param;
+    // Set by paramOfCode whenever it is read; the 32-bit compiler cannot tell.
+    Param param = Param::Position;
     const bool motionCode = paramOfCode(code, param);
     // The items of a world matrix just built: the motion it was built from, which is what
     // motionParam would give (the caches start anew when anything it depends on changes).

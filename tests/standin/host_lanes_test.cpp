@@ -240,7 +240,8 @@ TEST(Lanes, ThreadsEvaluateAsOneThreadDoes) {
     }
     // The keys each instance wrote, as one thread's.
     for (std::size_t a = 0; a < rigs.arms.size(); ++a) {
-        const standin::GroupId group = many.scene().findGroup(many.scene().itemGroup(rigs.arms[a].shoulder), "Quellomark");
+        const standin::GroupId group =
+            many.scene().findGroup(many.scene().itemGroup(rigs.arms[a].shoulder), "Quellomark");
         const standin::GroupId groupOne =
             one.scene().findGroup(one.scene().itemGroup(rigsOne.arms[a].shoulder), "Quellomark");
         for (const char* name : {"AngleArm1", "AngleArm2", "ZPosArm2", "ZPosArm3"}) {
