@@ -40,6 +40,11 @@ using InstanceId = std::uint32_t;  // 0 is none
 struct InstanceRec;
 struct EvaluationState;
 
+// The most plug-in instances times items a scene file may hold: each instance that a load makes
+// may walk every item to find the items its data names. 2^30, twice what 10,000 rigs of five
+// items each with its handler ask (5 x 10^8).
+inline constexpr std::uint64_t kMaxBindingWalk = std::uint64_t{1} << 30;
+
 // Calls into the five scene service tables since the last reset.
 struct ServiceCallCounts {
     std::uint64_t total = 0;  // all calls into the scene service tables
@@ -200,8 +205,9 @@ public:
     void joinLanes(std::vector<Lane>& lanes);
 
     // ---- scene files --------------------------------------------------------------------
-    // Replaces the scene (destroying the old instances) only when the whole text is valid;
-    // otherwise error holds one line "<json path>: <problem>" and nothing changes. Instances of
+    // Replaces the scene (destroying the old instances) only when the whole text is valid and
+    // its plug-in instances times its items is at most kMaxBindingWalk; otherwise error holds
+    // one line "<json path>: <problem>" and nothing changes. Instances of
     // loaded servers are created and given their stored data through the load entry.
     bool loadSceneText(const std::string& text, std::string& error);
     // The same, letting the text go once it is parsed, before the scene is made of it.

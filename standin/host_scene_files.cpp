@@ -1,6 +1,7 @@
 // Host: loading and saving scene files with their plug-in instances.
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,15 +27,24 @@ bool sameKeys(const std::vector<KeyData>& a, const std::vector<KeyData>& b) {
 }
 
 // "Shoulder": Quellomark, and "Shoulder": Quellomark #2 for the second instance of the server on
-// the item (as the command's tables name them); the instances are added one at a time, in order.
-std::string instanceLabel(const Host::Impl& h, const InstanceRec& rec) {
-    std::size_t place = 0;
-    for (const auto& [id, other] : h.instances) {
-        if (other.item == rec.item && other.serverName == rec.serverName && id <= rec.id) ++place;
-    }
+// the item (place 2, as the command's tables name them).
+std::string instanceLabel(const Host::Impl& h, const InstanceRec& rec, std::size_t place) {
     std::string label = "\"" + h.scene.name(rec.item) + "\": " + rec.serverName;
     if (place > 1) label += " #" + std::to_string(place);
     return label;
+}
+
+// Each instance a load creates finds the items its data names by walking the scene's items, so
+// a load costs up to instances x items steps; a file that asks for more is refused before any
+// instance is made.
+bool bindingWalkFits(const SceneDocument& doc, std::string& error) {
+    const std::uint64_t instances = doc.instances.size();
+    const std::uint64_t items = doc.scene.itemCount();
+    if (instances == 0 || items <= kMaxBindingWalk / instances) return true;
+    error = "/items: " + std::to_string(instances) + " plug-in instances in a scene of " + std::to_string(items) +
+            " items would walk " + std::to_string(instances * items) + " items to find what they name, more than the " +
+            std::to_string(kMaxBindingWalk) + " a scene may ask for";
+    return false;
 }
 
 }  // namespace
@@ -56,7 +66,7 @@ void Host::Impl::noteStoredKeys(EnvelopeId envelope, const std::vector<KeyData>&
 bool Host::loadSceneText(const std::string& text, std::string& error) {
     makeCurrent();
     SceneDocument doc;
-    if (!parseScene(text, doc, error)) return false;
+    if (!parseScene(text, doc, error) || !bindingWalkFits(doc, error)) return false;
     loadSceneDocument(doc);
     return true;
 }
@@ -64,7 +74,7 @@ bool Host::loadSceneText(const std::string& text, std::string& error) {
 bool Host::loadSceneText(std::string&& text, std::string& error) {
     makeCurrent();
     SceneDocument doc;
-    if (!parseScene(std::move(text), doc, error)) return false;
+    if (!parseScene(std::move(text), doc, error) || !bindingWalkFits(doc, error)) return false;
     loadSceneDocument(doc);
     return true;
 }
@@ -76,7 +86,10 @@ void Host::loadSceneDocument(SceneDocument& doc) {
     h.installSceneObserver();
     h.warnings.clear();
     const EnvelopeId fileEnvelopeLimit = h.scene.envelopeIdLimit();
+    // The instances of each item and server so far: the load makes them one at a time, in order.
+    std::map<std::pair<ItemId, std::string>, std::size_t> made;
     for (StoredInstance& stored : doc.instances) {
+        const std::size_t place = ++made[{stored.item, stored.serverName}];
         InstanceRec rec;
         rec.id = h.nextInstance++;
         rec.item = stored.item;
@@ -103,7 +116,7 @@ void Host::loadSceneDocument(SceneDocument& doc) {
         if (records->inst.load != nullptr) {
             StreamReader reader{&kept.stored, 0};
             const HostLoadState state = makeLoadState(reader);
-            h.loading = Impl::LoadingInstance{instanceLabel(h, kept), fileEnvelopeLimit};
+            h.loading = Impl::LoadingInstance{instanceLabel(h, kept, place), fileEnvelopeLimit};
             HostError e = records->inst.load(created, &state);
             h.loading.reset();
             if (e != nullptr) {

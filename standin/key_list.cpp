@@ -23,6 +23,25 @@ std::size_t KeyList::find(double time) const {
     return after > 0 && (*this)[after - 1].time == time ? after - 1 : size();
 }
 
+std::size_t KeyList::findId(KeyId id, bool ordered) const {
+    const std::size_t count = size();
+    if (!ordered) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if ((*this)[i].id == id) return i;
+        }
+        return count;
+    }
+    std::size_t low = 0, high = count;
+    while (low < high) {
+        const std::size_t mid = low + (high - low) / 2;
+        if ((*this)[mid].id < id)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return low < count && (*this)[low].id == id ? low : count;
+}
+
 KeyList::KeyList(KeyList&& other) noexcept
     : buffer_(std::move(other.buffer_)),
       capacity_(std::exchange(other.capacity_, 0)),

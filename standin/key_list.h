@@ -16,21 +16,20 @@
 
 namespace standin {
 
-// A key and the id its handle carries, 48 bytes: the fields of KeyData (which the curve reads
-// by name) with the id where KeyData has padding. The time is unique within the envelope and
-// never changes once the key is made.
+// A key and the id its handle carries, 24 bytes. Most keys have no tension, continuity or bias
+// (every key a file gives as a pair), so a key that has any (`weighted`) keeps them beside the
+// keys, in Scene::Impl::keyWeights. The time is unique within the envelope and never changes once
+// the key is made.
 struct KeyEntry {
     double time = 0.0;
     double value = 0.0;
-    KeyShape shape = KeyShape::Tcb;
     KeyId id = kNone;
-    double tension = 0.0;
-    double continuity = 0.0;
-    double bias = 0.0;
+    std::uint8_t shapeCode = 0;  // a KeyShape
+    bool weighted = false;
 
-    KeyData data() const { return {time, value, shape, tension, continuity, bias}; }
+    KeyShape shape() const { return static_cast<KeyShape>(shapeCode); }
 };
-static_assert(sizeof(KeyEntry) == 48);
+static_assert(sizeof(KeyEntry) == 24);
 // The buffer's slots are plain memory until a key is written there: a grown buffer is not
 // filled with empty keys first, which with many envelopes growing at once was memory written
 // twice for every key.
@@ -60,6 +59,9 @@ public:
     std::size_t upperBound(double time) const;
     // The key at exactly `time` (the key at 0 for -0 as well), or size() when there is none.
     std::size_t find(double time) const;
+    // The key of id `id`, or size() when there is none: by halving when the ids grow with the
+    // times (`ordered`), else by a look at each key.
+    std::size_t findId(KeyId id, bool ordered) const;
 
     // Asks for the cache lines of the keys at `i` and after it (the key a search at a later time
     // finds next, or the room where the next key at the end goes); changes nothing. Inline for the

@@ -35,24 +35,27 @@ GroupId Scene::Impl::newGroup(GroupId parent, const std::string& name, ItemId ow
     return id;
 }
 
-EnvelopeId Scene::Impl::newEnvelope(GroupId groupId, const std::string& name, std::int8_t slot, double def) {
+EnvelopeId Scene::Impl::newEnvelope(GroupId groupId, const std::string& name, std::int8_t slot) {
     if (envelopes.size() > kMaxHandleId) return kNone;
     const auto id = static_cast<EnvelopeId>(envelopes.size());
     envelopes.emplace_back();
     EnvelopeRec& rec = envelopes.back();
     rec.alive = true;
     rec.paramSlot = slot;
-    rec.group = groupId;
-    steadyValues.push_back(def);
-    spans.emplace_back();
-    if (slot < 0) {
-        rec.nameIndex = static_cast<std::uint32_t>(envelopeNames.size());
-        envelopeNames.push_back(cleanName(name));
+    if (slot >= 0) {
+        // An item's parameter envelopes are listed through the item.
+        rec.ref = groups[groupId].item;
+        restructured();
+        return id;
     }
+    rec.ref = static_cast<std::uint32_t>(groupEnvelopes.size());
+    GroupEnvelope& made = groupEnvelopes.emplace_back();
+    made.group = groupId;
+    made.name = cleanName(name);
     GroupRec& g = groups[groupId];
-    rec.prev = g.lastEnvelope;
+    made.prev = g.lastEnvelope;
     if (g.lastEnvelope != kNone)
-        envelopes[g.lastEnvelope].next = id;
+        groupEnvelopes[envelopes[g.lastEnvelope].ref].next = id;
     else
         g.firstEnvelope = id;
     g.lastEnvelope = id;
@@ -60,42 +63,73 @@ EnvelopeId Scene::Impl::newEnvelope(GroupId groupId, const std::string& name, st
     return id;
 }
 
-void Scene::Impl::dropKeys(EnvelopeRec& env) {
-    for (std::size_t i = 0; i < env.keys.size(); ++i)
-        keySlots[env.keys[i].id].envelope = kNone;
-    env.keys.clear();
-    env.cursor = 0;
-    keysChanged(env);
+EnvelopeKeys& Scene::Impl::keysToChange(const EnvelopeRec& rec) {
+    if (rec.paramSlot < 0) return groupEnvelopes[rec.ref].keys;
+    ItemRec& owner = items[rec.ref];
+    if (owner.channelState == kNone) {
+        if (!freeChannelStates.empty()) {
+            owner.channelState = freeChannelStates.back();
+            freeChannelStates.pop_back();
+        } else {
+            owner.channelState = static_cast<std::uint32_t>(channelStates.size());
+            channelStates.emplace_back();
+        }
+    }
+    return channelStates[owner.channelState].channels[rec.paramSlot];
 }
 
-void Scene::Impl::keysChanged(EnvelopeRec& env) {
+void Scene::Impl::dropKeys(EnvelopeId id) {
+    const EnvelopeRec& rec = envelopes[id];
+    // A parameter envelope of an item without keys has none to drop.
+    if (rec.paramSlot >= 0 && items[rec.ref].channelState == kNone) return;
+    EnvelopeKeys& env = keysToChange(rec);
+    for (std::size_t i = 0; i < env.keys.size(); ++i)
+        dropWeights(env.keys[i]);
+    env.keys.clear();
+    env.cursor = 0;
+    env.idsInOrder = true;
+    keysChanged(id);
+}
+
+void Scene::Impl::keysChanged(EnvelopeId id) {
+    const EnvelopeRec& env = envelopes[id];
     if (env.paramSlot < 0) return;
-    const auto id = static_cast<std::size_t>(&env - envelopes.data());
-    spans[id] = EnvelopeSpan{};
-    if (env.keys.size() == 1) steadyValues[id] = env.keys[0].value;
-    const ItemId owner = groups[env.group].item;
-    if (owner == kNone || owner >= items.size()) return;
+    ItemRec& rec = items[env.ref];
+    if (rec.channelState == kNone) return;
+    ChannelState& state = channelStates[rec.channelState];
+    const KeyList& keys = state.channels[env.paramSlot].keys;
     const auto bit = static_cast<std::uint16_t>(1u << env.paramSlot);
     const auto withBit = [bit](std::uint16_t& mask, bool set) {
         mask = set ? static_cast<std::uint16_t>(mask | bit) : static_cast<std::uint16_t>(mask & ~bit);
     };
-    withBit(items[owner].keyedMask, !env.keys.empty());
-    withBit(items[owner].steadyMask, env.keys.size() == 1);
+    withBit(rec.keyedMask, !keys.empty());
+    withBit(rec.steadyMask, keys.size() == 1);
+    state.spans[env.paramSlot] = EnvelopeSpan{};
+    if (keys.size() == 1) state.steadyValues[env.paramSlot] = keys[0].value;
+}
+
+void Scene::Impl::dropChannelState(ItemRec& rec) {
+    if (rec.channelState == kNone) return;
+    // Its keys are gone already; the next item to take it starts from nothing kept.
+    channelStates[rec.channelState] = ChannelState{};
+    freeChannelStates.push_back(rec.channelState);
+    rec.channelState = kNone;
 }
 
 void Scene::Impl::dropEnvelope(EnvelopeId id) {
     EnvelopeRec& rec = envelopes[id];
-    GroupRec& g = groups[rec.group];
-    if (rec.prev != kNone)
-        envelopes[rec.prev].next = rec.next;
+    GroupEnvelope& made = groupEnvelopes[rec.ref];
+    GroupRec& g = groups[made.group];
+    if (made.prev != kNone)
+        groupEnvelopes[envelopes[made.prev].ref].next = made.next;
     else
-        g.firstEnvelope = rec.next;
-    if (rec.next != kNone)
-        envelopes[rec.next].prev = rec.prev;
+        g.firstEnvelope = made.next;
+    if (made.next != kNone)
+        groupEnvelopes[envelopes[made.next].ref].prev = made.prev;
     else
-        g.lastEnvelope = rec.prev;
-    dropKeys(rec);
-    if (rec.paramSlot < 0) envelopeNames[rec.nameIndex] = std::string();
+        g.lastEnvelope = made.prev;
+    dropKeys(id);
+    made = GroupEnvelope{};
     rec = EnvelopeRec{};
     restructured();
 }
@@ -121,17 +155,24 @@ void Scene::Impl::dropGroup(GroupId id) {
         stack.pop_back();
         for (GroupId c = groups[cur].firstChild; c != kNone; c = groups[c].next)
             stack.push_back(c);
-        for (EnvelopeId e = groups[cur].firstEnvelope; e != kNone;) {
-            const EnvelopeId next = envelopes[e].next;
-            EnvelopeRec& env = envelopes[e];
-            dropKeys(env);
-            if (env.paramSlot < 0) envelopeNames[env.nameIndex] = std::string();
-            env = EnvelopeRec{};
+        for (EnvelopeId e = nextInGroup(cur, kNone); e != kNone;) {
+            const EnvelopeId next = nextInGroup(cur, e);
+            dropKeys(e);
+            if (envelopes[e].paramSlot < 0) groupEnvelopes[envelopes[e].ref] = GroupEnvelope{};
+            envelopes[e] = EnvelopeRec{};
             e = next;
         }
         groups[cur] = GroupRec{};
     }
     restructured();
+}
+
+EnvelopeId Scene::Impl::nextInGroup(GroupId groupId, EnvelopeId previous) const {
+    const GroupRec& g = groups[groupId];
+    if (previous == kNone) return g.item != kNone ? items[g.item].firstEnvelope : g.firstEnvelope;
+    const EnvelopeRec& prev = envelopes[previous];
+    if (prev.paramSlot < 0) return groupEnvelopes[prev.ref].next;
+    return prev.paramSlot + 1 < kChannelsPerItem ? previous + 1 : g.firstEnvelope;
 }
 
 GroupId Scene::itemGroup(ItemId id) const {
@@ -190,13 +231,13 @@ GroupId Scene::nextGroup(GroupId parent, GroupId previous) const {
     }
     // The top level: items' own groups in item order, then the groups made at the top level.
     if (previous == kNone) {
-        return s.allItems.empty() ? s.firstTopGroup : s.items[*s.allItems.begin()].group;
+        return s.liveItems.first == kNone ? s.firstTopGroup : s.items[s.liveItems.first].group;
     }
     const GroupRec* prev = s.group(previous);
     if (prev == nullptr || prev->parent != kNone) return kNone;
     if (prev->item == kNone) return prev->next;
-    auto at = s.allItems.upper_bound(prev->item);
-    return at == s.allItems.end() ? s.firstTopGroup : s.items[*at].group;
+    const ItemId after = s.items[prev->item].live.next;
+    return after == kNone ? s.firstTopGroup : s.items[after].group;
 }
 
 GroupId Scene::findGroup(GroupId parent, const std::string& name) const {
@@ -208,7 +249,7 @@ GroupId Scene::findGroup(GroupId parent, const std::string& name) const {
 
 EnvelopeId Scene::createEnvelope(GroupId group, const std::string& name) {
     if (impl_->group(group) == nullptr) return kNone;
-    return impl_->newEnvelope(group, name, -1, 0.0);
+    return impl_->newEnvelope(group, name, -1);
 }
 
 bool Scene::destroyEnvelope(EnvelopeId id) {
@@ -226,15 +267,14 @@ const std::string& Scene::envelopeName(EnvelopeId id) const { return impl_->enve
 
 GroupId Scene::envelopeGroup(EnvelopeId id) const {
     const EnvelopeRec* rec = impl_->envelope(id);
-    return rec ? rec->group : kNone;
+    return rec ? impl_->groupOf(*rec) : kNone;
 }
 
 EnvelopeId Scene::nextEnvelope(GroupId group, EnvelopeId previous) const {
-    const GroupRec* g = impl_->group(group);
-    if (g == nullptr) return kNone;
-    if (previous == kNone) return g->firstEnvelope;
+    if (impl_->group(group) == nullptr) return kNone;
+    if (previous == kNone) return impl_->nextInGroup(group, kNone);
     const EnvelopeRec* prev = impl_->envelope(previous);
-    return prev && prev->group == group ? prev->next : kNone;
+    return prev && impl_->groupOf(*prev) == group ? impl_->nextInGroup(group, previous) : kNone;
 }
 
 EnvelopeId Scene::findEnvelope(GroupId group, const std::string& name) const {
@@ -255,7 +295,7 @@ EnvelopeId Scene::resolve(const ChannelPath& path) const { return impl_->resolve
 EnvelopeId Scene::Impl::resolvePath(const ChannelPath& path) const {
     const Scene::Impl& s = *this;
     auto findItemGroup = [&](const std::string& name) -> GroupId {
-        for (const ItemId id : s.allItems) {
+        for (ItemId id = s.liveItems.first; id != kNone; id = s.items[id].live.next) {
             if (s.items[id].name == name) return s.items[id].group;
         }
         return kNone;
@@ -281,7 +321,7 @@ EnvelopeId Scene::Impl::resolvePath(const ChannelPath& path) const {
     for (; group != kNone && next < path.groups.size(); ++next)
         group = findSubgroup(group, path.groups[next]);
     if (group == kNone) return kNone;
-    for (EnvelopeId e = s.groups[group].firstEnvelope; e != kNone; e = s.envelopes[e].next) {
+    for (EnvelopeId e = nextInGroup(group, kNone); e != kNone; e = nextInGroup(group, e)) {
         if (envelopeNameOf(e) == path.channel) return e;
     }
     return kNone;
@@ -300,7 +340,7 @@ const std::string& Scene::Impl::envelopeNameOf(EnvelopeId id) const {
     const EnvelopeRec* rec = envelope(id);
     if (rec == nullptr) return kEmpty;
     if (rec->paramSlot >= 0) return names[rec->paramSlot];
-    return envelopeNames[rec->nameIndex];
+    return groupEnvelopes[rec->ref].name;
 }
 
 }  // namespace standin

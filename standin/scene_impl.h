@@ -7,19 +7,28 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "standin/envelope_curve.h"
 #include "standin/key_list.h"
-#include "standin/key_slot_table.h"
 #include "standin/scene.h"
 #include "standin/speed/huge_page_allocator.h"
 #include "standin/utf8.h"
 
 namespace standin {
+
+// The links of an item in one list of items kept in creation (id) order: its children, the
+// top-level items, the items of a kind, the bones of an object or every live item. Each step of a
+// walk along such a list is a read of the next id.
+struct ItemLinks {
+    ItemId prev = kNone, next = kNone;
+};
+struct ItemList {
+    ItemId first = kNone, last = kNone;
+};
 
 struct ItemRec {
     // What an evaluation reads of every item comes first, in one cache line.
@@ -29,14 +38,20 @@ struct ItemRec {
     EnvelopeId firstEnvelope = kNone;  // the 15 parameter envelopes follow one another
     std::uint16_t drivenMask = 0;  // bit i: parameter channel i has a driver
     std::uint16_t keyedMask = 0;  // bit i: parameter channel i has keys
-    // bit i: parameter channel i has exactly one key, whose value is in Impl::steadyValues
+    // bit i: parameter channel i has exactly one key, whose value is in the item's ChannelState
     std::uint16_t steadyMask = 0;
+    // Into Scene::Impl::channelStates, none until a parameter channel of the item gets keys.
+    std::uint32_t channelState = kNone;
     GroupId group = kNone;
     ItemId owner = kNone;  // bones only
     double restLength = 0.0;
+    ItemList children;
+    ItemList bones;  // objects only
+    ItemLinks sibling;  // among the parent's children, or the top-level items
+    ItemLinks ofKind;  // among the scene's items of the same kind
+    ItemLinks ofOwner;  // bones only: among the owner's bones
+    ItemLinks live;  // among all live items
     std::string name;
-    std::set<ItemId> children;
-    std::set<ItemId> bones;  // objects only
 };
 
 // The value of parameter channel `slot` without keys: 1 for scale components, 0 otherwise.
@@ -48,28 +63,44 @@ struct GroupRec {
     ItemId item = kNone;
     GroupId parent = kNone;
     GroupId firstChild = kNone, lastChild = kNone, prev = kNone, next = kNone;
-    EnvelopeId firstEnvelope = kNone, lastEnvelope = kNone;
+    EnvelopeId firstEnvelope = kNone, lastEnvelope = kNone;  // those made in it (GroupEnvelope)
 };
 
-// 64 bytes, one cache line: an evaluation reads one line per keyed envelope besides its keys.
-struct alignas(64) EnvelopeRec {
-    bool alive = false;
-    std::int8_t paramSlot = -1;  // 0..14 for an item's parameter channel
-    GroupId group = kNone;
-    EnvelopeId prev = kNone, next = kNone;
-    std::uint32_t nameIndex = 0;  // into Scene::Impl::envelopeNames for other envelopes
-    // The index of the key found or evaluated last: frame after frame, the next answer is there
-    // or at the key after it.
+// The keys of one envelope, and the index of the key found or evaluated last: frame after
+// frame, the next answer is there or at the key after it.
+struct EnvelopeKeys {
     mutable std::uint32_t cursor = 0;
+    // Whether the keys' ids grow with their times, as they do while every key came after the
+    // others (new keys take ever larger ids): then a key is found by its id in O(log n).
+    bool idsInOrder = true;
     KeyList keys;
 };
-static_assert(sizeof(EnvelopeRec) == 64);
+
+// 8 bytes for every envelope id: each item has fifteen parameter envelopes, and most of them
+// never get a key, so what else an envelope has is kept elsewhere: a parameter envelope's keys in
+// its item's ChannelState once the item has keys, an envelope made in a group in a GroupEnvelope.
+struct EnvelopeRec {
+    bool alive = false;
+    std::int8_t paramSlot = -1;  // 0..14 for an item's parameter channel
+    // The item of a parameter envelope; for another, its index in Scene::Impl::groupEnvelopes.
+    std::uint32_t ref = kNone;
+};
+static_assert(sizeof(EnvelopeRec) == 8);
+
+// An envelope made in a group. A group lists its items' parameter envelopes first (they are the
+// item's, and follow one another by id), then those made in it, linked in order.
+struct GroupEnvelope {
+    GroupId group = kNone;
+    EnvelopeId prev = kNone, next = kNone;
+    std::string name;
+    EnvelopeKeys keys;
+};
 
 // What the value of an item's parameter channel of two keys or more needs while the time stays
 // where its last evaluation fell: frame after frame a time mostly stays between the same two keys,
 // so the next evaluation reads this one line instead of the envelope's record and its keys. Kept
-// in step with the keys by Impl::keysChanged. (A channel of one key is answered from
-// Impl::steadyValues.)
+// in step with the keys by Impl::keysChanged. (A channel of one key is answered from its
+// ChannelState's steady values.)
 struct alignas(64) EnvelopeSpan {
     enum class Kind : std::uint8_t {
         Unknown,  // nothing kept: the next evaluation finds the span among the keys
@@ -104,6 +135,35 @@ struct alignas(64) EnvelopeSpan {
 };
 static_assert(sizeof(EnvelopeSpan) == 64);
 
+// An item's parameter channels with keys and what evaluations keep of them, made when the first
+// of them gets keys (most items of a large scene never have any, and pay nothing for it) and
+// given up with the item.
+struct ChannelState {
+    EnvelopeSpan spans[kChannelsPerItem];
+    // The value of each channel of one key (while the item's steadyMask has it): side by side, so
+    // that the channels of an item that hold still take a line or two, not a span each.
+    double steadyValues[kChannelsPerItem] = {};
+    EnvelopeKeys channels[kChannelsPerItem];
+};
+
+// The tension, continuity and bias of a weighted key (any of them not +0).
+struct KeyWeights {
+    double tension = 0.0;
+    double continuity = 0.0;
+    double bias = 0.0;
+};
+using KeyWeightTable = std::unordered_map<KeyId, KeyWeights>;
+
+inline KeyData keyDataOf(const KeyEntry& key, const KeyWeightTable& weights) {
+    KeyData out{key.time, key.value, key.shape()};
+    if (const auto found = key.weighted ? weights.find(key.id) : weights.end(); found != weights.end()) {
+        out.tension = found->second.tension;
+        out.continuity = found->second.continuity;
+        out.bias = found->second.bias;
+    }
+    return out;
+}
+
 struct DriverRec {
     Driver driver;
     mutable EnvelopeId cached = kNone;
@@ -126,19 +186,21 @@ struct Scene::Impl {
     HugePageVector<ItemRec> items{1};
     std::vector<GroupRec> groups{1};
     HugePageVector<EnvelopeRec> envelopes{1};
-    // One per envelope; only those of parameter channels are ever kept (other envelopes, such as
-    // a handler's outputs written every frame, would only pay for it).
-    mutable HugePageVector<EnvelopeSpan> spans{1};
-    // The value of each parameter channel of one key, by envelope (while its item's steadyMask has
-    // the channel): an item's fifteen side by side, so that the channels of an item that hold
-    // still take one line, not a span each.
-    HugePageVector<double> steadyValues{1};
-    std::vector<std::string> envelopeNames{1};
-    KeySlotTable keySlots;
+    // By ItemRec::channelState; only parameter channels keep spans (other envelopes, such as a
+    // handler's outputs written every frame, would only pay for them). States given up are
+    // listed in freeChannelStates to be taken again.
+    mutable HugePageVector<ChannelState> channelStates{1};
+    std::vector<std::uint32_t> freeChannelStates;
+    std::vector<GroupEnvelope> groupEnvelopes{1};
+    // Ids are never used again. Atomic: while changes are concurrent, threads take blocks of ids
+    // from it (newKeyId).
+    std::atomic<KeyId> lastKeyId{kNone};
+    KeyWeightTable keyWeights;  // by key id, for the weighted keys only
 
-    std::set<ItemId> allItems;
-    std::set<ItemId> topItems;
-    std::set<ItemId> itemsOfKind[4];
+    ItemList liveItems;
+    std::size_t liveCount = 0;
+    ItemList topItems;
+    ItemList itemsOfKind[4];
     GroupId firstTopGroup = kNone, lastTopGroup = kNone;  // top-level groups of no item
 
     std::unordered_map<std::uint64_t, DriverRec> drivers;
@@ -150,6 +212,7 @@ struct Scene::Impl {
     // when they are done.
     std::atomic<std::uint64_t> revision{1};
     bool concurrentChanges = false;
+    std::uint64_t concurrentRound = 0;  // which turn of concurrent changes, unique in the process
     std::atomic<bool> changedConcurrently{false};
     // Grows when names, the hierarchy or the set of items, groups, envelopes change.
     std::uint64_t structure = nextStructureRevision();
@@ -171,27 +234,76 @@ struct Scene::Impl {
     EnvelopeRec* envelope(EnvelopeId id) {
         return id != kNone && id < envelopes.size() && envelopes[id].alive ? &envelopes[id] : nullptr;
     }
-    // The index of the key in the envelope's keys when it belongs to the envelope, else none.
-    bool keyIndex(EnvelopeId env, KeyId id, std::size_t& index) const {
-        if (id == kNone || id >= keySlots.size() || env == kNone) return false;
-        const KeySlot& slot = keySlots[id];
-        const EnvelopeRec* rec = envelope(env);
-        if (slot.envelope != env || rec == nullptr) return false;
+    // The keys of live envelope `rec`: for a parameter envelope of an item without keys, an empty
+    // list that is never changed.
+    const EnvelopeKeys& keysOf(const EnvelopeRec& rec) const {
+        static const EnvelopeKeys none;
+        if (rec.paramSlot < 0) return groupEnvelopes[rec.ref].keys;
+        const std::uint32_t state = items[rec.ref].channelState;
+        return state != kNone ? channelStates[state].channels[rec.paramSlot] : none;
+    }
+    // The same to change them, making the item's ChannelState first where it has none.
+    EnvelopeKeys& keysToChange(const EnvelopeRec& rec);
+    // The keys of envelope `id`, none when unknown.
+    const EnvelopeKeys* keysOf(EnvelopeId id) const {
+        const EnvelopeRec* rec = envelope(id);
+        return rec != nullptr ? &keysOf(*rec) : nullptr;
+    }
+    GroupId groupOf(const EnvelopeRec& rec) const {
+        return rec.paramSlot >= 0 ? items[rec.ref].group : groupEnvelopes[rec.ref].group;
+    }
+    // The envelope of live group `group` after `previous` (its first for none), or none.
+    EnvelopeId nextInGroup(GroupId group, EnvelopeId previous) const;
+
+    // The keys of envelope `env` when key `id` is one of them, with its index there; else none.
+    const EnvelopeKeys* keysHolding(EnvelopeId env, KeyId id, std::size_t& index) const {
+        if (id == kNone || env == kNone) return nullptr;
+        const EnvelopeKeys* rec = keysOf(env);
+        if (rec == nullptr) return nullptr;
         // A key is mostly asked for right after it was found, or walked to.
         const std::size_t last = rec->cursor;
         if (last < rec->keys.size() && rec->keys[last].id == id) {
             index = last;
-            return true;
+            return rec;
         }
-        index = rec->keys.find(slot.time);
-        if (index == rec->keys.size()) return false;
+        index = rec->keys.findId(id, rec->idsInOrder);
+        if (index == rec->keys.size()) return nullptr;
         rec->cursor = static_cast<std::uint32_t>(index);
-        return true;
+        return rec;
+    }
+    EnvelopeKeys* keysHolding(EnvelopeId env, KeyId id, std::size_t& index) {
+        // Keys that hold a key are an envelope's own (never the shared empty list), so they may change.
+        return const_cast<EnvelopeKeys*>(std::as_const(*this).keysHolding(env, id, index));
     }
     KeyEntry* key(EnvelopeId env, KeyId id) {
         std::size_t index = 0;
-        return keyIndex(env, id, index) ? &envelopes[env].keys[index] : nullptr;
+        EnvelopeKeys* keys = keysHolding(env, id, index);
+        return keys != nullptr ? &keys->keys[index] : nullptr;
     }
+
+    // Puts `id` into `list` by id order through the links `member` of the records: at the end,
+    // as a new item goes, in one step; further in, as an older item moved under a new parent,
+    // past the newer items at the end.
+    void linkItem(ItemList& list, ItemLinks ItemRec::*member, ItemId id);
+    void unlinkItem(ItemList& list, ItemLinks ItemRec::*member, ItemId id);
+    // The list of the item's siblings (the top-level items for an item without a parent).
+    ItemList& siblingsOf(ItemId id) {
+        const ItemId up = items[id].parent;
+        return up != kNone ? items[up].children : topItems;
+    }
+
+    KeyData keyData(const KeyEntry& key) const { return keyDataOf(key, keyWeights); }
+    // Sets the key's shape and weights; weights of all +0 are kept as none.
+    void setShape(KeyEntry& key, KeyShape shape, double tension, double continuity, double bias);
+    // Forgets the weights of a key that goes.
+    void dropWeights(const KeyEntry& key) {
+        if (key.weighted) keyWeights.erase(key.id);
+    }
+
+    // An id above every one handed out before, or none when they ran out. While changes are
+    // concurrent, the ids of one thread grow and are above all those from before the turn: the
+    // keys of an envelope, which one thread makes, keep ids that grow with their times.
+    KeyId newKeyId();
 
     void changed() {
         if (concurrentChanges) {
@@ -207,17 +319,23 @@ struct Scene::Impl {
         structure = nextStructureRevision();
     }
 
+    // A new live item at the top level with its group and parameter envelopes, listed among all
+    // items and those of its kind; none when the ids ran out.
+    ItemId newItem(ItemKind kind, const std::string& name);
     GroupId newGroup(GroupId parent, const std::string& name, ItemId owner);
-    EnvelopeId newEnvelope(GroupId group, const std::string& name, std::int8_t slot, double def);
+    EnvelopeId newEnvelope(GroupId group, const std::string& name, std::int8_t slot);
+    // Gives up the item's ChannelState, if it has one.
+    void dropChannelState(ItemRec& rec);
     void dropEnvelope(EnvelopeId id);
     void dropGroup(GroupId id);  // with everything inside
-    void dropKeys(EnvelopeRec& env);
+    void dropKeys(EnvelopeId id);
     // Keeps the envelope's span, its item's masks and its steady value in step after its keys, or
     // a key's value or shape, changed.
-    void keysChanged(EnvelopeRec& env);
+    void keysChanged(EnvelopeId id);
     double value(EnvelopeId id, double time) const;
-    // The value of live envelope `id`, from its span when that holds the time.
-    double valueOf(EnvelopeId id, double time) const;
+    // The value of the keys `env` of an envelope of parameter slot `paramSlot` (-1: another
+    // envelope), from the span `kept` when that holds the time (kept none: one that keeps none).
+    double valueOf(const EnvelopeKeys& env, EnvelopeSpan* kept, int paramSlot, double time) const;
     double channelValue(const ItemRec& rec, int slot, double time) const;
     EnvelopeId driverSource(const DriverRec& rec) const;
     EnvelopeId resolvePath(const ChannelPath& path) const;

@@ -55,29 +55,64 @@ bool Scene::setBakedSpan(const std::optional<BakedSpan>& span) {
     return true;
 }
 
+void Scene::Impl::linkItem(ItemList& list, ItemLinks ItemRec::*member, ItemId id) {
+    ItemId before = list.last;
+    while (before != kNone && before > id)
+        before = (items[before].*member).prev;
+    ItemLinks& links = items[id].*member;
+    links.prev = before;
+    links.next = before != kNone ? (items[before].*member).next : list.first;
+    if (links.next != kNone)
+        (items[links.next].*member).prev = id;
+    else
+        list.last = id;
+    if (before != kNone)
+        (items[before].*member).next = id;
+    else
+        list.first = id;
+}
+
+void Scene::Impl::unlinkItem(ItemList& list, ItemLinks ItemRec::*member, ItemId id) {
+    ItemLinks& links = items[id].*member;
+    if (links.prev != kNone)
+        (items[links.prev].*member).next = links.next;
+    else
+        list.first = links.next;
+    if (links.next != kNone)
+        (items[links.next].*member).prev = links.prev;
+    else
+        list.last = links.prev;
+    links = ItemLinks{};
+}
+
 ItemId Scene::createItem(ItemKind kind, const std::string& name, ItemId parent) {
     Impl& s = *impl_;
     if (kind != ItemKind::Object && kind != ItemKind::Light && kind != ItemKind::Camera) return kNone;
     if (parent != kNone && s.item(parent) == nullptr) return kNone;
-    if (s.items.size() > kMaxHandleId) return kNone;
-    const auto id = static_cast<ItemId>(s.items.size());
-    s.items.emplace_back();
-    ItemRec& rec = s.items.back();
+    const ItemId id = s.newItem(kind, name);
+    if (id == kNone) return kNone;
+    if (parent != kNone) setParent(id, parent);
+    return id;
+}
+
+ItemId Scene::Impl::newItem(ItemKind kind, const std::string& name) {
+    if (items.size() > kMaxHandleId) return kNone;
+    const auto id = static_cast<ItemId>(items.size());
+    items.emplace_back();
+    ItemRec& rec = items.back();
     rec.alive = true;
     rec.kind = kind;
     rec.name = cleanName(name);
-    rec.group = s.newGroup(kNone, std::string(), id);
+    rec.group = newGroup(kNone, std::string(), id);
     for (int slot = 0; slot < kChannelsPerItem; ++slot) {
-        const bool isScale = slot / 3 == static_cast<int>(Param::Scale);
-        const EnvelopeId env =
-            s.newEnvelope(rec.group, std::string(), static_cast<std::int8_t>(slot), isScale ? 1.0 : 0.0);
-        if (slot == 0) s.items[id].firstEnvelope = env;
+        const EnvelopeId env = newEnvelope(items[id].group, std::string(), static_cast<std::int8_t>(slot));
+        if (slot == 0) items[id].firstEnvelope = env;
     }
-    s.allItems.insert(id);
-    s.itemsOfKind[static_cast<int>(kind)].insert(id);
-    s.topItems.insert(id);
-    s.restructured();
-    if (parent != kNone) setParent(id, parent);
+    linkItem(liveItems, &ItemRec::live, id);
+    ++liveCount;
+    linkItem(itemsOfKind[static_cast<int>(kind)], &ItemRec::ofKind, id);
+    linkItem(topItems, &ItemRec::sibling, id);
+    restructured();
     return id;
 }
 
@@ -90,15 +125,12 @@ ItemId Scene::createBone(ItemId owner, const std::string& name, ItemId parent, d
     const ItemRec* parentRec = s.item(parent);
     if (parentRec == nullptr) return kNone;
     if (parent != owner && (parentRec->kind != ItemKind::Bone || parentRec->owner != owner)) return kNone;
-    const ItemId id = createItem(ItemKind::Object, name, kNone);
+    const ItemId id = s.newItem(ItemKind::Bone, name);
     if (id == kNone) return kNone;
     ItemRec& rec = s.items[id];
-    s.itemsOfKind[static_cast<int>(ItemKind::Object)].erase(id);
-    rec.kind = ItemKind::Bone;
     rec.owner = owner;
     rec.restLength = restLength;
-    s.itemsOfKind[static_cast<int>(ItemKind::Bone)].insert(id);
-    s.items[owner].bones.insert(id);
+    s.linkItem(s.items[owner].bones, &ItemRec::ofOwner, id);
     setParent(id, parent);
     return id;
 }
@@ -113,28 +145,30 @@ bool Scene::removeItem(ItemId id) {
         const ItemId cur = stack.back();
         stack.pop_back();
         removed.push_back(cur);
-        const ItemRec& rec = s.items[cur];
-        for (auto it = rec.children.rbegin(); it != rec.children.rend(); ++it)
-            stack.push_back(*it);
+        for (ItemId c = s.items[cur].children.last; c != kNone; c = s.items[c].sibling.prev)
+            stack.push_back(c);
     }
-    const ItemId top = s.items[id].parent;
-    if (top != kNone)
-        s.items[top].children.erase(id);
-    else
-        s.topItems.erase(id);
+    // Only the top of the removed items leaves a list of siblings that stays: the others' lists
+    // go with them. The lists of every item of a kind, of all items and of a staying owner's
+    // bones keep the items that stay.
+    s.unlinkItem(s.siblingsOf(id), &ItemRec::sibling, id);
     for (const ItemId cur : removed) {
         ItemRec& rec = s.items[cur];
-        if (rec.kind == ItemKind::Bone) {
-            if (ItemRec* o = s.item(rec.owner)) o->bones.erase(cur);
-        }
-        s.itemsOfKind[static_cast<int>(rec.kind)].erase(cur);
-        s.allItems.erase(cur);
+        if (rec.kind == ItemKind::Bone && s.item(rec.owner) != nullptr)
+            s.unlinkItem(s.items[rec.owner].bones, &ItemRec::ofOwner, cur);
+        s.unlinkItem(s.itemsOfKind[static_cast<int>(rec.kind)], &ItemRec::ofKind, cur);
+        s.unlinkItem(s.liveItems, &ItemRec::live, cur);
+        --s.liveCount;
         for (int slot = 0; slot < kChannelsPerItem; ++slot) {
             if (rec.drivenMask & (1u << slot)) s.drivers.erase(driverKey(cur, slot));
         }
         s.dropGroup(rec.group);
-        rec = ItemRec{};
+        s.dropChannelState(rec);
+        // Marked gone at once, so that a bone further on sees that its owner went as well.
+        rec.alive = false;
     }
+    for (const ItemId cur : removed)
+        s.items[cur] = ItemRec{};
     std::erase_if(s.selection, [&](ItemId sel) { return s.item(sel) == nullptr; });
     s.restructured();
     if (s.removalObserver) s.removalObserver(removed);
@@ -155,7 +189,7 @@ bool Scene::setParent(ItemId id, ItemId parent) {
         // Only an item with children can end up above its new parent; without any, the walk
         // up would find nothing but is what makes building a deep hierarchy top-down quadratic.
         if (parent == id) return false;
-        if (!rec->children.empty()) {
+        if (rec->children.first != kNone) {
             for (ItemId up = parent; up != kNone; up = s.items[up].parent) {
                 if (up == id) return false;
             }
@@ -164,15 +198,9 @@ bool Scene::setParent(ItemId id, ItemId parent) {
         return false;
     }
     if (rec->parent == parent) return true;
-    if (rec->parent != kNone)
-        s.items[rec->parent].children.erase(id);
-    else
-        s.topItems.erase(id);
+    s.unlinkItem(s.siblingsOf(id), &ItemRec::sibling, id);
     rec->parent = parent;
-    if (parent != kNone)
-        s.items[parent].children.insert(id);
-    else
-        s.topItems.insert(id);
+    s.linkItem(s.siblingsOf(id), &ItemRec::sibling, id);
     s.restructured();
     return true;
 }
@@ -196,9 +224,15 @@ bool Scene::setRestLength(ItemId bone, double length) {
 }
 
 bool Scene::contains(ItemId id) const { return impl_->item(id) != nullptr; }
-std::size_t Scene::itemCount() const { return impl_->allItems.size(); }
+std::size_t Scene::itemCount() const { return impl_->liveCount; }
 
-std::vector<ItemId> Scene::items() const { return {impl_->allItems.begin(), impl_->allItems.end()}; }
+std::vector<ItemId> Scene::items() const {
+    std::vector<ItemId> out;
+    out.reserve(impl_->liveCount);
+    for (ItemId id = impl_->liveItems.first; id != kNone; id = impl_->items[id].live.next)
+        out.push_back(id);
+    return out;
+}
 
 ItemKind Scene::kind(ItemId id) const {
     const ItemRec* rec = impl_->item(id);
@@ -226,60 +260,46 @@ double Scene::restLength(ItemId id) const {
 }
 
 ItemId Scene::firstChild(ItemId parent) const {
-    if (parent == kNone) return impl_->topItems.empty() ? kNone : *impl_->topItems.begin();
+    if (parent == kNone) return impl_->topItems.first;
     const ItemRec* rec = impl_->item(parent);
-    return rec && !rec->children.empty() ? *rec->children.begin() : kNone;
+    return rec ? rec->children.first : kNone;
 }
 
 ItemId Scene::nextChild(ItemId parent, ItemId previous) const {
-    const std::set<ItemId>* list = nullptr;
-    if (parent == kNone) {
-        list = &impl_->topItems;
-    } else if (const ItemRec* rec = impl_->item(parent)) {
-        list = &rec->children;
-    }
-    if (list == nullptr) return kNone;
-    if (previous == kNone) return list->empty() ? kNone : *list->begin();
-    // Only a previous item that really is in the list continues it.
-    auto at = list->find(previous);
-    if (at == list->end() || ++at == list->end()) return kNone;
-    return *at;
+    if (previous == kNone) return firstChild(parent);
+    // Only a previous item that really is a child of parent continues the list (a live item's
+    // parent is live, so an unknown parent continues nothing).
+    const ItemRec* prev = impl_->item(previous);
+    return prev && prev->parent == parent ? prev->sibling.next : kNone;
 }
 
 std::vector<ItemId> Scene::children(ItemId parent) const {
-    if (parent == kNone) return {impl_->topItems.begin(), impl_->topItems.end()};
-    const ItemRec* rec = impl_->item(parent);
-    if (rec == nullptr) return {};
-    return {rec->children.begin(), rec->children.end()};
+    std::vector<ItemId> out;
+    for (ItemId c = firstChild(parent); c != kNone; c = impl_->items[c].sibling.next)
+        out.push_back(c);
+    return out;
 }
 
 ItemId Scene::firstOfKind(ItemKind kind) const {
     const int k = static_cast<int>(kind);
     if (k < 0 || k > 3) return kNone;
-    const auto& list = impl_->itemsOfKind[k];
-    return list.empty() ? kNone : *list.begin();
+    return impl_->itemsOfKind[k].first;
 }
 
 ItemId Scene::nextOfKind(ItemId id) const {
     const ItemRec* rec = impl_->item(id);
     if (rec == nullptr) return kNone;
-    const std::set<ItemId>* list = &impl_->itemsOfKind[static_cast<int>(rec->kind)];
-    if (rec->kind == ItemKind::Bone) {
-        const ItemRec* ownerRec = impl_->item(rec->owner);
-        if (ownerRec == nullptr) return kNone;
-        list = &ownerRec->bones;
-    }
-    auto at = list->upper_bound(id);
-    return at == list->end() ? kNone : *at;
+    if (rec->kind != ItemKind::Bone) return rec->ofKind.next;
+    return impl_->item(rec->owner) != nullptr ? rec->ofOwner.next : kNone;
 }
 
 ItemId Scene::firstBone(ItemId object) const {
     const ItemRec* rec = impl_->item(object);
-    return rec && !rec->bones.empty() ? *rec->bones.begin() : kNone;
+    return rec ? rec->bones.first : kNone;
 }
 
 ItemId Scene::findItem(const std::string& name) const {
-    for (const ItemId id : impl_->allItems) {
+    for (ItemId id = impl_->liveItems.first; id != kNone; id = impl_->items[id].live.next) {
         if (impl_->items[id].name == name) return id;
     }
     return kNone;
@@ -340,6 +360,8 @@ void Scene::setConcurrentChanges(bool on) {
     Impl& s = *impl_;
     s.concurrentChanges = false;
     if (s.changedConcurrently.exchange(false, std::memory_order_relaxed)) s.changed();
+    // A new turn: the blocks of ids threads took in an earlier one are given up.
+    if (on) s.concurrentRound = nextStructureRevision();
     s.concurrentChanges = on;
 }
 

@@ -14,10 +14,30 @@ namespace standin {
 
 namespace {
 
+// The slopes of the smooth span from k1 to k2 (k0 before it and k3 after it, or none).
+void smoothSlopes(const KeyWeightTable& weights, const KeyEntry* k0, const KeyEntry& k1, const KeyEntry& k2,
+                  const KeyEntry* k3, EnvelopeSpan& span) {
+    if (!(k1.weighted || k2.weighted || (k0 != nullptr && k0->weighted) || (k3 != nullptr && k3->weighted))) {
+        // Keys without weights, as most are: tension, continuity and bias are the zeros of KeyData.
+        const KeyData d1{k1.time, k1.value}, d2{k2.time, k2.value};
+        const KeyData d0 = k0 != nullptr ? KeyData{k0->time, k0->value} : KeyData{};
+        const KeyData d3 = k3 != nullptr ? KeyData{k3->time, k3->value} : KeyData{};
+        span.slopeOut = curve_detail::keySlope(k0 != nullptr ? &d0 : nullptr, d1, &d2, true);
+        span.slopeIn = curve_detail::keySlope(&d1, d2, k3 != nullptr ? &d3 : nullptr, false);
+        return;
+    }
+    const KeyData d1 = keyDataOf(k1, weights), d2 = keyDataOf(k2, weights);
+    const KeyData d0 = k0 != nullptr ? keyDataOf(*k0, weights) : KeyData{};
+    const KeyData d3 = k3 != nullptr ? keyDataOf(*k3, weights) : KeyData{};
+    span.slopeOut = curve_detail::keySlope(k0 != nullptr ? &d0 : nullptr, d1, &d2, true);
+    span.slopeIn = curve_detail::keySlope(&d1, d2, k3 != nullptr ? &d3 : nullptr, false);
+}
+
 // The span of keys sorted by time (`keys` an array or a KeyList) that holds `time`: count >= 2,
 // time not NaN. `cursor` is the envelope's index of the key found last, kept up to date.
 template <class Keys>
-EnvelopeSpan spanAmong(const Keys& keys, std::size_t count, std::uint32_t& cursor, double time) {
+EnvelopeSpan spanAmong(const KeyWeightTable& weights, const Keys& keys, std::size_t count, std::uint32_t& cursor,
+                       double time) {
     // The first key after time: frame after frame mostly the one after the key found last.
     std::size_t after = 0;
     const std::size_t last = cursor;
@@ -58,15 +78,24 @@ EnvelopeSpan spanAmong(const Keys& keys, std::size_t count, std::uint32_t& curso
     span.first = k1.value;
     span.second = k2.value;
     span.length = k2.time - k1.time;
-    span.shape = k2.shape;
-    if (k2.shape == KeyShape::Tcb) {
+    span.shape = k2.shape();
+    if (span.shape == KeyShape::Tcb) {
         const KeyEntry* k0 = after >= 2 ? &keys[after - 2] : nullptr;
         const KeyEntry* k3 = after + 1 < count ? &keys[after + 1] : nullptr;
-        span.slopeOut = curve_detail::keySlope(k0, k1, &k2, true);
-        span.slopeIn = curve_detail::keySlope(&k1, k2, k3, false);
+        smoothSlopes(weights, k0, k1, k2, k3, span);
     }
     return span;
 }
+
+// The ids a thread took for itself in a turn of concurrent changes: next..last.
+struct KeyIdBlock {
+    std::uint64_t round = 0;
+    KeyId next = 1;
+    KeyId last = 0;
+};
+thread_local KeyIdBlock t_keyIds;
+// Ids per block: one atomic step for many keys, so that the threads do not queue for every key.
+constexpr KeyId kKeyIdBlock = 256;
 
 bool validShape(KeyShape shape) {
     return shape == KeyShape::Tcb || shape == KeyShape::Linear || shape == KeyShape::Stepped;
@@ -79,25 +108,46 @@ bool validKey(const KeyData& k) {
 
 }  // namespace
 
-double Scene::Impl::value(EnvelopeId id, double time) const {
-    return envelope(id) != nullptr ? valueOf(id, time) : 0.0;
+KeyId Scene::Impl::newKeyId() {
+    if (!concurrentChanges) {
+        const KeyId last = lastKeyId.load(std::memory_order_relaxed);
+        if (last >= kMaxHandleId) return kNone;
+        lastKeyId.store(last + 1, std::memory_order_relaxed);
+        return last + 1;
+    }
+    KeyIdBlock& block = t_keyIds;
+    if (block.round != concurrentRound || block.next > block.last) {
+        const KeyId before = lastKeyId.fetch_add(kKeyIdBlock, std::memory_order_relaxed);
+        if (before >= kMaxHandleId) return kNone;
+        block = {concurrentRound, before + 1, std::min<KeyId>(before + kKeyIdBlock, kMaxHandleId)};
+    }
+    return block.next++;
 }
 
-double Scene::Impl::valueOf(EnvelopeId id, double time) const {
-    EnvelopeSpan& kept = spans[id];
+double Scene::Impl::value(EnvelopeId id, double time) const {
+    const EnvelopeRec* env = envelope(id);
+    if (env == nullptr) return 0.0;
+    if (env->paramSlot < 0) return valueOf(groupEnvelopes[env->ref].keys, nullptr, -1, time);
+    // Only parameter channels keep a span, and only those of an item with keys have one.
+    const std::uint32_t state = items[env->ref].channelState;
+    if (state == kNone) return paramDefault(env->paramSlot);
+    ChannelState& kept = channelStates[state];
+    return valueOf(kept.channels[env->paramSlot], &kept.spans[env->paramSlot], env->paramSlot, time);
+}
+
+double Scene::Impl::valueOf(const EnvelopeKeys& env, EnvelopeSpan* kept, int paramSlot, double time) const {
     double out = 0.0;
-    if (kept.valueAt(time, out)) return out;
-    const EnvelopeRec& env = envelopes[id];
+    if (kept != nullptr && kept->valueAt(time, out)) return out;
     const KeyList& keys = env.keys;
     const std::size_t count = keys.size();
     // No key gives the default, one key holds at every time, NaN included.
-    if (count == 0) return env.paramSlot >= 0 ? paramDefault(env.paramSlot) : 0.0;
+    if (count == 0) return paramSlot >= 0 ? paramDefault(paramSlot) : 0.0;
     if (count == 1 || std::isnan(time)) return keys[0].value;
     const KeyEntry* array = keys.contiguous();
-    const EnvelopeSpan span =
-        array != nullptr ? spanAmong(array, count, env.cursor, time) : spanAmong(keys, count, env.cursor, time);
+    const EnvelopeSpan span = array != nullptr ? spanAmong(keyWeights, array, count, env.cursor, time)
+                                               : spanAmong(keyWeights, keys, count, env.cursor, time);
     span.valueAt(time, out);
-    if (env.paramSlot >= 0) kept = span;
+    if (kept != nullptr) *kept = span;
     return out;
 }
 
@@ -115,9 +165,14 @@ double Scene::Impl::channelValue(const ItemRec& rec, int slot, double time) cons
     }
     // Most channels of a scene have no keys: their value needs no look at their envelope.
     if (!(rec.keyedMask & bit)) return paramDefault(slot);
-    if (rec.steadyMask & bit) return steadyValues[rec.firstEnvelope + static_cast<EnvelopeId>(slot)];
-    // A live item's parameter envelopes are live.
-    return valueOf(rec.firstEnvelope + static_cast<EnvelopeId>(slot), time);
+    // An item with a keyed channel has its ChannelState, and a live item's parameter envelopes
+    // are live.
+    ChannelState& state = channelStates[rec.channelState];
+    if (rec.steadyMask & bit) return state.steadyValues[slot];
+    // Frame after frame the time mostly stays in the span kept: that answer needs no call.
+    EnvelopeSpan& kept = state.spans[slot];
+    if (double out = 0.0; kept.valueAt(time, out)) return out;
+    return valueOf(state.channels[slot], &kept, slot, time);
 }
 
 bool Scene::keyedParams(ItemId id, double time, Vec3 out[kParamCount]) const {
@@ -149,7 +204,7 @@ EnvelopeId Scene::Impl::driverSource(const DriverRec& rec) const {
 }
 
 KeyId Scene::findKey(EnvelopeId id, double time) const {
-    const EnvelopeRec* env = impl_->envelope(id);
+    const EnvelopeKeys* env = impl_->keysOf(id);
     // No key has a time that is not a finite number.
     if (env == nullptr || env->keys.empty() || !std::isfinite(time)) return kNone;
     const KeyList& keys = env->keys;
@@ -185,8 +240,9 @@ KeyId Scene::createKey(EnvelopeId id, double time, double value) {
 
 KeyId Scene::createKey(EnvelopeId id, const KeyData& key) {
     Impl& s = *impl_;
-    EnvelopeRec* env = s.envelope(id);
-    if (env == nullptr || !validKey(key)) return kNone;
+    const EnvelopeRec* rec = s.envelope(id);
+    if (rec == nullptr || !validKey(key)) return kNone;
+    EnvelopeKeys* env = &s.keysToChange(*rec);
     KeyList& keys = env->keys;
     const std::size_t count = keys.size();
     // Keys mostly come after the last one.
@@ -202,28 +258,39 @@ KeyId Scene::createKey(EnvelopeId id, const KeyData& key) {
         // The key there keeps its id and its time (of either sign of zero).
         e = &keys[at];
     } else {
-        const KeyId slot = s.keySlots.add({id, key.time}, kMaxHandleId);
-        if (slot == kNone) return kNone;
+        const KeyId newId = s.newKeyId();
+        if (newId == kNone) return kNone;
+        // The new id is the largest: before another key, the ids no longer grow with the times.
+        if (at != count) env->idsInOrder = false;
         e = &keys.insert(at);
         e->time = key.time;
-        e->id = slot;
+        e->id = newId;
     }
     env->cursor = static_cast<std::uint32_t>(at);
     e->value = key.value;
-    e->shape = key.shape;
-    e->tension = key.tension;
-    e->continuity = key.continuity;
-    e->bias = key.bias;
-    s.keysChanged(*env);
+    s.setShape(*e, key.shape, key.tension, key.continuity, key.bias);
+    s.keysChanged(id);
     s.changed();
     return e->id;
+}
+
+void Scene::Impl::setShape(KeyEntry& key, KeyShape shape, double tension, double continuity, double bias) {
+    key.shapeCode = static_cast<std::uint8_t>(shape);
+    // -0 is a weight of its own to the bit, so only +0 counts as none.
+    const bool weighted = std::bit_cast<std::uint64_t>(tension) != 0 || std::bit_cast<std::uint64_t>(continuity) != 0 ||
+                          std::bit_cast<std::uint64_t>(bias) != 0;
+    if (weighted)
+        keyWeights[key.id] = {tension, continuity, bias};
+    else
+        dropWeights(key);
+    key.weighted = weighted;
 }
 
 bool Scene::setKeyValue(EnvelopeId envelope, KeyId key, double value) {
     KeyEntry* e = impl_->key(envelope, key);
     if (e == nullptr) return false;
     e->value = value;
-    impl_->keysChanged(impl_->envelopes[envelope]);
+    impl_->keysChanged(envelope);
     impl_->changed();
     return true;
 }
@@ -234,70 +301,68 @@ bool Scene::setKeyShape(EnvelopeId envelope, KeyId key, KeyShape shape, double t
     if (e == nullptr || !validShape(shape) || !validWeight(tension) || !validWeight(continuity) || !validWeight(bias)) {
         return false;
     }
-    e->shape = shape;
-    e->tension = tension;
-    e->continuity = continuity;
-    e->bias = bias;
-    impl_->keysChanged(impl_->envelopes[envelope]);
+    impl_->setShape(*e, shape, tension, continuity, bias);
+    impl_->keysChanged(envelope);
     impl_->changed();
     return true;
 }
 
 bool Scene::destroyKey(EnvelopeId envelope, KeyId key) {
     std::size_t index = 0;
-    if (!impl_->keyIndex(envelope, key, index)) return false;
-    EnvelopeRec& env = impl_->envelopes[envelope];
-    env.keys.erase(index);
-    impl_->keySlots[key].envelope = kNone;
-    impl_->keysChanged(env);
+    EnvelopeKeys* env = impl_->keysHolding(envelope, key, index);
+    if (env == nullptr) return false;
+    impl_->dropWeights(env->keys[index]);
+    env->keys.erase(index);
+    impl_->keysChanged(envelope);
     impl_->changed();
     return true;
 }
 
 bool Scene::keyData(EnvelopeId envelope, KeyId key, KeyData& out) const {
     std::size_t index = 0;
-    if (!impl_->keyIndex(envelope, key, index)) return false;
-    out = impl_->envelopes[envelope].keys[index].data();
+    const EnvelopeKeys* env = impl_->keysHolding(envelope, key, index);
+    if (env == nullptr) return false;
+    out = impl_->keyData(env->keys[index]);
     return true;
 }
 
 KeyId Scene::nextKey(EnvelopeId envelope, KeyId previous) const {
-    const EnvelopeRec* env = impl_->envelope(envelope);
+    const EnvelopeKeys* env = impl_->keysOf(envelope);
     if (env == nullptr || env->keys.empty()) return kNone;
     if (previous == kNone) {
         env->cursor = 0;
         return env->keys[0].id;
     }
     std::size_t index = 0;
-    if (!impl_->keyIndex(envelope, previous, index) || index + 1 >= env->keys.size()) return kNone;
+    if (impl_->keysHolding(envelope, previous, index) == nullptr || index + 1 >= env->keys.size()) return kNone;
     // The walk asks for this key next.
     env->cursor = static_cast<std::uint32_t>(index + 1);
     return env->keys[index + 1].id;
 }
 
 std::size_t Scene::keyCount(EnvelopeId envelope) const {
-    const EnvelopeRec* env = impl_->envelope(envelope);
+    const EnvelopeKeys* env = impl_->keysOf(envelope);
     return env ? env->keys.size() : 0;
 }
 
 std::vector<KeyData> Scene::keys(EnvelopeId envelope) const {
     std::vector<KeyData> out;
-    const EnvelopeRec* env = impl_->envelope(envelope);
+    const EnvelopeKeys* env = impl_->keysOf(envelope);
     if (env == nullptr) return out;
     out.reserve(env->keys.size());
     for (std::size_t i = 0; i < env->keys.size(); ++i)
-        out.push_back(env->keys[i].data());
+        out.push_back(impl_->keyData(env->keys[i]));
     return out;
 }
 
 bool Scene::setKeys(EnvelopeId envelope, const std::vector<KeyData>& keys) {
-    EnvelopeRec* env = impl_->envelope(envelope);
+    const EnvelopeRec* env = impl_->envelope(envelope);
     if (env == nullptr) return false;
     for (const KeyData& k : keys) {
         if (!validKey(k)) return false;
     }
-    impl_->dropKeys(*env);
-    env->keys.reserve(keys.size());
+    impl_->dropKeys(envelope);
+    if (!keys.empty()) impl_->keysToChange(*env).keys.reserve(keys.size());
     // Added in time order, each after the last (a file holds them so); keys at one time keep
     // their order, so the last of them still counts.
     if (std::is_sorted(keys.begin(), keys.end(), [](const KeyData& a, const KeyData& b) { return a.time < b.time; })) {

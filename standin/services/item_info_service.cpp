@@ -13,11 +13,8 @@ HostItem HOST_CALL first(std::int32_t kind, HostItem item) {
     Host::Impl* h = host();
     if (h == nullptr) return nullptr;
     const Scene& s = h->scene;
-    if (kind == HOST_ITEM_BONE) {
-        const ItemId object = fromHostItem(item);
-        if (!s.contains(object) || s.kind(object) != ItemKind::Object) return nullptr;
-        return toHostItem(s.firstBone(object));
-    }
+    // Only an object has bones: any other item, and an unknown one, answers none.
+    if (kind == HOST_ITEM_BONE) return toHostItem(s.firstBone(fromHostItem(item)));
     if (kind < HOST_ITEM_OBJECT || kind > HOST_ITEM_CAMERA || item != nullptr) return nullptr;
     return toHostItem(s.firstOfKind(static_cast<ItemKind>(kind)));
 }
@@ -30,8 +27,10 @@ HostItem HOST_CALL next(HostItem item) {
 HostItem HOST_CALL firstChild(HostItem parent) {
     Host::Impl* h = host();
     if (h == nullptr) return nullptr;
+    // A handle that is no item must not read as none, the top level; the scene answers none
+    // for an unknown item.
     const ItemId p = fromHostItem(parent);
-    if (parent != nullptr && !h->scene.contains(p)) return nullptr;
+    if (parent != nullptr && p == kNone) return nullptr;
     return toHostItem(h->scene.firstChild(p));
 }
 
@@ -39,7 +38,7 @@ HostItem HOST_CALL nextChild(HostItem parent, HostItem prev) {
     Host::Impl* h = host();
     if (h == nullptr) return nullptr;
     const ItemId p = fromHostItem(parent);
-    if (parent != nullptr && !h->scene.contains(p)) return nullptr;
+    if (parent != nullptr && p == kNone) return nullptr;
     const ItemId previous = fromHostItem(prev);
     // An unknown previous item ends the walk rather than restarting it.
     if (prev != nullptr && previous == kNone) return nullptr;

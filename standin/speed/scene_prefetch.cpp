@@ -25,11 +25,13 @@ void Scene::prefetchItem(ItemId id) const {
 void Scene::prefetchItemChannels(ItemId id) const {
     const ItemRec* rec = impl_->item(id);
     if (rec == nullptr) return;
+    if (rec->channelState == kNone) return;
+    const ChannelState& state = impl_->channelStates[rec->channelState];
     for (unsigned moving = rec->keyedMask & ~rec->steadyMask; moving != 0; moving &= moving - 1)
-        __builtin_prefetch(&impl_->spans[rec->firstEnvelope + static_cast<EnvelopeId>(std::countr_zero(moving))]);
+        __builtin_prefetch(&state.spans[std::countr_zero(moving)]);
     // The channels of one key each: their values lie side by side, in a line or two.
     if (const unsigned steady = rec->steadyMask; steady != 0) {
-        const double* values = impl_->steadyValues.data() + rec->firstEnvelope;
+        const double* values = state.steadyValues;
         __builtin_prefetch(values + std::countr_zero(steady));
         __builtin_prefetch(values + (std::bit_width(steady) - 1));
     }
@@ -37,12 +39,13 @@ void Scene::prefetchItemChannels(ItemId id) const {
 
 void Scene::prefetchItemKeys(ItemId id, double time) const {
     const ItemRec* rec = impl_->item(id);
-    if (rec == nullptr) return;
+    if (rec == nullptr || rec->channelState == kNone) return;
+    const ChannelState& state = impl_->channelStates[rec->channelState];
     for (unsigned moving = rec->keyedMask & ~rec->steadyMask; moving != 0; moving &= moving - 1) {
-        const EnvelopeId envelope = rec->firstEnvelope + static_cast<EnvelopeId>(std::countr_zero(moving));
+        const int slot = std::countr_zero(moving);
         double value = 0.0;
-        if (impl_->spans[envelope].valueAt(time, value)) continue;
-        const EnvelopeRec& env = impl_->envelopes[envelope];
+        if (state.spans[slot].valueAt(time, value)) continue;
+        const EnvelopeKeys& env = state.channels[slot];
         if (env.keys.size() > 1) env.keys.prefetchFrom(env.cursor);
     }
 }
@@ -52,7 +55,7 @@ void Scene::prefetchEnvelope(EnvelopeId id) const {
 }
 
 void Scene::prefetchEnvelopeKeys(EnvelopeId id) const {
-    const EnvelopeRec* env = impl_->envelope(id);
+    const EnvelopeKeys* env = impl_->keysOf(id);
     if (env != nullptr && !env->keys.empty()) env->keys.prefetchFrom(env->cursor);
 }
 

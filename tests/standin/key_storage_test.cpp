@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "standin/envelope_curve.h"
 #include "standin/scene.h"
 
 namespace {
@@ -323,6 +324,121 @@ TEST(StandinKeyStorage, ItemChannelsAnswerTheirDefaultOnceTheirKeysAreGone) {
     driver.offset = 1.0;
     ASSERT_TRUE(scene.setDriver(item, Param::Rotation, 2, driver));
     EXPECT_EQ(scene.keyedParam(item, Param::Rotation, 0.0).z, 4.0);
+}
+
+}  // namespace
+
+namespace {
+
+std::uint64_t bitsOf(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+bool sameBits(const KeyData& a, const KeyData& b) {
+    return bitsOf(a.time) == bitsOf(b.time) && bitsOf(a.value) == bitsOf(b.value) && a.shape == b.shape &&
+           bitsOf(a.tension) == bitsOf(b.tension) && bitsOf(a.continuity) == bitsOf(b.continuity) &&
+           bitsOf(a.bias) == bitsOf(b.bias);
+}
+
+// Weights are kept only for the keys that have any: each key must still give back its own, to the
+// bit (-0 included), through additions, reshaping, removal and evaluation.
+TEST(StandinKeyStorage, EachKeyKeepsItsOwnWeights) {
+    using standin::KeyShape;
+    standin::Scene s;
+    const ItemId item = s.createItem(standin::ItemKind::Object, "a");
+    const EnvelopeId env = s.paramEnvelope(item, Param::Position, 0);
+    const std::vector<KeyData> given = {
+        {0.0, 1.0, KeyShape::Tcb, 0.0, 0.0, 0.0},   {1.0, 3.0, KeyShape::Tcb, 0.5, -0.25, 1.0},
+        {2.0, -2.0, KeyShape::Tcb, -0.0, 0.0, 0.0}, {3.0, 0.5, KeyShape::Linear, 0.0, 0.0, -0.0},
+        {4.0, 4.0, KeyShape::Tcb, 0.0, 0.0, 0.0},   {5.0, 1.0, KeyShape::Stepped, -1.0, 1.0, 0.125},
+    };
+    ASSERT_TRUE(s.setKeys(env, given));
+    auto expectKeys = [&](const std::vector<KeyData>& want, const char* when) {
+        SCOPED_TRACE(when);
+        const std::vector<KeyData> held = s.keys(env);
+        ASSERT_EQ(held.size(), want.size());
+        for (std::size_t i = 0; i < want.size(); ++i)
+            EXPECT_TRUE(sameBits(held[i], want[i])) << "key " << i;
+        // The curve between keys as the curve of the keys as given (a KeyData of their own each):
+        // what is checked is that every key reaches it with its own weights.
+        for (std::size_t i = 0; i + 1 < want.size(); ++i) {
+            const KeyData* k0 = i > 0 ? &want[i - 1] : nullptr;
+            const KeyData* k3 = i + 2 < want.size() ? &want[i + 2] : nullptr;
+            for (const double f : {0.25, 0.5, 0.9}) {
+                const double t = want[i].time + f * (want[i + 1].time - want[i].time);
+                EXPECT_EQ(bitsOf(s.envelopeValue(env, t)), bitsOf(standin::spanValue(k0, want[i], want[i + 1], k3, t)))
+                    << "at " << t;
+            }
+        }
+    };
+    expectKeys(given, "as given");
+
+    std::vector<KeyData> want = given;
+    // A plain key gains weights, a weighted one loses them, one goes.
+    const KeyId plain = s.findKey(env, 4.0);
+    ASSERT_TRUE(s.setKeyShape(env, plain, KeyShape::Tcb, 0.75, 0.0, -0.5));
+    want[4] = {4.0, 4.0, KeyShape::Tcb, 0.75, 0.0, -0.5};
+    const KeyId weighted = s.findKey(env, 1.0);
+    ASSERT_TRUE(s.setKeyShape(env, weighted, KeyShape::Tcb));
+    want[1] = {1.0, 3.0, KeyShape::Tcb, 0.0, 0.0, 0.0};
+    ASSERT_TRUE(s.destroyKey(env, s.findKey(env, 5.0)));
+    want.pop_back();
+    expectKeys(want, "reshaped");
+    // A key made again at a time keeps its id and takes the new weights.
+    KeyData again{4.0, 2.0, KeyShape::Tcb, 0.0, 0.0, 0.0};
+    EXPECT_EQ(s.createKey(env, again), plain);
+    want[4] = again;
+    expectKeys(want, "made again");
+}
+
+}  // namespace
+
+namespace {
+
+// A key's handle finds it in its own envelope only, however its keys came: at the end (the ids
+// grow with the times) or before others (they do not), and after its envelope's keys were
+// replaced, never again.
+TEST(StandinKeyStorage, AKeyIsFoundByItsHandleInItsOwnEnvelopeOnly) {
+    standin::Scene s;
+    const standin::GroupId g = s.createGroup(kNone, "G");
+    const EnvelopeId appended = s.createEnvelope(g, "appended");
+    const EnvelopeId inserted = s.createEnvelope(g, "inserted");
+    std::vector<std::pair<EnvelopeId, std::vector<std::pair<KeyId, double>>>> made = {{appended, {}}, {inserted, {}}};
+    for (int i = 0; i < 40; ++i) {
+        const double late = i;
+        made[0].second.push_back({s.createKey(appended, late, 2.0 * late), late});
+        // From the far end inwards: every key goes before those made so far.
+        const double early = 100.0 - i;
+        made[1].second.push_back({s.createKey(inserted, early, 2.0 * early), early});
+    }
+    for (const auto& [env, keys] : made) {
+        const EnvelopeId other = env == appended ? inserted : appended;
+        for (const auto& [id, time] : keys) {
+            // Away from the key first, so that its envelope must search for it.
+            s.findKey(env, keys.front().second);
+            s.findKey(env, keys.back().second);
+            KeyData data;
+            ASSERT_TRUE(s.keyData(env, id, data)) << time;
+            EXPECT_EQ(data.time, time);
+            EXPECT_EQ(data.value, 2.0 * time);
+            EXPECT_FALSE(s.keyData(other, id, data));
+        }
+    }
+    // Replaced keys take new ids; the old handles find nothing.
+    ASSERT_TRUE(s.setKeys(inserted, {{1.0, 5.0}, {2.0, 6.0}}));
+    KeyData data;
+    for (const auto& [id, time] : made[1].second)
+        EXPECT_FALSE(s.keyData(inserted, id, data)) << time;
+    const KeyId second = s.nextKey(inserted, s.nextKey(inserted, kNone));
+    s.findKey(inserted, 1.0);
+    ASSERT_TRUE(s.keyData(inserted, second, data));
+    EXPECT_EQ(data.value, 6.0);
+    // A key removed from the middle is gone; its neighbours are still found.
+    const KeyId middle = made[0].second[20].first;
+    ASSERT_TRUE(s.destroyKey(appended, middle));
+    EXPECT_FALSE(s.keyData(appended, middle, data));
+    EXPECT_FALSE(s.destroyKey(appended, middle));
+    s.findKey(appended, 0.0);
+    EXPECT_TRUE(s.keyData(appended, made[0].second[21].first, data));
+    EXPECT_EQ(data.time, 21.0);
 }
 
 }  // namespace
