@@ -11,7 +11,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 QUELLOMARK_NO_WIN32=1 bash scripts/setup.sh
-jobs=$(nproc 2>/dev/null || echo 2)
+# Build jobs: every core, unless QM_BENCH_BUILD_JOBS says fewer (a machine shared with other builds).
+jobs=${QM_BENCH_BUILD_JOBS:-$(nproc 2>/dev/null || echo 2)}
 cmake --preset bench >/dev/null
 log=build/bench/build.log
 if ! cmake --build --preset bench -j "$jobs" --target qm_bench qm_instruction_counts quellomark_module \
@@ -39,46 +40,67 @@ done
 # Load is `run FILE --to 0` (reading, the instances' binding and one frame), save the same with
 # --save less the load; peak memory is the whole command's (/usr/bin/time), per byte of the file
 # it read (load) or of both files (save). "in process" is the reading and writing alone.
+# Evaluation is `run FILE --to LAST` less the load, as rig-frames per second, with --jobs 1 and
+# --jobs N (N the cores) where the command has --jobs ("n/a" where not); the whole run is
+# `run FILE --save OUT` (with --jobs N where there is --jobs), all frames evaluated and saved.
+arms=1000
+frames=1000
+cli_of() {
+    if [ "$1" = this ]; then echo build/bench/cli/quellomark; else echo build/bench-against/src/build/release/cli/quellomark; fi
+}
+# Seconds and peak KiB of a command, "SECONDS KIB", or "failed".
+timed() {
+    local out=$1
+    shift
+    if /usr/bin/time -f '%e %M' -o "$out.time" "$@" >/dev/null 2>"$out.err"; then tail -1 "$out.time"; else echo failed; fi
+}
 scene_files() {
     local dir=build/bench/files
     mkdir -p "$dir"
-    local scene=$dir/dense_1000x1000.json
-    [ -s "$scene" ] || build/bench/bench/qm_dense_scene examples/demo_arm.json "$scene" 1000 1000
+    local scene=$dir/dense_${arms}x${frames}.json
+    [ -s "$scene" ] || build/bench/bench/qm_dense_scene examples/demo_arm.json "$scene" "$arms" "$frames"
     local size
     size=$(stat -c %s "$scene")
+    local cores
+    cores=$(nproc 2>/dev/null || echo 1)
     printf '\n== Scene files: %s, %d bytes\n' "$scene" "$size"
-    printf '  %-34s %9s %9s %11s %11s %9s\n' command "load s" "load MB/s" "save MB/s" "load peak/B" "save peak/B"
+    printf '  %-22s %7s %9s %9s %11s %11s %13s %13s %9s %9s\n' command "load s" "load MB/s" "save MB/s" \
+        "load peak/B" "save peak/B" "rig-frames/s" "rig-frames/s" "whole s" "run peak/B"
+    printf '  %-22s %7s %9s %9s %11s %11s %13s %13s %9s %9s\n' "" "" "" "" "" "" "1 core" "$cores cores" "" "read"
     local label cli
     for label in this ${against:+"$against"}; do
-        if [ "$label" = this ]; then cli=build/bench/cli/quellomark; else cli=build/bench-against/src/build/release/cli/quellomark; fi
-        /usr/bin/time -f '%e %M' -o "$dir/load.time" "$cli" run "$scene" --to 0 --json /dev/null >/dev/null 2>"$dir/load.err" ||
-            { cat "$dir/load.err" >&2; return 1; }
-        rm -f "$dir/saved.json"
-        /usr/bin/time -f '%e %M' -o "$dir/save.time" "$cli" run "$scene" --to 0 --json /dev/null --save "$dir/saved.json" \
-            >/dev/null 2>"$dir/save.err" || true
-        local saved=0
+        cli=$(cli_of "$label")
+        local load save one many whole saved=0 written=0 runJobs=()
+        load=$(timed "$dir/load" "$cli" run "$scene" --to 0 --json /dev/null)
+        [ "$load" = failed ] && { cat "$dir/load.err" >&2; return 1; }
+        rm -f "$dir/saved.json" "$dir/run.json"
+        save=$(timed "$dir/save" "$cli" run "$scene" --to 0 --json /dev/null --save "$dir/saved.json")
         [ -f "$dir/saved.json" ] && saved=$(stat -c %s "$dir/saved.json")
-        awk -v l="$(tail -1 "$dir/load.time")" -v s="$(tail -1 "$dir/save.time")" -v n="$size" -v o="$saved" -v c="$label" 'BEGIN {
-            split(l, a, " "); split(s, b, " ");
-            save = o > 0 && b[1] > a[1] ? sprintf("%11.0f", o / 1e6 / (b[1] - a[1])) : sprintf("%11s", "refused");
-            printf "  %-34s %9.2f %9.0f %s %11.2f %9.2f\n", c, a[1], n / 1e6 / a[1], save, a[2] * 1024 / n,
-                (o > 0 ? b[2] * 1024 / (n + o) : 0) }'
+        one=n/a
+        many=n/a
+        if "$cli" run --help 2>/dev/null | grep -q -- '--jobs'; then
+            one=$(timed "$dir/one" "$cli" run "$scene" --to $((frames - 1)) --json /dev/null --jobs 1)
+            many=$(timed "$dir/many" "$cli" run "$scene" --to $((frames - 1)) --json /dev/null --jobs "$cores")
+            runJobs=(--jobs "$cores")
+        fi
+        whole=$(timed "$dir/run" "$cli" run "$scene" --json /dev/null --save "$dir/run.json" ${runJobs[@]+"${runJobs[@]}"})
+        [ -f "$dir/run.json" ] && written=$(stat -c %s "$dir/run.json")
+        awk -v l="$load" -v s="$save" -v one="$one" -v many="$many" -v r="$whole" -v n="$size" -v o="$saved" \
+            -v rf=$((arms * frames)) -v c="$label" 'BEGIN {
+            split(l, a, " "); split(s, b, " "); split(r, w, " ");
+            save = o > 0 && b[1] > a[1] ? sprintf("%9.0f", o / 1e6 / (b[1] - a[1])) : sprintf("%9s", "refused");
+            savePeak = o > 0 ? sprintf("%11.2f", b[2] * 1024 / (n + o)) : sprintf("%11s", "");
+            rate1 = sprintf("%13s", one); rateN = sprintf("%13s", many);
+            if (one != "n/a") { split(one, e, " "); rate1 = e[1] > a[1] ? sprintf("%13.0f", rf / (e[1] - a[1])) : sprintf("%13s", "failed") }
+            if (many != "n/a") { split(many, e, " "); rateN = e[1] > a[1] ? sprintf("%13.0f", rf / (e[1] - a[1])) : sprintf("%13s", "failed") }
+            run = r == "failed" ? sprintf("%9s %9s", "failed", "") : sprintf("%9.2f %9.2f", w[1], w[2] * 1024 / n);
+            printf "  %-22s %7.2f %9.0f %s %11.2f %s %s %s %s\n", c, a[1], n / 1e6 / a[1], save, a[2] * 1024 / n,
+                savePeak, rate1, rateN, run }'
+        [ "$written" -gt 0 ] || printf '  %-22s the whole run wrote no scene: %s\n' "$label" "$(tail -1 "$dir/run.err")"
     done
     build/bench/bench/qm_scene_file_speed "$scene" "$dir/saved_in_process.json" >"$dir/speed.txt"
-    awk '{ v[$1] = $2 } END { printf "  %-34s %9.2f %9.0f %11.0f\n", "this, in process", v["load_seconds"],
+    awk '{ v[$1] = $2 } END { printf "  %-22s %7.2f %9.0f %9.0f\n", "this, in process", v["load_seconds"],
         v["file_bytes"] / 1e6 / v["load_seconds"], v["saved_bytes"] / 1e6 / v["save_seconds"] }' "$dir/speed.txt"
-    # The whole run, every frame evaluated and saved.
-    for label in this ${against:+"$against"}; do
-        if [ "$label" = this ]; then cli=build/bench/cli/quellomark; else cli=build/bench-against/src/build/release/cli/quellomark; fi
-        rm -f "$dir/run.json"
-        /usr/bin/time -f '%e %M' -o "$dir/run.time" "$cli" run "$scene" --json /dev/null --save "$dir/run.json" \
-            >/dev/null 2>"$dir/run.err" || true
-        local out=0
-        [ -f "$dir/run.json" ] && out=$(stat -c %s "$dir/run.json")
-        awk -v r="$(tail -1 "$dir/run.time")" -v n="$size" -v o="$out" -v c="$label" 'BEGIN { split(r, a, " ");
-            printf "  %-34s whole run --save: %.2f s, peak %.2f per byte read, %s\n", c, a[1], a[2] * 1024 / n,
-                (o > 0 ? sprintf("%.2f per byte written", a[2] * 1024 / o) : "refused") }'
-    done
 }
 
 if [ -n "$against" ]; then

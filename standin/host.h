@@ -30,6 +30,7 @@
 #include "host/motion_handler.h"
 #include "standin/scene.h"
 #include "standin/scene_file.h"
+#include "standin/scene_file_text.h"
 #include "standin/scene_types.h"
 #include "standin/transform.h"
 
@@ -212,6 +213,10 @@ public:
     bool loadSceneText(const std::string& text, std::string& error);
     // The same, letting the text go once it is parsed, before the scene is made of it.
     bool loadSceneText(std::string&& text, std::string& error);
+    // The same, telling progress how far the reading and the instances' loading are.
+    bool loadSceneText(std::string&& text, std::string& error, const SceneFileProgress& progress);
+    // The same for a text read by readSceneText.
+    bool loadSceneText(SceneText&& text, std::string& error, const SceneFileProgress& progress = {});
     bool loadSceneFile(const std::string& path, std::string& error);
     // Saving runs every live instance's save entry. When one fails, the two-argument form
     // returns false with one line "\"<item>\": <server> save: <problem>" and leaves text as it
@@ -224,13 +229,15 @@ public:
     // sceneFileByteLimit() is stopped at that size and fails with its size; a piece the sink
     // refuses stops the saving (error then says nothing: the sink knows why).
     bool saveScene(const SceneTextSink& sink, std::string& error);
+    // The same, telling progress how far the writing is.
+    bool saveScene(const SceneTextSink& sink, std::string& error, const SceneFileProgress& progress);
     // Problems of the last load that did not stop it (an instance whose create or load failed;
     // its data is kept and saved back unchanged).
     const std::vector<std::string>& loadWarnings() const;
     void clearScene();  // destroys every instance and empties the scene
 
 private:
-    void loadSceneDocument(SceneDocument& doc);
+    void loadSceneDocument(SceneDocument& doc, const SceneFileProgress& progress = {});
 
     std::unique_ptr<Impl> impl_;
 };

@@ -71,15 +71,38 @@ bool Host::loadSceneText(const std::string& text, std::string& error) {
     return true;
 }
 
-bool Host::loadSceneText(std::string&& text, std::string& error) {
+bool Host::loadSceneText(std::string&& text, std::string& error) { return loadSceneText(std::move(text), error, {}); }
+
+namespace {
+
+// The reading is about two thirds of a large scene's load, the instances' loading the rest.
+constexpr double kReadingShare = 0.65;
+
+}  // namespace
+
+bool Host::loadSceneText(std::string&& text, std::string& error, const SceneFileProgress& progress) {
     makeCurrent();
     SceneDocument doc;
-    if (!parseScene(std::move(text), doc, error) || !bindingWalkFits(doc, error)) return false;
-    loadSceneDocument(doc);
+    const SceneFileProgress reading = [&](double done) { progress(kReadingShare * done); };
+    if (!parseScene(std::move(text), doc, error, progress ? reading : SceneFileProgress{}) ||
+        !bindingWalkFits(doc, error))
+        return false;
+    const SceneFileProgress instances = [&](double done) { progress(kReadingShare + (1.0 - kReadingShare) * done); };
+    loadSceneDocument(doc, progress ? instances : SceneFileProgress{});
     return true;
 }
 
-void Host::loadSceneDocument(SceneDocument& doc) {
+bool Host::loadSceneText(SceneText&& text, std::string& error, const SceneFileProgress& progress) {
+    makeCurrent();
+    SceneDocument doc;
+    const SceneFileProgress reading = [&](double done) { progress(kReadingShare * done); };
+    if (!parseScene(std::move(text), doc, error, progress ? reading : SceneFileProgress{})) return false;
+    const SceneFileProgress instances = [&](double done) { progress(kReadingShare + (1.0 - kReadingShare) * done); };
+    loadSceneDocument(doc, progress ? instances : SceneFileProgress{});
+    return true;
+}
+
+void Host::loadSceneDocument(SceneDocument& doc, const SceneFileProgress& progress) {
     Impl& h = *impl_;
     h.destroyAllInstances();
     h.scene = std::move(doc.scene);
@@ -88,7 +111,9 @@ void Host::loadSceneDocument(SceneDocument& doc) {
     const EnvelopeId fileEnvelopeLimit = h.scene.envelopeIdLimit();
     // The instances of each item and server so far: the load makes them one at a time, in order.
     std::map<std::pair<ItemId, std::string>, std::size_t> made;
-    for (StoredInstance& stored : doc.instances) {
+    for (std::size_t done = 0; done < doc.instances.size(); ++done) {
+        if (progress) progress(static_cast<double>(done) / static_cast<double>(doc.instances.size()));
+        StoredInstance& stored = doc.instances[done];
         const std::size_t place = ++made[{stored.item, stored.serverName}];
         InstanceRec rec;
         rec.id = h.nextInstance++;
@@ -140,8 +165,8 @@ void Host::loadSceneDocument(SceneDocument& doc) {
 
 bool Host::loadSceneFile(const std::string& path, std::string& error) {
     makeCurrent();
-    std::string text;
-    if (!readTextFile(path, text, error)) return false;
+    SceneText text;
+    if (!readSceneText(path, text, error)) return false;
     if (!loadSceneText(std::move(text), error)) {
         error = path + ": " + error;
         return false;
@@ -170,7 +195,9 @@ bool Host::saveSceneText(std::string& text, std::string& error) {
     return true;
 }
 
-bool Host::saveScene(const SceneTextSink& sink, std::string& error) {
+bool Host::saveScene(const SceneTextSink& sink, std::string& error) { return saveScene(sink, error, {}); }
+
+bool Host::saveScene(const SceneTextSink& sink, std::string& error, const SceneFileProgress& progress) {
     makeCurrent();
     std::vector<StoredInstance> stored;
     // A copy: the kept order is only good until the next change.
@@ -195,7 +222,7 @@ bool Host::saveScene(const SceneTextSink& sink, std::string& error) {
     // counted, for the message.
     const std::uint64_t limit = sceneFileByteLimit();
     bool sinkRefused = false;
-    const std::uint64_t size = writeScene(impl_->scene, stored, sink, limit, sinkRefused);
+    const std::uint64_t size = writeScene(impl_->scene, stored, sink, limit, sinkRefused, progress);
     if (sinkRefused) {
         error.clear();
         return false;

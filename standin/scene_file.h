@@ -33,6 +33,8 @@ struct SceneDocument {
 // checked from the file's size before any reading; the writer writes nothing larger.
 inline constexpr std::uint64_t kMemoryPerSceneFileByte = 4;
 std::uint64_t sceneFileByteLimit();
+// "larger than N bytes, ...": why a file over that limit is refused.
+std::string sceneFileTooLargeText(std::uint64_t limit);
 // Spare bytes a scene text read from a file keeps after its end, for the SIMD parser.
 inline constexpr std::size_t kSceneTextPadding = 64;
 
@@ -41,13 +43,19 @@ inline constexpr std::size_t kSceneTextPadding = 64;
 // parser, with its line and column); or by the general parser alone.
 enum class SceneParser { Fastest, General };
 
+// Told now and then how far a reading or a writing is, from 0 to 1, on the thread that does it.
+using SceneFileProgress = std::function<void(double)>;
+
 // Parses and checks a whole document. On success fills out; on failure leaves out as it was and
 // sets error to one line naming the JSON path of the first bad value, e.g.
 // `/items/3/parent: no item named "Forearm"`.
 bool parseScene(const std::string& text, SceneDocument& out, std::string& error,
                 SceneParser parser = SceneParser::Fastest);
 // The same, letting the text go as soon as it has been parsed, before the scene is made.
-bool parseScene(std::string&& text, SceneDocument& out, std::string& error);
+bool parseScene(std::string&& text, SceneDocument& out, std::string& error, const SceneFileProgress& progress = {});
+// The same for a text read by readSceneText (scene_file_text.h).
+class SceneText;
+bool parseScene(SceneText&& text, SceneDocument& out, std::string& error, const SceneFileProgress& progress = {});
 
 // Where written scene text goes, a piece at a time; false stops the writing.
 using SceneTextSink = std::function<bool(std::string_view)>;
@@ -56,7 +64,7 @@ using SceneTextSink = std::function<bool(std::string_view)>;
 // nothing more goes to the sink (the rest is only counted); when the sink refuses a piece,
 // returns at once with sinkRefused set.
 std::uint64_t writeScene(const Scene& scene, const std::vector<StoredInstance>& instances, const SceneTextSink& sink,
-                         std::uint64_t maxBytes, bool& sinkRefused);
+                         std::uint64_t maxBytes, bool& sinkRefused, const SceneFileProgress& progress = {});
 // The whole text at once.
 std::string writeScene(const Scene& scene, const std::vector<StoredInstance>& instances);
 

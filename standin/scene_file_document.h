@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,9 +25,9 @@ struct Document {
     std::vector<std::vector<KeyPair>> keyLists;
 };
 
-// The key list a binary value of the document stands for.
-inline const std::vector<KeyPair>& keyListOf(const Document& doc, const Json& placeholder) {
-    return doc.keyLists.at(static_cast<std::size_t>(placeholder.get_binary().subtype()));
+// The key list a binary value of the document stands for, handed over: an empty one stays.
+inline std::vector<KeyPair> takeKeyList(Document& doc, const Json& placeholder) {
+    return std::exchange(doc.keyLists.at(static_cast<std::size_t>(placeholder.get_binary().subtype())), {});
 }
 
 // A key of the old layout, an object {"time": t, "value": v} of two numbers, held as the pair
@@ -49,6 +50,7 @@ inline void compactKeyObject(Json& object) {
 // when the text is one that parser does not take: any syntax error, a duplicate field, nesting
 // near the limit, a field name with escapes or outside ASCII, a single text longer than the
 // pieces it parses. The general parser then reads it and places any error.
-bool readDocumentFast(const std::string& text, Document& out);
+// `readable` bytes from the text's start may be read (the text and any spare room after it).
+bool readDocumentFast(std::string_view text, std::size_t readable, Document& out);
 
 }  // namespace standin::scenefile

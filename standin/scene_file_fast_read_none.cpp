@@ -3,6 +3,6 @@
 
 namespace standin::scenefile {
 
-bool readDocumentFast(const std::string&, Document&) { return false; }
+bool readDocumentFast(std::string_view, std::size_t, Document&) { return false; }
 
 }  // namespace standin::scenefile

@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "standin/parallel_tasks.h"
 #include "standin/scene_file.h"
 #include "standin/scene_file_document.h"
 
@@ -120,17 +122,34 @@ bool pairOf(const Json& j, KeyPair& out) {
     return true;
 }
 
+using KeyLists = std::vector<std::vector<KeyPair>>;
+
+// The key lists' indices in a value by `offset` further on.
+void shiftKeyLists(Json& j, std::size_t offset) {
+    if (j.is_binary()) {
+        j.get_binary().set_subtype(j.get_binary().subtype() + offset);
+    } else if (j.is_structured()) {
+        for (Json& member : j)
+            shiftKeyLists(member, offset);
+    }
+}
+
 class FastReader {
 public:
-    FastReader(const std::string& text, Document& doc)
-        : data_(text.data()), size_(text.size()), readable_(text.capacity()), doc_(doc) {}
+    FastReader(std::string_view text, std::size_t readable)
+        : data_(text.data()), size_(text.size()), readable_(readable) {}
 
-    void read() {
-        const std::size_t end = value(skipSpace(0), Place::Root, 1, doc_.root);
+    void read(Document& doc) {
+        lists_ = &doc.keyLists;
+        const std::size_t end = value(skipSpace(0), Place::Root, 1, doc.root);
         if (skipSpace(end) != size_) throw NotTaken{};
     }
 
 private:
+    // A reader of the same text for another thread, with a parser of its own.
+    FastReader(const char* data, std::size_t size, std::size_t readable)
+        : data_(data), size_(size), readable_(readable) {}
+
     int at(std::size_t i) const { return i < size_ ? static_cast<unsigned char>(data_[i]) : -1; }
 
     std::size_t skipSpace(std::size_t i) const {
@@ -316,8 +335,8 @@ private:
     }
 
     void holdKeys(std::vector<KeyPair>&& keys, Json& out) {
-        out = Json::binary(Json::binary_t::container_type{}, doc_.keyLists.size());
-        doc_.keyLists.push_back(std::move(keys));
+        out = Json::binary(Json::binary_t::container_type{}, lists_->size());
+        lists_->push_back(std::move(keys));
     }
 
     // An object too large for one piece, member by member.
@@ -348,6 +367,7 @@ private:
     // An array too large for one piece, element by element.
     std::size_t splitArray(std::size_t i, Place place, std::size_t depth, Json& out) {
         if (depth >= kMaxNesting) throw NotTaken{};
+        if (place != Place::Keys) return splitArrayInParallel(i, place, depth, out);
         const Place inner = elementPlace(place);
         Json elements = Json::array();
         std::vector<KeyPair> keys;
@@ -382,6 +402,61 @@ private:
         return i + 1;
     }
 
+    // An array of values other than keys (the items, mostly) too large for one piece: its elements
+    // are found first, then parsed on several threads. An element too large for a piece itself
+    // is split here, as it is met.
+    std::size_t splitArrayInParallel(std::size_t i, Place place, std::size_t depth, Json& out) {
+        const Place inner = elementPlace(place);
+        struct Span {
+            std::size_t element, begin, end;
+        };
+        std::vector<Json> elements;
+        std::vector<Span> spans;
+        i = skipSpace(i + 1);
+        if (at(i) != ']') {
+            for (;;) {
+                const int c = at(i);
+                std::size_t end = c == '{' || c == '[' ? containerEnd(i, kPieceBytes)
+                                  : c == '"'           ? textEnd(i)
+                                                       : scalarEnd(i);
+                elements.emplace_back();
+                if (end == kNowhere && (c == '{' || c == '[')) {
+                    end = value(i, inner, depth + 1, elements.back());
+                } else {
+                    if (end == kNowhere || end == i || end - i > kPieceBytes) throw NotTaken{};
+                    spans.push_back({elements.size() - 1, i, end});
+                }
+                i = skipSpace(end);
+                if (at(i) == ']') break;
+                if (at(i) != ',') throw NotTaken{};
+                i = skipSpace(i + 1);
+            }
+        }
+        const std::size_t workers = fileThreadsFor(spans.size());
+        std::vector<FastReader> readers;
+        readers.reserve(workers);
+        for (std::size_t w = 0; w < workers; ++w)
+            readers.push_back(FastReader(data_, size_, readable_));
+        std::vector<KeyLists> lists(spans.size());
+        runTasks(spans.size(), workers, [&](std::size_t task, std::size_t worker) {
+            FastReader& reader = readers[worker];
+            reader.lists_ = &lists[task];
+            const Span& span = spans[task];
+            reader.parsePiece(span.begin, span.end, inner, depth + 1, elements[span.element]);
+        });
+        // The pieces' key lists join the document's in the order of the text.
+        for (std::size_t task = 0; task < spans.size(); ++task) {
+            if (lists[task].empty()) continue;
+            const std::size_t offset = lists_->size();
+            if (offset > 0) shiftKeyLists(elements[spans[task].element], offset);
+            for (std::vector<KeyPair>& keys : lists[task])
+                lists_->push_back(std::move(keys));
+        }
+        out = Json::array();
+        out.get_ref<Json::array_t&>() = std::move(elements);
+        return i + 1;
+    }
+
     // Past the closing quote of a field name without escapes, control characters or bytes
     // outside ASCII (any other name goes to the general parser).
     std::size_t plainNameEnd(std::size_t i) const {
@@ -396,16 +471,16 @@ private:
     const char* data_;
     std::size_t size_;
     std::size_t readable_;
-    Document& doc_;
+    KeyLists* lists_ = nullptr;  // where the key lists found go
     simdjson::dom::parser parser_;
 };
 
 }  // namespace
 
-bool readDocumentFast(const std::string& text, Document& out) {
+bool readDocumentFast(std::string_view text, std::size_t readable, Document& out) {
     Document doc;
     try {
-        FastReader(text, doc).read();
+        FastReader(text, readable).read(doc);
     } catch (const NotTaken&) {
         return false;
     }

@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <string>
 
+#include "standin/parallel_tasks.h"
 #include "standin/scene_file.h"
 
 #if defined(_WIN32)
@@ -40,6 +42,18 @@ std::uint64_t usableMemoryBytes() {
 }
 
 }  // namespace
+
+std::size_t fileThreadMemoryLimit() {
+    // A thread of the reading holds a parser's buffers for a piece of 1 MiB (some 16 MiB) and its
+    // stack (8 MiB); the threads together take at most a thirty-second of the memory, so that
+    // a file near the size limit still loads beside them (one thread in 1 GiB).
+    constexpr std::uint64_t kBytesPerThread = std::uint64_t{32} << 20;
+    return static_cast<std::size_t>(std::min<std::uint64_t>(usableMemoryBytes() / 32 / kBytesPerThread, 1024));
+}
+
+std::string sceneFileTooLargeText(std::uint64_t limit) {
+    return "larger than " + std::to_string(limit) + " bytes, a quarter of the memory this process may have";
+}
 
 std::uint64_t sceneFileByteLimit() {
     // Loading holds the text and the scene made of it, each about the file's size when keys are

@@ -16,8 +16,10 @@
 #include "standin/scene_file.h"
 #include "host/motion_handler.h"
 #include "standin/native_path.h"
+#include "standin/parallel_tasks.h"
 #include "standin/scene_file_document.h"
 #include "standin/scene_file_json.h"
+#include "standin/scene_file_text.h"
 
 namespace standin {
 
@@ -199,8 +201,13 @@ std::vector<KeyData> readHeldKeys(const std::vector<scenefile::KeyPair>& held, c
     return keys;
 }
 
-std::vector<KeyData> readKeys(const scenefile::Document& doc, const Json& j, const std::string& path, KeyPairs pairs) {
-    if (j.is_binary()) return readHeldKeys(scenefile::keyListOf(doc, j), path, pairs);
+// A held list is read once: its memory goes as soon as the keys are out, so that the held lists
+// and the scene's keys made of them are not all in memory at once.
+std::vector<KeyData> readKeys(scenefile::Document& doc, const Json& j, const std::string& path, KeyPairs pairs) {
+    if (j.is_binary()) {
+        std::vector<scenefile::KeyPair> held = scenefile::takeKeyList(doc, j);
+        return readHeldKeys(held, path, pairs);
+    }
     array(j, path);
     std::vector<KeyData> keys;
     keys.reserve(j.size());
@@ -216,7 +223,7 @@ std::vector<KeyData> readKeys(const scenefile::Document& doc, const Json& j, con
     return keys;
 }
 
-DataStream readStream(const scenefile::Document& doc, const Json& j, const std::string& path, KeyPairs pairs) {
+DataStream readStream(scenefile::Document& doc, const Json& j, const std::string& path, KeyPairs pairs) {
     array(j, path);
     DataStream data;
     for (std::size_t i = 0; i < j.size(); ++i) {
@@ -424,7 +431,8 @@ private:
 
 class Reader {
 public:
-    explicit Reader(const scenefile::Document& document) : document_(document), doc_(document.root) {}
+    Reader(scenefile::Document& document, const SceneFileProgress& progress)
+        : document_(document), doc_(document.root), progress_(progress) {}
 
     void read(SceneDocument& out) {
         object(doc_, "", {"format", "version", "fps", "frames", "baked", "items", "groups", "selection"});
@@ -510,8 +518,10 @@ private:
         for (std::size_t i = 0; i < items.size(); ++i)
             createItem(items[i], i);
         readParents(items);
-        for (std::size_t i = 0; i < items.size(); ++i)
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (progress_ && i % 64 == 0) progress_(static_cast<double>(i) / static_cast<double>(items.size()));
             readItemChannels(items[i], i);
+        }
     }
 
     static ItemKind readKind(const Json& j, const std::string& path) {
@@ -696,8 +706,9 @@ private:
         scene_.setSelection(chosen);
     }
 
-    const scenefile::Document& document_;
+    scenefile::Document& document_;
     const Json& doc_;
+    const SceneFileProgress& progress_;  // over the items' channels, most of the making of a scene
     KeyPairs pairs_ = KeyPairs::Written;
     Scene scene_;
     std::vector<StoredInstance> instances_;
@@ -706,27 +717,33 @@ private:
     std::vector<ItemId> ids_;
 };
 
-std::string largerThanLimit(std::uint64_t limit) {
-    return "larger than " + std::to_string(limit) + " bytes, a quarter of the memory this process may have";
-}
+std::string largerThanLimit(std::uint64_t limit) { return sceneFileTooLargeText(limit); }
 
 // The general parser: a first pass that finds the first syntax error, duplicate field or deep
 // nesting and places it, then the document built.
-bool parseGeneral(const std::string& text, scenefile::Document& doc, std::string& error) {
+bool parseGeneral(std::string_view text, scenefile::Document& doc, std::string& error) {
     ParseWatcher watcher;
-    Json::sax_parse(text, &watcher);
+    Json::sax_parse(text.begin(), text.end(), &watcher);
     if (const auto& e = watcher.error()) {
         error = (e->path.empty() ? std::string("(document)") : e->path) + ": " + e->message;
         return false;
     }
     CompactDocumentBuilder builder(doc.root);
-    Json::sax_parse(text, &builder);
+    Json::sax_parse(text.begin(), text.end(), &builder);
     return true;
 }
 
-// The text goes once parsed when release is given (and is then text itself).
-bool parseDocumentText(const std::string& text, std::string* release, SceneDocument& out, std::string& error,
-                       SceneParser parser) {
+// The text, of which `readable` bytes may be read from its start, goes once parsed when release
+// is given.
+bool parseDocumentText(std::string_view text, std::size_t readable, const std::function<void()>& release,
+                       SceneDocument& out, std::string& error, SceneParser parser, const SceneFileProgress& progress) {
+    // A text of more than a piece was parsed on several threads.
+    struct FreedMemory {
+        bool large;
+        ~FreedMemory() {
+            if (large) returnFreedMemory();
+        }
+    } freed{text.size() > (std::size_t{1} << 20)};
     const std::uint64_t limit = sceneFileByteLimit();
     if (text.size() > limit) {
         error = "(document): " + largerThanLimit(limit);
@@ -734,13 +751,16 @@ bool parseDocumentText(const std::string& text, std::string* release, SceneDocum
     }
     try {
         scenefile::Document doc;
-        if ((parser != SceneParser::Fastest || !scenefile::readDocumentFast(text, doc)) &&
+        if ((parser != SceneParser::Fastest || !scenefile::readDocumentFast(text, readable, doc)) &&
             !parseGeneral(text, doc, error)) {
             return false;
         }
-        if (release != nullptr) *release = std::string();
+        if (release) release();
+        // Parsing takes about as long as the making of the scene.
+        if (progress) progress(0.5);
+        const SceneFileProgress making = [&](double done) { progress(0.5 + 0.5 * done); };
         SceneDocument result;
-        Reader(doc).read(result);
+        Reader(doc, progress ? making : SceneFileProgress{}).read(result);
         out = std::move(result);
         return true;
     } catch (const FileError& e) {
@@ -756,11 +776,18 @@ bool parseDocumentText(const std::string& text, std::string* release, SceneDocum
 }  // namespace
 
 bool parseScene(const std::string& text, SceneDocument& out, std::string& error, SceneParser parser) {
-    return parseDocumentText(text, nullptr, out, error, parser);
+    return parseDocumentText(text, text.capacity(), {}, out, error, parser, {});
 }
 
-bool parseScene(std::string&& text, SceneDocument& out, std::string& error) {
-    return parseDocumentText(text, &text, out, error, SceneParser::Fastest);
+bool parseScene(std::string&& text, SceneDocument& out, std::string& error, const SceneFileProgress& progress) {
+    // Swapped out, not assigned: assigning an empty string keeps the buffer.
+    return parseDocumentText(
+        text, text.capacity(), [&] { std::string().swap(text); }, out, error, SceneParser::Fastest, progress);
+}
+
+bool parseScene(SceneText&& text, SceneDocument& out, std::string& error, const SceneFileProgress& progress) {
+    return parseDocumentText(
+        text.view(), text.readable(), [&] { text.release(); }, out, error, SceneParser::Fastest, progress);
 }
 
 bool readTextFile(const std::string& path, std::string& text, std::string& error) {

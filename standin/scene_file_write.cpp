@@ -10,6 +10,7 @@
 
 #include "standin/scene_file.h"
 #include "standin/native_path.h"
+#include "standin/parallel_tasks.h"
 #include "standin/scene_file_json.h"
 
 namespace standin {
@@ -135,9 +136,11 @@ constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
 
 class TextOut {
 public:
-    TextOut(const SceneTextSink& sink, std::uint64_t maxBytes) : sink_(sink), maxBytes_(maxBytes) {
+    TextOut(const SceneTextSink& sink, std::uint64_t maxBytes) : sink_(&sink), maxBytes_(maxBytes) {
         text_.reserve(kPieceBytes + kPieceBytes / 4);
     }
+    // Text for another thread, kept whole until it joins the rest in order.
+    TextOut() = default;
 
     std::string& text() { return text_; }
     TimeTexts& times() { return times_; }
@@ -145,17 +148,35 @@ public:
     std::uint64_t total() const { return total_ + text_.size(); }
 
     void spillIfFull() {
-        if (text_.size() >= kPieceBytes) spill();
+        if (sink_ != nullptr && text_.size() >= kPieceBytes) spill();
     }
     void spill() {
         total_ += text_.size();
-        if (!refused_ && total_ <= maxBytes_ && !text_.empty()) refused_ = !sink_(text_);
+        if (!refused_ && total_ <= maxBytes_ && !text_.empty()) refused_ = !(*sink_)(text_);
         text_.clear();
+        // The room of an outsize piece (an item of long texts) is not kept for the rest.
+        if (text_.capacity() > 4 * kPieceBytes) {
+            std::string().swap(text_);
+            text_.reserve(kPieceBytes + kPieceBytes / 4);
+        }
+    }
+    // The text written for a run of items on another thread, after what is here; one larger than a
+    // piece goes out as it is, not copied. Leaves piece empty.
+    void add(std::string& piece) {
+        if (piece.size() < kPieceBytes) {
+            text_ += piece;
+            spillIfFull();
+        } else {
+            spill();
+            text_.swap(piece);
+            spill();
+        }
+        piece.clear();
     }
 
 private:
-    const SceneTextSink& sink_;
-    std::uint64_t maxBytes_;
+    const SceneTextSink* sink_ = nullptr;
+    std::uint64_t maxBytes_ = 0;
     std::uint64_t total_ = 0;
     bool refused_ = false;
     std::string text_;
@@ -268,6 +289,28 @@ Json streamJson(HeldValues& lists, const DataStream& data) {
     return j;
 }
 
+// Where each run of items written together starts, and the end: runs of about a quarter of a
+// piece of text (the runs of a round are held at once, beside the scene),
+// judged by their keys (some 50 bytes of text each).
+std::vector<std::size_t> itemRuns(const Scene& scene, const std::vector<ItemId>& items) {
+    constexpr std::size_t kKeysPerRun = kPieceBytes / 4 / 50;
+    constexpr std::size_t kItemsPerRun = 512;
+    std::vector<std::size_t> starts{0};
+    std::size_t keys = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        for (int p = 0; p < kParamCount; ++p) {
+            for (int c = 0; c < 3; ++c)
+                keys += scene.keyCount(scene.paramEnvelope(items[i], static_cast<Param>(p), c));
+        }
+        if (keys >= kKeysPerRun || i + 1 - starts.back() >= kItemsPerRun) {
+            starts.push_back(i + 1);
+            keys = 0;
+        }
+    }
+    if (starts.back() != items.size()) starts.push_back(items.size());
+    return starts;
+}
+
 class Writer {
 public:
     explicit Writer(const Scene& scene) : scene_(scene) {
@@ -368,7 +411,7 @@ private:
 }  // namespace
 
 std::uint64_t writeScene(const Scene& scene, const std::vector<StoredInstance>& instances, const SceneTextSink& sink,
-                         std::uint64_t maxBytes, bool& sinkRefused) {
+                         std::uint64_t maxBytes, bool& sinkRefused, const SceneFileProgress& progress) {
     const Writer writer(scene);
     std::map<ItemId, std::vector<const StoredInstance*>> byItem;
     for (const StoredInstance& inst : instances) {
@@ -395,23 +438,36 @@ std::uint64_t writeScene(const Scene& scene, const std::vector<StoredInstance>& 
     if (const std::optional<BakedSpan>& baked = scene.bakedSpan())
         member("baked", Json{{"from", baked->from}, {"to", baked->to}, {"spacing", baked->spacing}});
     out += ",\n  \"items\": ";
-    if (scene.items().empty()) out += "[]";
-    bool firstItem = true;
-    HeldValues lists;
-    for (const ItemId id : scene.items()) {
-        if (text.refused()) break;
-        out += firstItem ? "[\n    " : ",\n    ";
-        firstItem = false;
-        const auto found = byItem.find(id);
-        lists.clear();
-        const Json item =
-            writer.itemJson(lists, id, found == byItem.end() ? std::vector<const StoredInstance*>{} : found->second);
-        appendPretty(text, lists, item, 2);
-        text.spillIfFull();
+    const std::vector<ItemId> items = scene.items();
+    if (items.empty()) out += "[]";
+    // The items are written in runs of a quarter piece or so, several runs at once on as many
+    // threads, each into a text of its own; the texts then go out in order. The scene is only
+    // read meanwhile.
+    const std::vector<std::size_t> runStarts = itemRuns(scene, items);
+    const std::size_t runCount = runStarts.size() - 1;
+    const std::size_t workers = fileThreadsFor(runCount);
+    std::vector<TextOut> runTexts(workers);
+    const auto writeRun = [&](std::size_t run, TextOut& runText) {
+        HeldValues runLists;
+        for (std::size_t i = runStarts[run]; i < runStarts[run + 1]; ++i) {
+            runText.text() += i == 0 ? "[\n    " : ",\n    ";
+            const auto found = byItem.find(items[i]);
+            runLists.clear();
+            const Json item = writer.itemJson(
+                runLists, items[i], found == byItem.end() ? std::vector<const StoredInstance*>{} : found->second);
+            appendPretty(runText, runLists, item, 2);
+        }
+    };
+    for (std::size_t first = 0; first < runCount && !text.refused(); first += workers) {
+        const std::size_t round = std::min(workers, runCount - first);
+        runTasks(round, workers, [&](std::size_t task, std::size_t) { writeRun(first + task, runTexts[task]); });
+        for (std::size_t task = 0; task < round; ++task)
+            text.add(runTexts[task].text());
+        if (progress) progress(static_cast<double>(runStarts[first + round]) / static_cast<double>(items.size()));
     }
-    if (!firstItem) out += "\n  ]";
+    if (!items.empty()) out += "\n  ]";
     Json groups = Json::array();
-    lists.clear();
+    HeldValues lists;
     for (GroupId g = scene.nextGroup(kNone, kNone); g != kNone; g = scene.nextGroup(kNone, g)) {
         if (scene.groupItem(g) != kNone) continue;
         Json gj = Json::object();
@@ -429,6 +485,10 @@ std::uint64_t writeScene(const Scene& scene, const std::vector<StoredInstance>& 
     member("selection", selection);
     out += "\n}\n";
     text.spill();
+    if (workers > 1) {
+        runTexts.clear();
+        returnFreedMemory();
+    }
     sinkRefused = text.refused();
     return text.total();
 }

@@ -166,7 +166,9 @@ void runScene(const RunOptions& options) {
     // output goes there.
     const bool wantTable = !jsonFile && !csvFile && !outputs.usesStandardOutput();
 
-    openScene(host, options.scene);
+    // A progress bar would get in the way of rows on the same terminal.
+    const bool rowsOnTerminal = (wantTable || outputs.usesStandardOutput()) && ::isatty(STDOUT_FILENO) == 1;
+    openScene(host, options.scene, rowsOnTerminal ? "" : "loading");
     // Without an instance a run has something to report only for the items it tracks.
     if (options.track.empty() && handlerInstances(host).empty())
         throw CommandError("no item of the scene carries the " + std::string(kHandlerServer) +
@@ -208,8 +210,6 @@ void runScene(const RunOptions& options) {
             addTableRows(*table, record, sample);
         }
     };
-    // A progress bar would get in the way of rows on the same terminal.
-    const bool rowsOnTerminal = (wantTable || outputs.usesStandardOutput()) && ::isatty(STDOUT_FILENO) == 1;
     bool csvHeaderWritten = false;
     const SampleSink withCsvHeader = [&](const RunRecord& record, const TimeSample& sample) {
         if (csvFile && !csvHeaderWritten) {
@@ -244,7 +244,7 @@ void runScene(const RunOptions& options) {
     if (sceneFile) {
         // What merge needs to join this run's scene with those of runs over the scene's other parts.
         host.scene().setBakedSpan(standin::BakedSpan{times.front(), times.back(), planned.spacing});
-        saveSceneTo(host, *sceneFile);
+        saveSceneTo(host, *sceneFile, rowsOnTerminal ? "" : "saving");
     }
     std::vector<const OutputFile*> drawn;
     if (pictures) {

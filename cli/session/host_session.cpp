@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <utility>
 
 #include "cli/session/driver_sources.h"
@@ -13,6 +14,7 @@
 #include "cli/session/instance_diagnosis.h"
 #include "cli/session/instance_settings.h"
 #include "cli/text/name_text.h"
+#include "cli/text/progress_bar.h"
 #include "cli/files/native_system.h"
 #include "cli/session/plugin_crash_report.h"
 #include "host/motion_handler.h"
@@ -104,13 +106,10 @@ void openPlugin(standin::Host& host, const std::string& path) {
     if (!host.activateHandler(kHandlerServer, error)) throw CommandError(withPath(path, error));
 }
 
-void openScene(standin::Host& host, const std::string& path) {
-    openSceneText(host, readInputText(path, "scene file"), path == "-" ? "standard input" : path);
-}
+namespace {
 
-void openSceneText(standin::Host& host, std::string text, const std::string& name) {
-    std::string error;
-    if (!host.loadSceneText(std::move(text), error)) throw CommandError(name + ": " + error);
+// The load's warnings, and what the command makes of the loaded instances' settings.
+void afterLoading(standin::Host& host, const std::string& name) {
     printLoadWarnings(host, name);
     // A channel a driver names may be made later (the solver makes its group when it binds), an
     // item not: a misspelt item leaves the channel undriven for good.
@@ -123,6 +122,39 @@ void openSceneText(standin::Host& host, std::string text, const std::string& nam
             printWarning(name + ": " + quotedName(instanceLabel(instance)) + ": " + droppedSettingText(dropped));
         settleLoadedSettings(host, instance.id);
     }
+}
+
+// Loads the text (a std::string or a standin::SceneText), with a progress bar when labelled.
+template <typename Text>
+void loadText(standin::Host& host, Text&& text, const std::string& name, const std::string& progressLabel) {
+    std::string error;
+    std::optional<ProgressBar> bar;
+    if (!progressLabel.empty()) bar.emplace(progressLabel);
+    const standin::SceneFileProgress progress = [&](double done) { bar->updateShare(done); };
+    const bool loaded =
+        host.loadSceneText(std::forward<Text>(text), error, bar ? progress : standin::SceneFileProgress{});
+    bar.reset();
+    if (!loaded) throw CommandError(name + ": " + error);
+    afterLoading(host, name);
+}
+
+}  // namespace
+
+void openScene(standin::Host& host, const std::string& path, const std::string& progressLabel) {
+    namespace fs = std::filesystem;
+    if (path != "-" && fs::is_regular_file(reachableStatus(path, "scene file"))) {
+        // A file is read by the host's own reading, on several threads for a large one.
+        standin::SceneText text;
+        std::string error;
+        if (!standin::readSceneText(path, text, error)) throw CommandError(withPath(path, error));
+        loadText(host, std::move(text), path, progressLabel);
+        return;
+    }
+    openSceneText(host, readInputText(path, "scene file"), path == "-" ? "standard input" : path, progressLabel);
+}
+
+void openSceneText(standin::Host& host, std::string text, const std::string& name, const std::string& progressLabel) {
+    loadText(host, std::move(text), name, progressLabel);
 }
 
 standin::ItemId requireItem(const standin::Scene& scene, const std::string& name) {
@@ -143,14 +175,18 @@ std::string savedSceneText(standin::Host& host) {
     return text;
 }
 
-void saveSceneTo(standin::Host& host, OutputFile& file) {
+void saveSceneTo(standin::Host& host, OutputFile& file, const std::string& progressLabel) {
     std::string error;
+    std::optional<ProgressBar> bar;
+    if (!progressLabel.empty()) bar.emplace(progressLabel);
+    const standin::SceneFileProgress progress = [&](double done) { bar->updateShare(done); };
     const bool saved = host.saveScene(
         [&](std::string_view piece) {
             file.write(piece);
             return true;
         },
-        error);
+        error, bar ? progress : standin::SceneFileProgress{});
+    bar.reset();
     if (!saved) throw CommandError("cannot save the scene: " + error);
 }
 

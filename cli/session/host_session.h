@@ -20,9 +20,11 @@ std::string readInputText(const std::string& path, const std::string& role);
 
 // Loads a scene file ("-": standard input; instances of the handler are created and given their stored data).
 // Throws CommandError naming the file; prints the load's warnings on stderr.
-void openScene(standin::Host& host, const std::string& path);
+// A progress label (e.g. "loading") shows a progress bar over the reading of a large scene.
+void openScene(standin::Host& host, const std::string& path, const std::string& progressLabel = "");
 // The same for a scene held in memory; name stands for the file in messages.
-void openSceneText(standin::Host& host, std::string text, const std::string& name);
+void openSceneText(standin::Host& host, std::string text, const std::string& name,
+                   const std::string& progressLabel = "");
 
 // The item of that name; throws CommandError when the scene has none.
 standin::ItemId requireItem(const standin::Scene& scene, const std::string& name);
@@ -31,7 +33,7 @@ standin::ItemId requireItem(const standin::Scene& scene, const std::string& name
 // instance cannot save its data, so that no scene without it is written.
 std::string savedSceneText(standin::Host& host);
 // The same written to file a piece at a time, without the whole text in memory.
-void saveSceneTo(standin::Host& host, OutputFile& file);
+void saveSceneTo(standin::Host& host, OutputFile& file, const std::string& progressLabel = "");
 
 void printWarning(const std::string& text);
 

@@ -13,6 +13,8 @@ namespace {
 constexpr auto kDelayBeforeShowing = std::chrono::seconds(1);
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 constexpr int kBarWidth = 30;
+// The steps of a bar without counts.
+constexpr std::size_t kShareSteps = 1000;
 
 }  // namespace
 
@@ -23,7 +25,13 @@ ProgressBar::ProgressBar(std::string label, std::size_t total)
       start_(std::chrono::steady_clock::now()),
       lastDraw_(start_) {}
 
+ProgressBar::ProgressBar(std::string label) : ProgressBar(std::move(label), kShareSteps) { counts_ = false; }
+
 ProgressBar::~ProgressBar() { finish(); }
+
+void ProgressBar::updateShare(double done) {
+    update(static_cast<std::size_t>(std::clamp(done, 0.0, 1.0) * static_cast<double>(total_)));
+}
 
 void ProgressBar::update(std::size_t done) {
     if (!enabled_) return;
@@ -45,8 +53,10 @@ void ProgressBar::draw(std::size_t done) {
 
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     const double remaining = done > 0 ? elapsed * (1.0 - fraction) / fraction : 0.0;
-    const int width = std::fprintf(stderr, "\r%s [%s] %3d%% %zu/%zu  %.0fs left ", label_.c_str(), bar,
-                                   static_cast<int>(fraction * 100.0), done, total_, remaining);
+    const int width = counts_ ? std::fprintf(stderr, "\r%s [%s] %3d%% %zu/%zu  %.0fs left ", label_.c_str(), bar,
+                                             static_cast<int>(fraction * 100.0), done, total_, remaining)
+                              : std::fprintf(stderr, "\r%s [%s] %3d%%  %.0fs left ", label_.c_str(), bar,
+                                             static_cast<int>(fraction * 100.0), remaining);
     drawnWidth_ = std::max(drawnWidth_, width);
     std::fflush(stderr);
     shown_ = true;

@@ -13,11 +13,14 @@ namespace qm_cli {
 class ProgressBar {
 public:
     ProgressBar(std::string label, std::size_t total);
+    // A bar for work known only as a share done (reading or writing a file), without counts.
+    explicit ProgressBar(std::string label);
     ~ProgressBar();  // finish()
     ProgressBar(const ProgressBar&) = delete;
     ProgressBar& operator=(const ProgressBar&) = delete;
 
     void update(std::size_t done);
+    void updateShare(double done);  // 0 to 1, for the bar without counts
     void finish();
 
 private:
@@ -25,6 +28,7 @@ private:
 
     std::string label_;
     std::size_t total_;
+    bool counts_ = true;
     bool enabled_;
     bool shown_ = false;
     int drawnWidth_ = 0;  // of the line last drawn, to blank it where the terminal knows no erase

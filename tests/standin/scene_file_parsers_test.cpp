@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "standin/scene_file.h"
 
@@ -82,6 +85,83 @@ TEST(SceneFileParsers, AgreeOnTextsAtTheEdgesOfTheFastReader) {
         SCOPED_TRACE("text " + std::to_string(i));
         expectSameOutcome(texts[i]);
     }
+}
+
+// A text of several megabytes, which the SIMD reader cuts into pieces and reads on several
+// threads: items whose names and parents cross the pieces, one key list longer than a piece, and
+// the same text with a fault placed late in it, where each parser must find the same first one.
+std::string largeScene(const std::function<std::string(int item, int key)>& keyText, const std::string& extra) {
+    std::string text = R"({"format": "quellomark-scene", "version": 2, "fps": 24, "items": [)";
+    constexpr int kItems = 400;
+    for (int item = 0; item < kItems; ++item) {
+        const std::string name = "Arm" + std::to_string(item);
+        text += item == 0 ? "\n" : ",\n";
+        text += R"({"kind": "object", "name": ")" + name + '"';
+        if (item > 0) text += R"(, "parent": "Arm)" + std::to_string(item - 1) + '"';
+        if (item == 250) text += extra;
+        text += R"(, "motion": {"Position.X": [)";
+        const int keys = item == 123 ? 40000 : 300;  // item 123's list alone is longer than a piece
+        for (int key = 0; key < keys; ++key)
+            text += (key == 0 ? "\n" : ",\n") + keyText(item, key);
+        text += "]}}";
+    }
+    text += R"(], "selection": ["Arm399", 7]})";
+    return text;
+}
+
+std::string repeated(const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+TEST(SceneFileParsers, AgreeOnTextsLargerThanAPiece) {
+    const auto pair = [](int item, int key) {
+        return "[" + std::to_string(key) + ".5, " + std::to_string(item * 0.001 + key * 1e-7) + "]";
+    };
+    const auto outOfOrderLate = [&](int item, int key) {
+        return item == 380 && key == 17 ? "[3.5, 1]" : pair(item, key);
+    };
+    const auto missingComma = [&](int item, int key) { return item == 399 && key == 200 ? "[1 2]" : pair(item, key); };
+    const auto objectsInLongList = [&](int item, int key) {
+        return item == 123 && key == 39000 ? R"({"time": 39000.5, "value": 2, "shape": "linear"})" : pair(item, key);
+    };
+    const std::vector<std::string> texts = {
+        largeScene(pair, ""),
+        largeScene(objectsInLongList, ""),
+        largeScene(outOfOrderLate, ""),
+        largeScene(missingComma, ""),
+        largeScene(pair, R"(, "name": "Again")"),
+        largeScene(pair, R"(, "owner": "Arm3")"),
+        largeScene(pair, R"(, "drivers": )" + std::string(70, '[') + std::string(70, ']')),
+    };
+    ASSERT_GT(texts[0].size(), std::size_t{2} << 20);
+    // The start of each error: the JSON path, or the parser's place in the text.
+    const std::vector<std::string> errors = {
+        "",
+        "",
+        "/items/380/motion/Position.X/17/0: keys must come in increasing time order",
+        "/items/399/motion/Position.X/200: parse error at line 160002, column 4: syntax error while parsing array - "
+        "unexpected number literal; expected ']'",
+        "/items/250/name: duplicate field",
+        "/items/250/owner: only bones have an owner",
+        // The items' array is the second level, the drivers' innermost array the sixty-fifth.
+        "/items/250/drivers" + repeated("/0", 61) + ": nested deeper than 64 levels",
+    };
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE("text " + std::to_string(i));
+        EXPECT_EQ(expectSameOutcome(texts[i]), errors[i].empty());
+        const Outcome fast = readWith(texts[i], standin::SceneParser::Fastest);
+        if (!errors[i].empty()) {
+            EXPECT_EQ(fast.text.substr(0, errors[i].size()), errors[i]);
+        }
+    }
+    // Written back (in runs of items on several threads), the items are those of the text, in its
+    // order, as another JSON library reads both.
+    const Outcome fast = readWith(texts[0], standin::SceneParser::Fastest);
+    ASSERT_TRUE(fast.ok) << fast.text;
+    EXPECT_TRUE(nlohmann::json::parse(fast.text).at("items") == nlohmann::json::parse(texts[0]).at("items"));
 }
 
 }  // namespace

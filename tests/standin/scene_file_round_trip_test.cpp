@@ -1,12 +1,15 @@
 // Scene files: a four-level scene loads, saves and loads back the same, key values to the bit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string_view>
+#include <vector>
 
 #include "scene_compare.h"
 #include "standin/host.h"
@@ -90,6 +93,35 @@ TEST_F(StandinFourLevelScene, HostKeepsInstancesOfServersItHasNot) {
     EXPECT_FALSE(info.live);
     EXPECT_EQ(info.instance, nullptr);
     EXPECT_EQ(host.saveSceneText(), standin::writeScene(doc.scene, doc.instances));
+}
+
+// The progress told while loading and saving rises from 0 to at most 1, and reaches at least
+// the reading's end on load and the last run of items on save; the scene and text are as without.
+TEST_F(StandinFourLevelScene, ProgressRisesAndChangesNothing) {
+    const auto rises = [](const std::vector<double>& told, double last) {
+        ASSERT_FALSE(told.empty());
+        EXPECT_GE(told.front(), 0.0);
+        EXPECT_GE(told.back(), last);
+        EXPECT_LE(told.back(), 1.0);
+        EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    };
+    standin::Host host;
+    std::string error;
+    std::vector<double> loading;
+    ASSERT_TRUE(host.loadSceneText(readExample("four_level.json"), error, [&](double d) { loading.push_back(d); }))
+        << error;
+    rises(loading, 0.65);
+    std::string saved;
+    std::vector<double> saving;
+    ASSERT_TRUE(host.saveScene(
+        [&](std::string_view piece) {
+            saved += piece;
+            return true;
+        },
+        error, [&](double d) { saving.push_back(d); }))
+        << error;
+    rises(saving, 1.0);
+    EXPECT_EQ(saved, standin::writeScene(doc.scene, doc.instances));
 }
 
 TEST(StandinSceneFileNumbers, KeyValuesAndFloatsTravelToTheBit) {
