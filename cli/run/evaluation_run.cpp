@@ -94,8 +94,7 @@ void sampleInstance(standin::Host& host, const HandlerInstance& instance, const 
             sample.endToController = distance(endPosition, sample.pose.controller);
             sample.endToAim =
                 distance(endPosition, alongRootAxis(host, instance.item, rootPosition, sample.reach, time));
-            const StretchLimits limits =
-                stretchLimits(sample.chain.restLength(), sample.stretch, settings.autoStretch, settings.maxStretch);
+            const StretchLimits limits = stretchLimits(sample.chain.restLength(), sample.stretch, settings);
             sample.capped = isCapped(sample.reach, limits);
         }
     }
