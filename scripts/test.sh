@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the source layout, then builds and runs every test: the native suite (as root also its
-# tests that change user, from a copy in a private folder), the sanitizer suite, the fuzz targets
-# for a bounded time, the Win32 suite under wine, and the golden runs through every build's command.
+# tests that change user, from a copy in a private folder), the sanitizer suite, the parallel tests
+# under ThreadSanitizer, the fuzz targets for a bounded time, the Win32 suite under wine, and the
+# golden runs through every build's command.
 # Sets up the machine first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,6 +26,12 @@ cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0" ctest --preset asan -j "$jobs"
+
+echo "== rigs on several threads under ThreadSanitizer (the parallel tests only)"
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j "$jobs" --target quellomark quellomark_module qm_cli_jobs_tests standin_lanes_test
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/tsan/tests/standin/standin_lanes_test --gtest_brief=1
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/tsan/tests/cli/qm_cli_jobs_tests --gtest_brief=1
 
 if [ -f scripts/fuzz.sh ]; then
     echo "== fuzz targets"

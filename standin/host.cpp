@@ -11,9 +11,9 @@ namespace {
 Host* g_currentHost = nullptr;
 
 void* HOST_CALL lookupService(const char* serviceName, std::int32_t useCode) {
-    Host::Impl* h = g_currentHostImpl;
+    Host::Impl* h = currentHostImpl();
     if (h == nullptr || serviceName == nullptr) return nullptr;
-    ++h->counts.lookups;
+    ++h->state().counts.lookups;
     if (useCode != 0) return nullptr;
     const auto found = h->services.find(serviceName);
     return found == h->services.end() ? nullptr : const_cast<void*>(found->second);
@@ -57,6 +57,9 @@ const Scene& Host::scene() const {
 }
 
 void Host::makeCurrent() const {
+    // A lane's thread answers for the lane's host already, and threads only read the current
+    // host while it stays: several may be using it at once.
+    if (t_lane.host == impl_.get() || (g_currentHostImpl == impl_.get() && g_currentHost == this)) return;
     g_currentHost = const_cast<Host*>(this);
     g_currentHostImpl = impl_.get();
 }
@@ -87,12 +90,12 @@ const void* Host::findService(const std::string& name) const {
 
 ServiceCallCounts Host::callCounts() const {
     makeCurrent();
-    return impl_->counts;
+    return impl_->own.counts;
 }
 
 void Host::resetCallCounts() {
     makeCurrent();
-    impl_->counts = ServiceCallCounts{};
+    impl_->own.counts = ServiceCallCounts{};
 }
 
 bool Host::loadPlugin(const std::string& path, std::string& error) {

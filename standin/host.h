@@ -38,6 +38,9 @@ namespace standin {
 
 using InstanceId = std::uint32_t;  // 0 is none
 
+struct InstanceRec;
+struct EvaluationState;
+
 // The most plug-in instances times items a scene file may hold: each instance that a load makes
 // may walk every item to find the items its data names. 2^30, twice what 10,000 rigs of five
 // items each with its handler ask (5 x 10^8).
@@ -65,6 +68,8 @@ struct InstanceInfo {
 
 class Host {
 public:
+    struct Impl;
+
     Host();
     // Destroys every instance (the plug-in's destroy entry), then unloads the plug-in files.
     ~Host();
@@ -141,6 +146,65 @@ public:
     Matrix4 worldMatrix(ItemId item, double time);
     Vec3 worldPosition(ItemId item, double time);
 
+    // ---- evaluation on several threads --------------------------------------------------
+    // Instances that may be evaluated at the same time on different threads: a group holds the
+    // instances whose rigs touch the same top-level hierarchy trees (the instance's item, the
+    // items its useItems entry lists, the trees that drive channels of those and that those
+    // drive), in evaluation order; no two groups share a tree, so no two read or write the same
+    // item or envelope. Each of `alsoItems` (items the caller will ask about, such as tracked
+    // ones) joins the group of its tree, or a group of no instances. When an instance has no
+    // useItems entry all are one group. To be made while the scene's structure is as it will
+    // stay: handlers that still create channels would make it change.
+    struct IndependentGroup {
+        std::vector<InstanceId> instances;
+        std::vector<ItemId> items;  // those of alsoItems in this group's trees, in their order
+    };
+    std::vector<IndependentGroup> independentGroups(const std::vector<ItemId>& alsoItems);
+
+    // An evaluation state of its own for a thread. While a thread has entered a lane
+    // (Lane::Entered), the service tables and this host's queries on that thread (scene(),
+    // parameter(), motion(), worldMatrix(), worldPosition(), usedItems()...) use the lane's caches
+    // and see what the lane's evaluations wrote. Lanes on different threads evaluate different
+    // independent groups at once; meanwhile nothing else uses the host, the scene changes only
+    // through the handlers' service calls, and each group is evaluated by one lane at a time.
+    class Lane {
+    public:
+        explicit Lane(Host& host);
+        ~Lane();
+        Lane(Lane&&) noexcept;
+        Lane& operator=(Lane&&) noexcept;
+
+        // Evaluates the instances (one independent group, in evaluation order) at time, as
+        // evaluate() does all of them, on the calling thread; it enters the lane while it runs.
+        void evaluate(const std::vector<InstanceId>& instances, double time);
+
+        class Entered {
+        public:
+            explicit Entered(Lane& lane);
+            ~Entered();
+            Entered(const Entered&) = delete;
+            Entered& operator=(const Entered&) = delete;
+
+        private:
+            Impl* previousHost_;
+            EvaluationState* previousState_;
+        };
+
+    private:
+        friend class Host;
+        Host* host_;
+        std::unique_ptr<EvaluationState> state_;
+        std::vector<const InstanceRec*> records_;  // evaluate's buffers
+        std::vector<InstanceId> order_;
+        // The first of the lane's runs at the time it evaluated last: what joinLanes takes.
+        double lastTime_ = 0.0;
+        std::uint64_t lastTimeFrom_ = 0;
+    };
+    // Once the lanes' threads are done: their service calls count with the host's, and what
+    // each lane's last evaluation wrote is the host's evaluation, as if evaluate() had run at
+    // that time (the lanes' last times are the same).
+    void joinLanes(std::vector<Lane>& lanes);
+
     // ---- scene files --------------------------------------------------------------------
     // Replaces the scene (destroying the old instances) only when the whole text is valid and
     // its plug-in instances times its items is at most kMaxBindingWalk; otherwise error holds
@@ -171,8 +235,6 @@ public:
     // its data is kept and saved back unchanged).
     const std::vector<std::string>& loadWarnings() const;
     void clearScene();  // destroys every instance and empties the scene
-
-    struct Impl;
 
 private:
     void loadSceneDocument(SceneDocument& doc, const SceneFileProgress& progress = {});

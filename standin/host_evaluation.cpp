@@ -80,27 +80,31 @@ void HOST_CALL accessWrite(void* data, std::int32_t code, const double value[3])
 }  // namespace
 
 void Host::Impl::resetEvaluation() {
-    evaluated = false;
-    ++evaluatedRun;
-    ++evalVersion;
+    EvaluationState& st = state();
+    st.evaluated = false;
+    ++st.evaluatedRun;
+    ++st.evalVersion;
 }
 
 const ItemMotion* Host::Impl::evaluatedMotionOf(ItemId item) const {
-    if (item >= evaluatedStamp.size() || evaluatedStamp[item] != evaluatedRun) return nullptr;
-    return &evaluatedMotion[item];
+    const EvaluationState& st = state();
+    if (item >= st.evaluatedStamp.size() || st.evaluatedStamp[item] != st.evaluatedRun) return nullptr;
+    return &st.evaluatedMotion[item];
 }
 
 void Host::Impl::setEvaluatedMotion(ItemId item, const ItemMotion& motion) {
-    if (item >= evaluatedStamp.size()) {
-        evaluatedStamp.resize(item + 1, 0);
-        evaluatedMotion.resize(item + 1);
+    EvaluationState& st = state();
+    if (item >= st.evaluatedStamp.size()) {
+        st.evaluatedStamp.resize(item + 1, 0);
+        st.evaluatedMotion.resize(item + 1);
     }
-    evaluatedMotion[item] = motion;
-    evaluatedStamp[item] = evaluatedRun;
+    st.evaluatedMotion[item] = motion;
+    st.evaluatedStamp[item] = st.evaluatedRun;
 }
 
 void Host::Impl::dropEvaluatedMotion(ItemId item) {
-    if (item < evaluatedStamp.size()) evaluatedStamp[item] = 0;
+    EvaluationState& st = state();
+    if (item < st.evaluatedStamp.size()) st.evaluatedStamp[item] = 0;
 }
 
 const std::vector<InstanceId>& Host::Impl::evaluationOrder() const {
@@ -138,13 +142,6 @@ void Host::evaluate(double time) {
     // Refused like a key at such a time: nothing runs and the last evaluation stays.
     if (!std::isfinite(time)) return;
     Impl& h = *impl_;
-    h.resetEvaluation();
-    h.evaluated = true;
-    h.evalTime = time;
-    // The nearest frame, halves rounded up. time * fps may still overflow to an infinity,
-    // which the clamp takes to the end of the range.
-    const double frame = std::floor(time * h.scene.fps() + 0.5);
-    const auto frameNumber = static_cast<std::int32_t>(std::clamp(frame, -2147483648.0, 2147483647.0));
     // A copy of the kept order: handlers may add or remove instances and items while it runs.
     std::vector<InstanceId> order = std::move(h.runOrder);
     std::vector<const InstanceRec*> records = std::move(h.runRecords);
@@ -153,20 +150,35 @@ void Host::evaluate(double time) {
         order.assign(kept.begin(), kept.end());
         records.assign(h.orderRecords.begin(), h.orderRecords.end());
     }
-    // The order's records stand while no instance comes or goes; after that each is looked up
+    h.evaluateInstances(order, records, time, true);
+    h.runOrder = std::move(order);
+    h.runRecords = std::move(records);
+}
+
+void Host::Impl::evaluateInstances(std::vector<InstanceId>& ids, std::vector<const InstanceRec*>& recs, double time,
+                                   bool withHints) {
+    resetEvaluation();
+    EvaluationState& st = state();
+    st.evaluated = true;
+    st.evalTime = time;
+    // The nearest frame, halves rounded up. time * fps may still overflow to an infinity,
+    // which the clamp takes to the end of the range.
+    const double frame = std::floor(time * scene.fps() + 0.5);
+    const auto frameNumber = static_cast<std::int32_t>(std::clamp(frame, -2147483648.0, 2147483647.0));
+    // The records stand while no instance comes or goes; after that each is looked up
     // in the map of instances.
-    const std::uint64_t instancesAtStart = h.instancesVersion;
+    const std::uint64_t instancesAtStart = instancesVersion;
     auto instanceAt = [&](std::size_t at) -> const InstanceRec* {
-        if (h.instancesVersion == instancesAtStart) return records[at];
-        const auto found = h.instances.find(order[at]);
-        return found == h.instances.end() ? nullptr : &found->second;
+        if (instancesVersion == instancesAtStart) return recs[at];
+        const auto found = instances.find(ids[at]);
+        return found == instances.end() ? nullptr : &found->second;
     };
     // Cache hints for the entries ahead (speed/evaluation_hints.h); they change nothing.
-    h.hints.begin(h.scene, h.orderRecords, instancesAtStart, time);
+    if (withHints) hints.begin(scene, orderRecords, instancesAtStart, time);
     std::size_t i = 0;
     // An instance a handler removed (it may remove instances and items) is skipped where it
     // stood; the other handlers of its item go on from what the earlier ones wrote.
-    while (i < order.size()) {
+    while (i < ids.size()) {
         const InstanceRec* first = instanceAt(i);
         if (first == nullptr) {
             ++i;
@@ -175,88 +187,95 @@ void Host::evaluate(double time) {
         const ItemId item = first->item;
         // While its handlers run, the item answers with its keyed motion; what they write takes
         // effect when the last of them is done.
-        ItemMotion current = keyedMotion(h.scene, item, time);
+        ItemMotion current = keyedMotion(scene, item, time);
         // Its handlers ask the item service for the item's own parameters too: they are this
         // motion until something changes.
-        h.rememberMotion(item, time, current);
-        for (bool firstOfItem = true; i < order.size(); ++i, firstOfItem = false) {
+        rememberMotion(item, time, current);
+        for (bool firstOfItem = true; i < ids.size(); ++i, firstOfItem = false) {
             // Nothing has run since `first` was found, so it still stands.
             const InstanceRec* const found = firstOfItem ? first : instanceAt(i);
             if (found == nullptr) continue;
             if (found->item != item) break;
-            h.hints.ahead(i, h.instancesVersion);
+            if (withHints) hints.ahead(i, instancesVersion);
             const InstanceRec& rec = *found;
             if (rec.records == nullptr || rec.records->handler.evaluate == nullptr) continue;
-            AccessContext ctx{&h, item, time, &current};
+            AccessContext ctx{this, item, time, &current};
             const HostMotionAccess access{&ctx, toHostItem(item), frameNumber, time, accessRead, accessWrite};
-            h.hints.asking(i, item, h.instancesVersion);
+            if (withHints) hints.asking(i, item, instancesVersion);
             rec.records->handler.evaluate(rec.instance, &access);
-            h.hints.doneAsking();
+            if (withHints) hints.doneAsking();
         }
-        h.setEvaluatedMotion(item, current);
-        ++h.evalVersion;
+        setEvaluatedMotion(item, current);
+        ++st.evalVersion;
     }
-    h.runOrder = std::move(order);
-    h.runRecords = std::move(records);
 }
 
 bool Host::hasEvaluation() const {
     makeCurrent();
-    return impl_->evaluated;
+    return impl_->state().evaluated;
 }
 
 double Host::evaluationTime() const {
     makeCurrent();
-    return impl_->evalTime;
+    return impl_->state().evalTime;
 }
 
 ItemMotion Host::Impl::motion(ItemId item, double time) const {
-    if (evaluated && time == evalTime) {
+    const EvaluationState& st = state();
+    if (st.evaluated && time == st.evalTime) {
         if (const ItemMotion* written = evaluatedMotionOf(item)) return *written;
     }
     return keyedMotion(scene, item, time);
 }
 
 Vec3 Host::Impl::motionParam(ItemId item, Param param, double time) {
-    if (evaluated && time == evalTime) {
+    EvaluationState& st = state();
+    if (st.evaluated && time == st.evalTime) {
         if (const ItemMotion* written = evaluatedMotionOf(item)) return (*written)[param];
     }
     // A handler asks for the parameters of the items whose world matrices it has just had built.
     refreshCaches(time);
-    if (const ItemMotion* kept = motions.find(item, stamp)) return (*kept)[param];
+    if (const ItemMotion* kept = st.motions.find(item, st.stamp)) return (*kept)[param];
     // Only the three envelopes of the one parameter, not all fifteen of the item.
     return scene.keyedParam(item, param, time);
 }
 
 void Host::Impl::refreshCaches(double time) {
+    EvaluationState& st = state();
+    const std::uint64_t revision = cacheRevisionNow(st);
     // A time that is NaN never equals the last one, so it never answers from the caches.
-    if (time != cacheTime || scene.revision() != cacheRevision || evalVersion != cacheEvalVersion) {
-        ++stamp;
-        cacheTime = time;
-        cacheRevision = scene.revision();
-        cacheEvalVersion = evalVersion;
+    if (time != st.cacheTime || revision != st.cacheRevision || st.evalVersion != st.cacheEvalVersion) {
+        ++st.stamp;
+        st.cacheTime = time;
+        st.cacheRevision = revision;
+        st.cacheEvalVersion = st.evalVersion;
     }
 }
 
 const ItemMotion& Host::Impl::cachedMotion(ItemId item, double time) {
-    if (const ItemMotion* kept = motions.find(item, stamp)) return *kept;
-    ItemMotion& slot = motions.put(item, stamp);
+    EvaluationState& st = state();
+    if (const ItemMotion* kept = st.motions.find(item, st.stamp)) return *kept;
+    ItemMotion& slot = st.motions.put(item, st.stamp);
     slot = motion(item, time);
     return slot;
 }
 
 void Host::Impl::rememberMotion(ItemId item, double time, const ItemMotion& keyed) {
     refreshCaches(time);
-    motions.put(item, stamp) = keyed;
+    EvaluationState& st = state();
+    st.motions.put(item, st.stamp) = keyed;
 }
 
 bool Host::Impl::parameter(ItemId item, std::int32_t code, double time, Vec3& out) {
-    Param param;
+    // Set by paramOfCode whenever it is read; the 32-bit compiler cannot tell.
+    Param param = Param::Position;
     const bool motionCode = paramOfCode(code, param);
     // The items of a world matrix just built: the motion it was built from, which is what
     // motionParam would give (the caches start anew when anything it depends on changes).
-    if (motionCode && time == cacheTime && evalVersion == cacheEvalVersion && scene.revision() == cacheRevision) {
-        if (const ItemMotion* kept = motions.find(item, stamp)) {
+    EvaluationState& st = state();
+    if (motionCode && time == st.cacheTime && st.evalVersion == st.cacheEvalVersion &&
+        cacheRevisionNow(st) == st.cacheRevision) {
+        if (const ItemMotion* kept = st.motions.find(item, st.stamp)) {
             out = (*kept)[param];
             return true;
         }
@@ -267,7 +286,8 @@ bool Host::Impl::parameter(ItemId item, std::int32_t code, double time, Vec3& ou
         return true;
     }
     if (code != HOST_PARAM_WORLD_POSITION) return false;
-    hints.noteAsked(item);
+    // A lane's thread leaves the hints, which are the host's own evaluation's, alone.
+    if (!st.lane) hints.noteAsked(item);
     const Vec3 position = motionParam(item, Param::Position, time);
     const ItemId parent = scene.parent(item);
     out = parent == kNone ? position : transformPoint(position, world(parent, time));
@@ -275,19 +295,20 @@ bool Host::Impl::parameter(ItemId item, std::int32_t code, double time, Vec3& ou
 }
 
 Matrix4 Host::Impl::localMatrixOf(ItemId item, const ItemMotion& motion) {
-    return scene.hasAnimatedChannels(item) ? standin::localMatrix(motion) : steadyLocals.of(item, motion);
+    return scene.hasAnimatedChannels(item) ? standin::localMatrix(motion) : state().steadyLocals.of(item, motion);
 }
 
 Matrix4 Host::Impl::world(ItemId item, double time) {
     if (!scene.contains(item)) return Matrix4{};
     refreshCaches(time);
+    EvaluationState& st = state();
     // Walk up to the first known ancestor, then come back down: no recursion, so any depth works.
     // The chain's buffer is kept, so a miss allocates only when the walk is longer than before.
-    std::vector<ItemId>& chain = worldChain;
+    std::vector<ItemId>& chain = st.worldChain;
     chain.clear();
     const Matrix4* known = nullptr;
     for (ItemId up = item; up != kNone; up = scene.parent(up)) {
-        known = worlds.find(up, stamp);
+        known = st.worlds.find(up, st.stamp);
         if (known != nullptr) break;
         chain.push_back(up);
     }
@@ -300,7 +321,7 @@ Matrix4 Host::Impl::world(ItemId item, double time) {
         const Matrix4 local = localMatrixOf(id, cachedMotion(id, time));
         above = atTop ? local : multiply(local, above);
         atTop = false;
-        worlds.put(id, stamp) = above;
+        st.worlds.put(id, st.stamp) = above;
     }
     return above;
 }

@@ -53,12 +53,53 @@ struct InstanceRec {
 // given their ids are mostly close together.
 inline constexpr std::size_t kMemoSlots = 64;
 
+// What one evaluation wrote, per item, and the caches of the queries about it. The host has its
+// own; each Host::Lane has another, so that threads evaluating independent rigs share none.
+struct EvaluationState {
+    // What the handlers wrote for evalTime, per item. An item's entry counts when its stamp is
+    // evaluatedRun; the tables only grow, so a warm evaluation allocates nothing.
+    bool evaluated = false;
+    double evalTime = 0.0;
+    HugePageVector<ItemMotion> evaluatedMotion;
+    std::vector<std::uint64_t> evaluatedStamp;
+    std::uint64_t evaluatedRun = 1;
+    std::uint64_t evalVersion = 0;
+
+    // World matrices, and the motions they were built from, computed since the scene, the time
+    // or the evaluation last changed. An entry counts when it was kept under `stamp`.
+    ItemMemo<Matrix4, kMemoSlots> worlds;
+    ItemMemo<ItemMotion, kMemoSlots> motions;  // what motion() gave, for the parameter queries
+    std::uint64_t stamp = 1;  // 64 bits: it never wraps, so an entry never computed never looks cached
+    double cacheTime = 0.0;
+    std::uint64_t cacheRevision = 0;
+    std::uint64_t cacheEvalVersion = 0;
+    std::vector<ItemId> worldChain;  // world()'s walk up the hierarchy, kept between calls
+    SteadyLocals steadyLocals;  // the local matrices of items without keys or drivers
+
+    ServiceCallCounts counts;
+    std::vector<HostItem> selectionList;  // the interface service's answer
+
+    // A lane's changes through the envelope service. Its caches follow these instead of the
+    // scene's revision, which the other lanes' keys move as well: nothing another lane changes
+    // reaches the items of this one.
+    bool lane = false;
+    std::uint64_t laneChanges = 0;
+};
+
+// The cache stamps never wrap, so an entry never computed never looks cached.
+static_assert(std::is_same_v<decltype(EvaluationState::stamp), std::uint64_t>);
+
+// The lane the calling thread evaluates in, if any (Host::Lane::Entered).
+struct LaneBinding {
+    Host::Impl* host = nullptr;
+    EvaluationState* state = nullptr;
+};
+inline thread_local LaneBinding t_lane;
+
 struct Host::Impl {
     Host* self = nullptr;
     Scene scene;
     std::map<std::string, const void*> services;
-    ServiceCallCounts counts;
-    std::vector<HostItem> selectionList;  // the interface service's answer
 
     std::vector<std::unique_ptr<PluginFile>> files;
     std::vector<ServerEntry> servers;
@@ -87,25 +128,10 @@ struct Host::Impl {
     std::vector<InstanceId> runOrder;  // evaluate's own copies, kept for their buffers
     std::vector<const InstanceRec*> runRecords;
 
-    // The evaluation: what the handlers wrote for evalTime, per item. An item's entry counts
-    // when its stamp is evaluatedRun; the tables only grow, so a warm evaluation allocates nothing.
-    bool evaluated = false;
-    double evalTime = 0.0;
-    HugePageVector<ItemMotion> evaluatedMotion;
-    std::vector<std::uint64_t> evaluatedStamp;
-    std::uint64_t evaluatedRun = 1;
-    std::uint64_t evalVersion = 0;
-
-    // World matrices, and the motions they were built from, computed since the scene, the time
-    // or the evaluation last changed. An entry counts when it was kept under `stamp`.
-    ItemMemo<Matrix4, kMemoSlots> worlds;
-    ItemMemo<ItemMotion, kMemoSlots> motions;  // what motion() gave, for the parameter queries
-    std::uint64_t stamp = 1;  // 64 bits: it never wraps, so an entry never computed never looks cached
-    double cacheTime = 0.0;
-    std::uint64_t cacheRevision = 0;
-    std::uint64_t cacheEvalVersion = 0;
-    std::vector<ItemId> worldChain;  // world()'s walk up the hierarchy, kept between calls
-    SteadyLocals steadyLocals;  // the local matrices of items without keys or drivers
+    // The evaluation state of the thread that evaluates on its own (Host::Lane), else own.
+    EvaluationState own;
+    EvaluationState& state() { return t_lane.host == this ? *t_lane.state : own; }
+    const EvaluationState& state() const { return t_lane.host == this ? *t_lane.state : own; }
 
     void installSceneObserver();
     const ServerEntry* findServer(const std::string& className, const std::string& name) const;
@@ -121,6 +147,10 @@ struct Host::Impl {
     const std::vector<InstanceId>& evaluationOrder() const;
     void instancesChanged() { ++instancesVersion; }
     void resetEvaluation();
+    // Evaluates the instances `ids` (their records `recs`, in the host's order) at `time` into
+    // state(); the hints only for the kept order on the host's own state.
+    void evaluateInstances(std::vector<InstanceId>& ids, std::vector<const InstanceRec*>& recs, double time,
+                           bool withHints);
     const ItemMotion* evaluatedMotionOf(ItemId item) const;
     void setEvaluatedMotion(ItemId item, const ItemMotion& motion);
     void dropEvaluatedMotion(ItemId item);
@@ -130,6 +160,10 @@ struct Host::Impl {
     Vec3 motionParam(ItemId item, Param param, double time);
     // Starts new world and motion caches when the time, the scene or the evaluation changed.
     void refreshCaches(double time);
+    // What the caches of `st` follow of the scene's changes: all of them, or a lane's own.
+    std::uint64_t cacheRevisionNow(const EvaluationState& st) const {
+        return st.lane ? st.laneChanges : scene.revision();
+    }
     const ItemMotion& cachedMotion(ItemId item, double time);
     // Keeps what motion() gives for the item now, found by the caller, for the queries to come.
     void rememberMotion(ItemId item, double time, const ItemMotion& motion);
@@ -138,12 +172,10 @@ struct Host::Impl {
     Matrix4 localMatrixOf(ItemId item, const ItemMotion& motion);
 };
 
-// The cache stamps never wrap, so an entry never computed never looks cached.
-static_assert(std::is_same_v<decltype(Host::Impl::stamp), std::uint64_t>);
-
 // The current host's inside, or none; used by the C service tables, inline because every
 // service call asks for it.
 extern Host::Impl* g_currentHostImpl;
-inline Host::Impl* currentHostImpl() { return g_currentHostImpl; }
+// A thread evaluating in a lane answers for the lane's host.
+inline Host::Impl* currentHostImpl() { return t_lane.host != nullptr ? t_lane.host : g_currentHostImpl; }
 
 }  // namespace standin

@@ -115,7 +115,7 @@ void Host::Impl::onItemsRemoved(const std::vector<ItemId>& removed) {
     }
     for (const ItemId id : removed)
         dropEvaluatedMotion(id);
-    ++evalVersion;
+    ++state().evalVersion;
 }
 
 InstanceId Host::applyHandler(ItemId item, const std::string& serverName, std::string& error, bool selectItemFirst) {

@@ -178,6 +178,10 @@ public:
     // ---- change tracking ----------------------------------------------------------------
     // Grows with every change of the scene, keys included.
     std::uint64_t revision() const;
+    // While on, the scene may be changed by several threads at once, each in parts of its own
+    // (independent rigs evaluated on several threads): revision() stays until it is turned off
+    // again, and then has grown when anything changed. Turned on and off outside those threads.
+    void setConcurrentChanges(bool on);
     // Changes with the hierarchy, names and the set of items, groups and envelopes, not with keys
     // or values. No two scenes share a value.
     std::uint64_t structureRevision() const;

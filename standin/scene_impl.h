@@ -192,7 +192,9 @@ struct Scene::Impl {
     mutable HugePageVector<ChannelState> channelStates{1};
     std::vector<std::uint32_t> freeChannelStates;
     std::vector<GroupEnvelope> groupEnvelopes{1};
-    KeyId lastKeyId = kNone;  // ids are never used again
+    // Ids are never used again. Atomic: while changes are concurrent, threads take blocks of ids
+    // from it (newKeyId).
+    std::atomic<KeyId> lastKeyId{kNone};
     KeyWeightTable keyWeights;  // by key id, for the weighted keys only
 
     ItemList liveItems;
@@ -204,7 +206,14 @@ struct Scene::Impl {
     std::unordered_map<std::uint64_t, DriverRec> drivers;
     std::vector<ItemId> selection;
 
-    std::uint64_t revision = 1;
+    // Atomic: it is read while threads evaluating independent rigs write keys. While they do
+    // (concurrentChanges), a change only marks `changedConcurrently`, which is written once and
+    // then only read, so that the threads do not fight over one counter, and the revision grows
+    // when they are done.
+    std::atomic<std::uint64_t> revision{1};
+    bool concurrentChanges = false;
+    std::uint64_t concurrentRound = 0;  // which turn of concurrent changes, unique in the process
+    std::atomic<bool> changedConcurrently{false};
     // Grows when names, the hierarchy or the set of items, groups, envelopes change.
     std::uint64_t structure = nextStructureRevision();
     std::function<void(const std::vector<ItemId>&)> removalObserver;
@@ -291,9 +300,22 @@ struct Scene::Impl {
         if (key.weighted) keyWeights.erase(key.id);
     }
 
-    void changed() { ++revision; }
+    // An id above every one handed out before, or none when they ran out. While changes are
+    // concurrent, the ids of one thread grow and are above all those from before the turn: the
+    // keys of an envelope, which one thread makes, keep ids that grow with their times.
+    KeyId newKeyId();
+
+    void changed() {
+        if (concurrentChanges) {
+            if (!changedConcurrently.load(std::memory_order_relaxed))
+                changedConcurrently.store(true, std::memory_order_relaxed);
+            return;
+        }
+        // Only one thread changes the scene now.
+        revision.store(revision.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
     void restructured() {
-        ++revision;
+        changed();
         structure = nextStructureRevision();
     }
 

@@ -362,7 +362,17 @@ void Scene::clearSelection() {
     impl_->changed();
 }
 
-std::uint64_t Scene::revision() const { return impl_->revision; }
+std::uint64_t Scene::revision() const { return impl_->revision.load(std::memory_order_relaxed); }
+
+void Scene::setConcurrentChanges(bool on) {
+    Impl& s = *impl_;
+    s.concurrentChanges = false;
+    if (s.changedConcurrently.exchange(false, std::memory_order_relaxed)) s.changed();
+    // A new turn: the blocks of ids threads took in an earlier one are given up.
+    if (on) s.concurrentRound = nextStructureRevision();
+    s.concurrentChanges = on;
+}
+
 std::uint64_t Scene::structureRevision() const { return impl_->structure; }
 
 void Scene::setRemovalObserver(std::function<void(const std::vector<ItemId>&)> observer) {

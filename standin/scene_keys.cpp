@@ -87,6 +87,16 @@ EnvelopeSpan spanAmong(const KeyWeightTable& weights, const Keys& keys, std::siz
     return span;
 }
 
+// The ids a thread took for itself in a turn of concurrent changes: next..last.
+struct KeyIdBlock {
+    std::uint64_t round = 0;
+    KeyId next = 1;
+    KeyId last = 0;
+};
+thread_local KeyIdBlock t_keyIds;
+// Ids per block: one atomic step for many keys, so that the threads do not queue for every key.
+constexpr KeyId kKeyIdBlock = 256;
+
 bool validShape(KeyShape shape) {
     return shape == KeyShape::Tcb || shape == KeyShape::Linear || shape == KeyShape::Stepped;
 }
@@ -97,6 +107,22 @@ bool validKey(const KeyData& k) {
 }
 
 }  // namespace
+
+KeyId Scene::Impl::newKeyId() {
+    if (!concurrentChanges) {
+        const KeyId last = lastKeyId.load(std::memory_order_relaxed);
+        if (last >= kMaxHandleId) return kNone;
+        lastKeyId.store(last + 1, std::memory_order_relaxed);
+        return last + 1;
+    }
+    KeyIdBlock& block = t_keyIds;
+    if (block.round != concurrentRound || block.next > block.last) {
+        const KeyId before = lastKeyId.fetch_add(kKeyIdBlock, std::memory_order_relaxed);
+        if (before >= kMaxHandleId) return kNone;
+        block = {concurrentRound, before + 1, std::min<KeyId>(before + kKeyIdBlock, kMaxHandleId)};
+    }
+    return block.next++;
+}
 
 double Scene::Impl::value(EnvelopeId id, double time) const {
     const EnvelopeRec* env = envelope(id);
@@ -232,12 +258,13 @@ KeyId Scene::createKey(EnvelopeId id, const KeyData& key) {
         // The key there keeps its id and its time (of either sign of zero).
         e = &keys[at];
     } else {
-        if (s.lastKeyId >= kMaxHandleId) return kNone;
+        const KeyId newId = s.newKeyId();
+        if (newId == kNone) return kNone;
         // The new id is the largest: before another key, the ids no longer grow with the times.
         if (at != count) env->idsInOrder = false;
         e = &keys.insert(at);
         e->time = key.time;
-        e->id = ++s.lastKeyId;
+        e->id = newId;
     }
     env->cursor = static_cast<std::uint32_t>(at);
     e->value = key.value;

@@ -62,6 +62,7 @@ struct CheckOptions {
     std::string png;
     std::string plugin;
     double maxTurn = kDefaultMaxTurnDegrees;
+    unsigned jobs = 1;
 };
 
 int runCheck(const CheckOptions& options) {
@@ -98,7 +99,7 @@ int runCheck(const CheckOptions& options) {
     evaluated.times.assign(planned.preRoll.end() - static_cast<std::ptrdiff_t>(lead), planned.preRoll.end());
     evaluated.times.insert(evaluated.times.end(), planned.times.begin(), planned.times.end());
     if (planned.following) evaluated.times.push_back(*planned.following);
-    RunRecord record = evaluateRun(host, evaluated, {}, "checking");
+    RunRecord record = evaluateRun(host, evaluated, {}, "checking", options.jobs);
     for (std::size_t k = 0; k < record.instances.size(); ++k)
         result.setups.push_back(
             instanceSetup(host, record.instances[k], k < stored.size() ? stored[k] : InstanceSettings{}));
@@ -161,6 +162,7 @@ void addCheckCommand(CLI::App& app, CommandRunner& runner) {
                            : "give a number of degrees above 0 and at most 180, not " + escapedName(text);
             },
             "", "degrees"));
+    addJobsOption(*command, options->jobs);
     addPluginOption(*command, options->plugin);
     runWhenChosen(*command, runner, options, runCheck);
 }

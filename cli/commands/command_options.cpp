@@ -1,8 +1,11 @@
 #include "cli/commands/command_options.h"
 
+#include <algorithm>
 #include <string>
+#include <thread>
 
 #include "cli/files/plugin_location.h"
+#include "cli/text/name_text.h"
 
 namespace qm_cli {
 
@@ -39,6 +42,24 @@ void addPluginOption(CLI::App& command, std::string& path) {
         ->type_name("PATH")
         ->capture_default_str()
         ->check(nonEmptyPath());
+}
+
+void addJobsOption(CLI::App& command, unsigned& jobs) {
+    // hardware_concurrency may not know, and says 0.
+    jobs = std::max(1u, std::thread::hardware_concurrency());
+    command
+        .add_option("--jobs", jobs,
+                    "Evaluate rigs that share nothing on N threads at once (default: all cores); the results are "
+                    "those of one")
+        ->type_name("N")
+        ->check(CLI::Validator(
+            [](const std::string& text) {
+                unsigned value = 0;
+                const bool number = CLI::detail::lexical_cast(text, value);
+                return number && value >= 1 ? std::string()
+                                            : "give a whole number of threads, at least 1, not " + escapedName(text);
+            },
+            "", "threads"));
 }
 
 CLI::Option* addOutputOption(CLI::App& command, const std::string& name, std::string& path, const std::string& what) {

@@ -25,6 +25,9 @@ void addPluginOption(CLI::App& command, std::string& path);
 // An output file option ("--json", "--save", ...): "<what> to FILE (- for standard output)".
 CLI::Option* addOutputOption(CLI::App& command, const std::string& name, std::string& path, const std::string& what);
 
+// --jobs N, the threads that evaluate independent rigs at once: at least 1, all cores by default.
+void addJobsOption(CLI::App& command, unsigned& jobs);
+
 // Which of the sampling options a command takes besides --from and --to.
 enum class Sampling { RangeOnly, Rate, StepOrRate };
 void addTimeRangeOptions(CLI::App& command, TimeRangeOptions& range, Sampling sampling);

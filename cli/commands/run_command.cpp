@@ -42,6 +42,7 @@ struct RunOptions {
     std::string pictures;
     std::string plugin;
     bool strict = false;
+    unsigned jobs = 1;
 };
 
 // The picture files of every instance, in a folder made for them when missing.
@@ -218,7 +219,7 @@ void runScene(const RunOptions& options) {
         sink(record, sample);
     };
     RunRecord record = streamRun(host, planned, options.track, rowsOnTerminal ? "" : "evaluating",
-                                 pictures ? SampleDetail::Full : SampleDetail::Keys, withCsvHeader);
+                                 pictures ? SampleDetail::Full : SampleDetail::Keys, withCsvHeader, options.jobs);
     if (jsonFile) {
         if (!json) json = std::make_unique<RunJsonWriter>(record);
         json->finish();
@@ -301,6 +302,7 @@ void addRunCommand(CLI::App& app, CommandRunner& runner) {
                      "Draw every instance's poses, reach over time and stretch curve into the folder DIR")
         ->type_name("DIR")
         ->check(nonEmptyPath());
+    addJobsOption(*command, options->jobs);
     addPluginOption(*command, options->plugin);
     runWhenChosen(*command, runner, options, runScene);
 }

@@ -57,8 +57,7 @@ Chart reachChart(const RunRecord& record, std::size_t instance) {
     for (const TimeSample& sample : record.samples) {
         const InstanceSample& s = sample.instances[instance];
         const bool measured = s.pose.hasController && s.chain.complete;
-        const StretchLimits limits =
-            stretchLimits(s.chain.restLength(), s.stretch, settings.autoStretch, settings.maxStretch);
+        const StretchLimits limits = stretchLimits(s.chain.restLength(), s.stretch, settings);
         reach.x.push_back(sample.time);
         reach.y.push_back(s.pose.hasController ? s.reach : nan);
         cap.x.push_back(sample.time);

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <utility>
 
+#include "cli/run/lane_run.h"
 #include "cli/text/command_error.h"
 #include "cli/session/host_session.h"
 #include "cli/text/progress_bar.h"
@@ -45,13 +47,28 @@ standin::Vec3 alongRootAxis(standin::Host& host, standin::ItemId root, const sta
     return {rootPosition.x + k * axis.x, rootPosition.y + k * axis.y, rootPosition.z + k * axis.z};
 }
 
+// An instance's solver channels, found again only when the scene's structure changed: a search by
+// name, for every instance at every time, is more than the rest of its sample.
+struct KnownChannels {
+    std::uint64_t structure = 0;  // structure revisions start at 1
+    SolverChannelSet channels;
+
+    const SolverChannelSet& of(const standin::Scene& scene, standin::ItemId item) {
+        if (structure != scene.structureRevision()) {
+            channels = findSolverChannels(scene, item);
+            structure = scene.structureRevision();
+        }
+        return channels;
+    }
+};
+
 // Fills the sample in place, so that a reused one keeps its storage.
 void sampleInstance(standin::Host& host, const HandlerInstance& instance, const InstanceSettings& settings, double time,
-                    SampleDetail detail, InstanceSample& sample) {
+                    SampleDetail detail, KnownChannels& known, InstanceSample& sample) {
     const standin::Scene& scene = host.scene();
     sample.rotation = host.parameter(instance.item, HOST_PARAM_ROTATION, time);
 
-    const SolverChannelSet channels = findSolverChannels(scene, instance.item);
+    const SolverChannelSet& channels = known.of(scene, instance.item);
     for (std::size_t i = 0; i < kOutputChannelCount; ++i)
         sample.keys[i] = keyAt(scene, channels.envelopes[i], time);
     if (detail == SampleDetail::Keys) return;
@@ -77,8 +94,7 @@ void sampleInstance(standin::Host& host, const HandlerInstance& instance, const 
             sample.endToController = distance(endPosition, sample.pose.controller);
             sample.endToAim =
                 distance(endPosition, alongRootAxis(host, instance.item, rootPosition, sample.reach, time));
-            const StretchLimits limits =
-                stretchLimits(sample.chain.restLength(), sample.stretch, settings.autoStretch, settings.maxStretch);
+            const StretchLimits limits = stretchLimits(sample.chain.restLength(), sample.stretch, settings);
             sample.capped = isCapped(sample.reach, limits);
         }
     }
@@ -141,7 +157,7 @@ private:
 }  // namespace
 
 RunRecord streamRun(standin::Host& host, const EvaluationTimes& planned, const std::vector<std::string>& trackedNames,
-                    const std::string& progressLabel, SampleDetail detail, const SampleSink& sink) {
+                    const std::string& progressLabel, SampleDetail detail, const SampleSink& sink, unsigned jobs) {
     RunRecord record;
     record.fps = host.scene().fps();
     record.instances = handlerInstances(host);
@@ -161,28 +177,84 @@ RunRecord streamRun(standin::Host& host, const EvaluationTimes& planned, const s
     }
 
     const std::vector<double>& times = planned.times;
+    const std::vector<double>& preRoll = planned.preRoll;
     // A bar with nothing to count does not show.
-    const std::size_t total = planned.preRoll.size() + times.size();
+    const std::size_t total = preRoll.size() + times.size();
     ProgressBar progress(progressLabel, progressLabel.empty() ? 0 : total);
     std::optional<OutputKeysBefore> keysBefore;
-    if (!planned.preRoll.empty() && !times.empty()) keysBefore.emplace(host.scene(), record.instances, times.front());
-    for (std::size_t i = 0; i < planned.preRoll.size(); ++i) {
-        host.evaluate(planned.preRoll[i]);
-        progress.update(i + 1);
-    }
+    if (!preRoll.empty() && !times.empty()) keysBefore.emplace(host.scene(), record.instances, times.front());
+    const auto timeAt = [&](std::size_t i) { return i < preRoll.size() ? preRoll[i] : times[i - preRoll.size()]; };
+    std::vector<KnownChannels> known(record.instances.size());
     TimeSample sample;
     sample.instances.resize(record.instances.size());
     sample.tracked.resize(record.trackedItems.size());
-    for (std::size_t i = 0; i < times.size(); ++i) {
-        const double time = times[i];
+    // The pre-roll's times, then the run's; samples of the run's only.
+    const auto evaluateAll = [&](std::size_t i) {
+        const double time = timeAt(i);
         host.evaluate(time);
-        sample.time = time;
+        if (i >= preRoll.size()) {
+            sample.time = time;
+            for (std::size_t k = 0; k < record.instances.size(); ++k)
+                sampleInstance(host, record.instances[k], record.settings[k], time, detail, known[k],
+                               sample.instances[k]);
+            for (std::size_t t = 0; t < record.trackedItems.size(); ++t)
+                sample.tracked[t] = host.worldPosition(record.trackedItems[t], time);
+            sink(record, sample);
+        }
+        progress.update(i + 1);
+    };
+    std::size_t next = 0;
+    if (jobs > 1) {
+        // Rigs bind at their first evaluation, which may make their channels: the scene's
+        // structure must stay as it is once threads share it, so evaluations go one at a time
+        // until one leaves it unchanged.
+        while (next < total) {
+            const std::uint64_t structure = host.scene().structureRevision();
+            evaluateAll(next++);
+            if (host.scene().structureRevision() == structure) break;
+        }
+    }
+    std::vector<standin::Host::IndependentGroup> groups;
+    if (jobs > 1 && next < total) groups = host.independentGroups(record.trackedItems);
+    if (groups.size() > 1) {
+        LaneRunWork work;
+        work.groups = &groups;
+        for (std::size_t i = next; i < total; ++i)
+            work.times.push_back(timeAt(i));
+        work.firstSampled = preRoll.size() > next ? preRoll.size() - next : 0;
+        work.threads = static_cast<unsigned>(std::min<std::size_t>(jobs, groups.size()));
+        work.blank = sample;
+        // Where each group's instances and tracked items are in a sample.
+        std::map<standin::InstanceId, std::size_t> instanceAt;
         for (std::size_t k = 0; k < record.instances.size(); ++k)
-            sampleInstance(host, record.instances[k], record.settings[k], time, detail, sample.instances[k]);
-        for (std::size_t t = 0; t < record.trackedItems.size(); ++t)
-            sample.tracked[t] = host.worldPosition(record.trackedItems[t], time);
-        sink(record, sample);
-        progress.update(planned.preRoll.size() + i + 1);
+            instanceAt.emplace(record.instances[k].id, k);
+        std::vector<std::vector<std::size_t>> groupInstances(groups.size()), groupTracked(groups.size());
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            for (const standin::InstanceId id : groups[g].instances) {
+                const auto found = instanceAt.find(id);
+                if (found != instanceAt.end()) groupInstances[g].push_back(found->second);
+            }
+            // The tracked items in the order the group has them, which is theirs.
+            std::size_t from = 0;
+            for (const standin::ItemId item : groups[g].items) {
+                while (from < record.trackedItems.size() && record.trackedItems[from] != item)
+                    ++from;
+                if (from < record.trackedItems.size()) groupTracked[g].push_back(from++);
+            }
+        }
+        work.sampleGroup = [&](std::size_t g, double time, TimeSample& slot) {
+            for (const std::size_t k : groupInstances[g])
+                sampleInstance(host, record.instances[k], record.settings[k], time, detail, known[k],
+                               slot.instances[k]);
+            for (const std::size_t t : groupTracked[g])
+                slot.tracked[t] = host.worldPosition(record.trackedItems[t], time);
+        };
+        work.handOver = [&](const TimeSample& slot) { sink(record, slot); };
+        work.progress = [&](std::size_t done) { progress.update(next + done); };
+        runInLanes(host, work);
+    } else {
+        while (next < total)
+            evaluateAll(next++);
     }
     progress.finish();
     if (keysBefore) keysBefore->restore(host.scene(), record.instances);
@@ -190,11 +262,12 @@ RunRecord streamRun(standin::Host& host, const EvaluationTimes& planned, const s
 }
 
 RunRecord evaluateRun(standin::Host& host, const EvaluationTimes& times, const std::vector<std::string>& trackedNames,
-                      const std::string& progressLabel) {
+                      const std::string& progressLabel, unsigned jobs) {
     std::vector<TimeSample> samples;
     samples.reserve(times.times.size());
-    RunRecord record = streamRun(host, times, trackedNames, progressLabel, SampleDetail::Full,
-                                 [&samples](const RunRecord&, const TimeSample& sample) { samples.push_back(sample); });
+    RunRecord record = streamRun(
+        host, times, trackedNames, progressLabel, SampleDetail::Full,
+        [&samples](const RunRecord&, const TimeSample& sample) { samples.push_back(sample); }, jobs);
     record.samples = std::move(samples);
     return record;
 }

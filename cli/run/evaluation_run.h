@@ -75,11 +75,16 @@ using SampleSink = std::function<void(const RunRecord& record, const TimeSample&
 // at its end, the output channels' keys before the first time are again the ones the scene had.
 // Throws CommandError, before anything is evaluated, when a tracked name names no item. Shows a
 // progress bar with the label, none for an empty label.
+// With jobs > 1, the host's independent groups of instances (Host::independentGroups) are
+// evaluated on up to that many threads, each group's times in order; the samples, the scene's
+// keys and the host's evaluation at the end are bit for bit those of one thread. The sink still
+// gets the samples in time order, on the calling thread, but the host is then evaluated at some
+// later time: a sink that asks the host about the sample's time needs jobs 1.
 RunRecord streamRun(standin::Host& host, const EvaluationTimes& times, const std::vector<std::string>& trackedNames,
-                    const std::string& progressLabel, SampleDetail detail, const SampleSink& sink);
+                    const std::string& progressLabel, SampleDetail detail, const SampleSink& sink, unsigned jobs = 1);
 
 // As streamRun with SampleDetail::Full, keeping every sample in the record.
 RunRecord evaluateRun(standin::Host& host, const EvaluationTimes& times, const std::vector<std::string>& trackedNames,
-                      const std::string& progressLabel);
+                      const std::string& progressLabel, unsigned jobs = 1);
 
 }  // namespace qm_cli

@@ -6,23 +6,32 @@
 #include <cstdio>
 #include <limits>
 #include <numbers>
+#include <string_view>
 
 namespace qm_cli {
 
 std::string fixed(double value, int decimals) {
     if (std::isnan(value)) return "nan";
     if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
-    // A double's fixed notation has at most 309 digits before the point: room for those, the
-    // sign, the point and the decimals.
     decimals = std::max(decimals, 0);
-    std::string result(std::numeric_limits<double>::max_exponent10 + 4 + static_cast<std::size_t>(decimals), '\0');
-    char* const first = result.data();
-    const auto written = std::to_chars(first, first + result.size(), value, std::chars_format::fixed, decimals);
+    // Nearly every number fits the buffer on the stack; a double's fixed notation may need up to
+    // 309 digits before the point, and the decimals asked for, which the heap's text holds.
+    char small[128];
+    std::string large;
+    char* first = small;
+    char* last = small + sizeof small;
+    auto written = std::to_chars(first, last, value, std::chars_format::fixed, decimals);
+    if (written.ec == std::errc::value_too_large) {
+        large.resize(std::numeric_limits<double>::max_exponent10 + 4 + static_cast<std::size_t>(decimals));
+        first = large.data();
+        last = first + large.size();
+        written = std::to_chars(first, last, value, std::chars_format::fixed, decimals);
+    }
     if (written.ec != std::errc()) return shortest(value);
-    result.resize(static_cast<std::size_t>(written.ptr - first));
+    std::string_view text(first, static_cast<std::size_t>(written.ptr - first));
     // A tiny negative value would print as "-0.000", which reads like a sign that means something.
-    if (result.find_first_not_of("-0.") == std::string::npos && result[0] == '-') result.erase(0, 1);
-    return result;
+    if (text.find_first_not_of("-0.") == std::string_view::npos && text[0] == '-') text.remove_prefix(1);
+    return std::string(text);
 }
 
 std::string shortest(double value) {

@@ -135,8 +135,7 @@ void ViewMotion::add(standin::Host& host, const RunRecord& record, const TimeSam
         at[view_record::kCap] = kMissing;
         if (s.endToController) {
             const InstanceSettings& settings = record.settings[k];
-            const StretchLimits limits =
-                stretchLimits(s.chain.restLength(), s.stretch, settings.autoStretch, settings.maxStretch);
+            const StretchLimits limits = stretchLimits(s.chain.restLength(), s.stretch, settings);
             region = regionAt(s.reach, limits);
             at[view_record::kCap] = static_cast<float>(limits.cap);
         }

@@ -12,20 +12,21 @@ namespace standin {
 namespace {
 
 Host::Impl* host() { return countedHost(&ServiceCallCounts::envelopes); }
+Host::Impl* changing() { return changingHost(&ServiceCallCounts::envelopes); }
 
 HostEnvelope HOST_CALL create(HostChanGroup group, const char* name, std::int32_t /*type*/) {
-    Host::Impl* h = host();
+    Host::Impl* h = changing();
     if (h == nullptr || name == nullptr) return nullptr;
     // Every type is kept as a plain number envelope.
     return toHostEnvelope(h->scene.createEnvelope(fromHostGroup(group), name));
 }
 
 void HOST_CALL destroy(HostEnvelope envelope) {
-    if (Host::Impl* h = host()) h->scene.destroyEnvelope(fromHostEnvelope(envelope));
+    if (Host::Impl* h = changing()) h->scene.destroyEnvelope(fromHostEnvelope(envelope));
 }
 
 HostChanGroup HOST_CALL createGroup(HostChanGroup parent, const char* name) {
-    Host::Impl* h = host();
+    Host::Impl* h = changing();
     if (h == nullptr || name == nullptr) return nullptr;
     const GroupId p = fromHostGroup(parent);
     if (parent != nullptr && p == kNone) return nullptr;
@@ -33,7 +34,7 @@ HostChanGroup HOST_CALL createGroup(HostChanGroup parent, const char* name) {
 }
 
 void HOST_CALL destroyGroup(HostChanGroup group) {
-    if (Host::Impl* h = host()) h->scene.destroyGroup(fromHostGroup(group));
+    if (Host::Impl* h = changing()) h->scene.destroyGroup(fromHostGroup(group));
 }
 
 std::int32_t HOST_CALL save(HostEnvelope envelope, const HostSaveState* state) {
@@ -46,7 +47,7 @@ std::int32_t HOST_CALL save(HostEnvelope envelope, const HostSaveState* state) {
 }
 
 std::int32_t HOST_CALL load(HostEnvelope envelope, const HostLoadState* state) {
-    Host::Impl* h = host();
+    Host::Impl* h = changing();
     StreamReader* reader = readerOf(state);
     if (h == nullptr || reader == nullptr || reader->values == nullptr) return 0;
     if (reader->next >= reader->values->size()) return 0;
@@ -72,16 +73,16 @@ HostKey HOST_CALL nextKey(HostEnvelope envelope, HostKey prev) {
 }
 
 HostKey HOST_CALL createKey(HostEnvelope envelope, double time, double value) {
-    Host::Impl* h = host();
+    Host::Impl* h = changing();
     return h ? toHostKey(h->scene.createKey(fromHostEnvelope(envelope), time, value)) : nullptr;
 }
 
 void HOST_CALL destroyKey(HostEnvelope envelope, HostKey key) {
-    if (Host::Impl* h = host()) h->scene.destroyKey(fromHostEnvelope(envelope), fromHostKey(key));
+    if (Host::Impl* h = changing()) h->scene.destroyKey(fromHostEnvelope(envelope), fromHostKey(key));
 }
 
 std::int32_t HOST_CALL keySet(HostEnvelope envelope, HostKey key, std::int32_t code, void* value) {
-    Host::Impl* h = host();
+    Host::Impl* h = changing();
     if (h == nullptr || value == nullptr || code != HOST_KEY_VALUE) return 0;
     return h->scene.setKeyValue(fromHostEnvelope(envelope), fromHostKey(key), *static_cast<const double*>(value)) ? 1
                                                                                                                   : 0;

@@ -12,7 +12,7 @@ const HostItem kEmptyList[1] = {nullptr};
 const HostItem* HOST_CALL selectedItems() {
     Host::Impl* h = countedHost(&ServiceCallCounts::interfaceInfo);
     if (h == nullptr) return kEmptyList;
-    std::vector<HostItem>& list = h->selectionList;
+    std::vector<HostItem>& list = h->state().selectionList;
     const std::vector<ItemId>& selection = h->scene.selection();
     list.resize(selection.size() + 1);
     for (std::size_t i = 0; i < selection.size(); ++i)

@@ -24,9 +24,17 @@ extern const HostInterfaceInfo kInterfaceInfoTable;
 inline Host::Impl* countedHost(std::uint64_t ServiceCallCounts::*field) {
     Host::Impl* host = currentHostImpl();
     if (host != nullptr) {
-        ++host->counts.total;
-        ++(host->counts.*field);
+        ServiceCallCounts& counts = host->state().counts;
+        ++counts.total;
+        ++(counts.*field);
     }
+    return host;
+}
+
+// As countedHost, for the entries that change the scene: a lane's caches hear of it.
+inline Host::Impl* changingHost(std::uint64_t ServiceCallCounts::*field) {
+    Host::Impl* host = countedHost(field);
+    if (host != nullptr) ++host->state().laneChanges;
     return host;
 }
 

@@ -25,6 +25,14 @@ Json handlerData(const std::string& sceneText) {
     return nullptr;
 }
 
+// The demo arm with the setting turned on in its options panel, saved as on.json in the folder.
+bool saveDemoArmWithItOn(const TempDir& dir) {
+    return runQuellomark(
+               {"options", kDemoArm, "--item", "Shoulder", "choose:Smooth Hand-over:1", "ok", "--save", "on.json"},
+               dir.path())
+               .exitCode == 0;
+}
+
 TEST(SmoothHandoverCommand, TheOptionsPanelTurnsItOnAndTheSavedSceneKeepsIt) {
     const TempDir dir;
     const ProcessResult on = runQuellomark({"options", kDemoArm, "--item", "Shoulder", "choose:Smooth Hand-over:1",
@@ -102,11 +110,7 @@ TEST(SmoothHandoverCommand, CheckReportsTheNotchOnlyWhileTheSettingIsOff) {
     }
     EXPECT_GE(notches, 1) << findings.dump();
 
-    ASSERT_EQ(runQuellomark(
-                  {"options", kDemoArm, "--item", "Shoulder", "choose:Smooth Hand-over:1", "ok", "--save", "on.json"},
-                  dir.path())
-                  .exitCode,
-              0);
+    ASSERT_TRUE(saveDemoArmWithItOn(dir));
     runQuellomark({"check", "on.json", "--json", "on.json.check"}, dir.path());
     const Json checked = Json::parse(readFile(dir.file("on.json.check")));
     EXPECT_EQ(checked["instances"][0]["smoothHandover"], true);
@@ -236,11 +240,7 @@ TEST(SmoothHandoverCommand, CurveDrawsTheSmoothSolveBesideTheDefault) {
 // smooth solve's lines beside the default's, which the same arm with the setting off lacks.
 TEST(SmoothHandoverCommand, RunPicturesDrawTheSmoothSolveOfAnInstanceWithItOn) {
     const TempDir dir;
-    ASSERT_EQ(runQuellomark(
-                  {"options", kDemoArm, "--item", "Shoulder", "choose:Smooth Hand-over:1", "ok", "--save", "on.json"},
-                  dir.path())
-                  .exitCode,
-              0);
+    ASSERT_TRUE(saveDemoArmWithItOn(dir));
     const ProcessResult on = runQuellomark({"run", "on.json", "--pictures", "on"}, dir.path());
     const ProcessResult off = runQuellomark({"run", kDemoArm, "--pictures", "off"}, dir.path());
     ASSERT_EQ(on.exitCode, 0) << on.err;
@@ -252,11 +252,7 @@ TEST(SmoothHandoverCommand, RunPicturesDrawTheSmoothSolveOfAnInstanceWithItOn) {
 
 TEST(SmoothHandoverCommand, ViewCarriesTheSetting) {
     const TempDir dir;
-    ASSERT_EQ(runQuellomark(
-                  {"options", kDemoArm, "--item", "Shoulder", "choose:Smooth Hand-over:1", "ok", "--save", "on.json"},
-                  dir.path())
-                  .exitCode,
-              0);
+    ASSERT_TRUE(saveDemoArmWithItOn(dir));
     const ProcessResult view = runQuellomark({"view", "on.json", "--out", "view.html"}, dir.path());
     ASSERT_EQ(view.exitCode, 0) << view.err;
     EXPECT_NE(readFile(dir.file("view.html")).find("readout-handover"), std::string::npos);

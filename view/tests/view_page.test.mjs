@@ -90,7 +90,11 @@ async function scrubTo(page, frame) {
 // The screenshot's pixels in a square of the given radius around each point (CSS pixels, which
 // are the screenshot's at a device scale of 1), decoded by the browser itself.
 async function screenshotPixels(page, points, radius) {
-  const png = await page.screenshot({ encoding: 'base64' });
+  return pngPixels(page, await page.screenshot({ encoding: 'base64' }), points, radius);
+}
+
+// The same for a PNG given as base64, decoded by the page's browser.
+async function pngPixels(page, png, points, radius) {
   return page.evaluate(async (data, spots, r) => {
     const image = new Image();
     image.src = `data:image/png;base64,${data}`;
@@ -357,23 +361,10 @@ test('Chromium\'s own --screenshot of a two-rig page shows both rigs, capture af
     for (let n = 0; n < captures; ++n) {
       const png = join(work, `capture_${n}.png`);
       await chromiumScreenshot(file, png, { width, height });
-      const counts = await page.evaluate(async (data, points, colour) => {
-        const image = new Image();
-        image.src = `data:image/png;base64,${data}`;
-        await image.decode();
-        const canvas = document.createElement('canvas');
-        canvas.width = image.width;
-        canvas.height = image.height;
-        const context = canvas.getContext('2d');
-        context.drawImage(image, 0, 0);
-        return points.map(({ x, y }) => {
-          const pixels = context.getImageData(Math.round(x) - 40, Math.round(y) - 40, 81, 81).data;
-          let count = 0;
-          for (let i = 0; i < pixels.length; i += 4)
-            if (Math.max(...colour.map((v, k) => Math.abs(v - pixels[i + k]))) <= 30) ++count;
-          return count;
-        });
-      }, readFileSync(png).toString('base64'), spots, BENT);
+      const squares = await pngPixels(page, readFileSync(png).toString('base64'), spots, 40);
+      const counts = squares.map(
+        (pixels) => pixels.filter((pixel) => Math.max(...BENT.map((v, k) => Math.abs(v - pixel[k]))) <= 30).length,
+      );
       counts.forEach((count, rig) => assert.ok(count > 20, `capture ${n + 1}: rig ${rig} shows ${count} bent pixels`));
     }
     t.diagnostic(`${captures} captures, each showing both rigs`);

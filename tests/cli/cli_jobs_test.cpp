@@ -1,0 +1,200 @@
+// Rigs evaluated on several threads (--jobs): every output is, byte for byte, that of one thread,
+// whether the rigs share nothing, share a controller, aim at each other's bones or drive each
+// other's channels.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "cli_process.h"
+
+namespace qm_cli_test {
+namespace {
+
+using Json = nlohmann::json;
+
+std::string examplePath(const std::string& name) { return std::string(QM_SOURCE_DIR) + "/" + name; }
+
+// Renames an item throughout the arm's items: names, parents, owners, drivers' items and the
+// handler's stored names.
+void renameIn(Json& items, const std::string& from, const std::string& to) {
+    for (Json& item : items) {
+        for (const char* field : {"name", "parent", "owner"})
+            if (item.contains(field) && item.at(field) == from) item[field] = to;
+        if (item.contains("drivers"))
+            for (Json& driver : item.at("drivers"))
+                if (driver.at("item") == from) driver["item"] = to;
+        if (item.contains("handlers"))
+            for (Json& handler : item.at("handlers"))
+                for (Json& value : handler.at("data"))
+                    if (value.contains("text") && value.at("text") == from) value["text"] = to;
+    }
+}
+
+// `count` copies of the demonstration arm, arm i's items named with the suffix i ("Shoulder3",
+// "Hand3", "Hand3Ctrl"), each controller moved along X so that no two arms do the same.
+Json demoArms(int count) {
+    const Json demo = Json::parse(readFile(demoScenePath()));
+    Json scene = demo;
+    scene["items"] = Json::array();
+    for (int i = 0; i < count; ++i) {
+        Json items = demo.at("items");
+        const std::string n = std::to_string(i);
+        // The controller first: "HandCtrl" holds "Hand".
+        renameIn(items, "HandCtrl", "Hand" + n + "Ctrl");
+        for (const char* name : {"Shoulder", "UpperArm", "Forearm", "Hand"})
+            renameIn(items, name, name + n);
+        for (Json& item : items) {
+            if (item.at("name") != "Hand" + n + "Ctrl") continue;
+            for (Json& key : item.at("motion").at("Position.X"))
+                key["value"] = key.at("value").get<double>() + 0.1 * i;
+        }
+        for (Json& item : items)
+            scene["items"].push_back(item);
+    }
+    scene["selection"] = Json::array();
+    return scene;
+}
+
+Json& itemNamed(Json& scene, const std::string& name) {
+    for (Json& item : scene.at("items"))
+        if (item.at("name") == name) return item;
+    throw std::runtime_error("no item " + name);
+}
+
+// The arm's controller, as its handler stores it.
+void aimAt(Json& scene, int arm, const std::string& controller) {
+    Json& data = itemNamed(scene, "Shoulder" + std::to_string(arm)).at("handlers").at(0).at("data");
+    data.at(0)["text"] = controller;
+}
+
+struct JobsCase {
+    const char* name;
+    Json scene;
+    std::vector<std::string> more;  // further arguments of the run
+};
+
+std::vector<JobsCase> jobsCases() {
+    std::vector<JobsCase> cases;
+    cases.push_back({"independent arms", demoArms(7), {}});
+    // A pre-roll, run by the threads too, and items tracked in every tree.
+    cases.push_back({"independent arms from frame 40",
+                     demoArms(5),
+                     {"--frames", "40:90", "--track", "Hand0", "--track", "Hand4Ctrl", "--track", "Forearm2"}});
+
+    Json shared = demoArms(6);
+    aimAt(shared, 1, "Hand0Ctrl");
+    aimAt(shared, 4, "Hand0Ctrl");
+    cases.push_back({"arms sharing a controller", shared, {}});
+
+    // Arm 2 follows arm 1's forearm, which arm 1 bends first; arm 0 follows arm 3's hand, which
+    // comes later in the host's order.
+    Json chained = demoArms(6);
+    aimAt(chained, 2, "Forearm1");
+    aimAt(chained, 0, "Hand3");
+    cases.push_back({"arms aiming at other arms' bones", chained, {"--track", "Hand2"}});
+
+    // Arm 3's controller rises with arm 2's elbow angle, and a free item follows arm 5's stretch.
+    Json driven = demoArms(6);
+    itemNamed(driven, "Hand3Ctrl")["drivers"]["Position.Y"] = {
+        {"item", "Shoulder2"}, {"groups", {"Quellomark"}}, {"channel", "AngleArm2"}, {"offset", 0.2}, {"factor", 0.5}};
+    driven["items"].push_back({{"kind", "object"},
+                               {"name", "Follower"},
+                               {"drivers",
+                                {{"Position.Z",
+                                  {{"item", "Shoulder5"},
+                                   {"groups", {"Quellomark"}},
+                                   {"channel", "ZPosArm2"},
+                                   {"offset", 0.0},
+                                   {"factor", 2.0}}}}}});
+    cases.push_back({"arms driving each other", driven, {"--track", "Follower", "--track", "Hand3Ctrl"}});
+
+    // The rigging guide's leg without its pivot rotation, whose knee flips with the carried
+    // twist: one rig, so one thread runs it whatever --jobs says.
+    Json leg = Json::parse(readFile(examplePath("examples/leg.json")));
+    for (Json& item : leg.at("items"))
+        if (item.contains("motion")) item.at("motion").erase("PivotRotation.P");
+    cases.push_back({"flipping leg", leg, {"--frames", "13:60"}});
+    return cases;
+}
+
+// The keys of every AngleArm1 envelope in the scene.
+std::size_t bendKeys(const Json& value) {
+    std::size_t count = 0;
+    if (value.is_object()) {
+        if (value.value("name", "") == "AngleArm1" && value.contains("keys")) count += value.at("keys").size();
+        for (const auto& [key, inner] : value.items())
+            count += bendKeys(inner);
+    } else if (value.is_array()) {
+        for (const Json& inner : value)
+            count += bendKeys(inner);
+    }
+    return count;
+}
+
+struct RunOutputs {
+    std::string saved, json, csv, out;
+};
+
+RunOutputs runWithJobs(const TempDir& dir, const std::string& scene, const std::vector<std::string>& more,
+                       const std::string& jobs) {
+    const std::string stem = "jobs" + jobs;
+    std::vector<std::string> args{"run",    scene,
+                                  "--jobs", jobs,
+                                  "--json", dir.file(stem + ".json"),
+                                  "--csv",  dir.file(stem + ".csv"),
+                                  "--save", dir.file(stem + "_scene.json")};
+    args.insert(args.end(), more.begin(), more.end());
+    const ProcessResult result = runQuellomark(args);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    return {readFile(dir.file(stem + "_scene.json")), readFile(dir.file(stem + ".json")),
+            readFile(dir.file(stem + ".csv")), result.out};
+}
+
+TEST(Jobs, EveryOutputIsThatOfOneThread) {
+    for (const JobsCase& c : jobsCases()) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string scene = dir.file("scene.json");
+        writeFile(scene, c.scene.dump(2));
+        const RunOutputs one = runWithJobs(dir, scene, c.more, "1");
+        const RunOutputs four = runWithJobs(dir, scene, c.more, "4");
+        ASSERT_FALSE(one.json.empty());
+        EXPECT_TRUE(one.saved == four.saved) << "the saved scenes differ";
+        EXPECT_TRUE(one.json == four.json) << "the JSON differs";
+        EXPECT_TRUE(one.csv == four.csv) << "the CSV differs";
+        EXPECT_EQ(one.out, four.out);
+        // The rigs did bend: a run where nothing is keyed would be the same on any count of threads.
+        EXPECT_GT(bendKeys(Json::parse(one.saved)), 40u);
+    }
+}
+
+TEST(Jobs, CheckFindsTheSameOnFourThreads) {
+    TempDir dir;
+    Json scene = demoArms(5);
+    aimAt(scene, 3, "Forearm1");
+    writeFile(dir.file("scene.json"), scene.dump(2));
+    std::vector<std::string> reports;
+    for (const char* jobs : {"1", "4"}) {
+        const std::string json = dir.file(std::string("check") + jobs + ".json");
+        const ProcessResult result = runQuellomark({"check", dir.file("scene.json"), "--jobs", jobs, "--json", json});
+        EXPECT_LE(result.exitCode, 1) << result.err;
+        reports.push_back(readFile(json));
+    }
+    ASSERT_FALSE(reports[0].empty());
+    EXPECT_TRUE(reports[0] == reports[1]);
+}
+
+TEST(Jobs, ACountBelowOneIsRefused) {
+    for (const char* jobs : {"0", "-2", "many", ""}) {
+        SCOPED_TRACE(jobs);
+        const ProcessResult result = runQuellomark({"run", demoScenePath(), "--jobs", jobs});
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_NE(result.err.find("--jobs"), std::string::npos) << result.err;
+    }
+}
+
+}  // namespace
+}  // namespace qm_cli_test
