@@ -40,9 +40,10 @@ done
 # Load is `run FILE --to 0` (reading, the instances' binding and one frame), save the same with
 # --save less the load; peak memory is the whole command's (/usr/bin/time), per byte of the file
 # it read (load) or of both files (save). "in process" is the reading and writing alone.
-# Evaluation is `run FILE --to LAST` less the load, as rig-frames per second, with --jobs 1 and
+# Evaluation is `run FILE --frames 0:LAST` less the load, as rig-frames per second, with --jobs 1 and
 # --jobs N (N the cores) where the command has --jobs ("n/a" where not); the whole run is
-# `run FILE --save OUT` (with --jobs N where there is --jobs), all frames evaluated and saved.
+# `run FILE --save OUT` (with --jobs N where there is --jobs; its table to /dev/null), all frames
+# evaluated and saved. The evaluation writes the CSV, the cheapest of the outputs.
 arms=1000
 frames=1000
 cli_of() {
@@ -79,11 +80,11 @@ scene_files() {
         one=n/a
         many=n/a
         if "$cli" run --help 2>/dev/null | grep -q -- '--jobs'; then
-            one=$(timed "$dir/one" "$cli" run "$scene" --to $((frames - 1)) --json /dev/null --jobs 1)
-            many=$(timed "$dir/many" "$cli" run "$scene" --to $((frames - 1)) --json /dev/null --jobs "$cores")
+            one=$(timed "$dir/one" "$cli" run "$scene" --frames 0:$((frames - 1)) --csv /dev/null --jobs 1)
+            many=$(timed "$dir/many" "$cli" run "$scene" --frames 0:$((frames - 1)) --csv /dev/null --jobs "$cores")
             runJobs=(--jobs "$cores")
         fi
-        whole=$(timed "$dir/run" "$cli" run "$scene" --json /dev/null --save "$dir/run.json" ${runJobs[@]+"${runJobs[@]}"})
+        whole=$(timed "$dir/run" "$cli" run "$scene" --save "$dir/run.json" ${runJobs[@]+"${runJobs[@]}"})
         [ -f "$dir/run.json" ] && written=$(stat -c %s "$dir/run.json")
         awk -v l="$load" -v s="$save" -v one="$one" -v many="$many" -v r="$whole" -v n="$size" -v o="$saved" \
             -v rf=$((arms * frames)) -v c="$label" 'BEGIN {
