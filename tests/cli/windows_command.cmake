@@ -71,9 +71,10 @@ qm_windows_command(unicode_run
     CHECKS "-DCOPIES=${qm_win_demo}|${qm_win_name}/${qm_win_name}.json" "-DEXISTING=ü💪.json"
            "-DMADE=${qm_win_name}/bäked 💪.json"
            "-DSTDERR_REGEX=^wrote ü💪\\.json\nwrote ${qm_win_name}/bäked 💪\\.json\n$")
+# The command makes the output folder, not the folders above it.
 qm_windows_command(unicode_demo_folder
-    ARGS demo --out "${qm_win_name}/dëmo 💪"
-    CHECKS "-DMADE=${qm_win_name}/dëmo 💪/demo_arm_baked.json")
+    ARGS demo --out "dëmo ${qm_win_name}"
+    CHECKS "-DMADE=dëmo ${qm_win_name}/demo_arm_baked.json")
 qm_windows_command(unicode_plugin
     ARGS apply "${qm_win_demo}" --plugin "plüg 💪/quellomark 💪.p" --item Shoulder
     CHECKS "-DCOPIES=$<TARGET_FILE:quellomark_module>|plüg 💪/quellomark 💪.p"
