@@ -54,11 +54,19 @@ struct ItemMore {
     ItemId lastChild = kNone;
     ItemId owner = kNone;  // bones only
     ItemId boneBack = kNone;  // an object's last bone; a bone's previous among its owner's bones
-    ItemId prevOfKind = kNone, nextOfKind = kNone;  // among the scene's items of the same kind
     GroupId group = kNone;
     EnvelopeId firstEnvelope = kNone;  // the 15 parameter envelopes follow one another
-    double restLength = 0.0;
+    // An item other than a bone is listed among the scene's items of its kind; a bone is listed
+    // among its owner's bones instead, and keeps its rest length here.
+    struct KindLinks {
+        ItemId prev, next;
+    };
+    union {
+        KindLinks ofKind = {kNone, kNone};
+        double restLength;
+    };
 };
+static_assert(sizeof(ItemMore) == 32);
 
 // The items' names by id, in blocks that are never moved: the text of a name (inside its string
 // when it is short) stays where it is while items are added.
@@ -242,7 +250,7 @@ struct Scene::Impl {
 
     std::size_t liveCount = 0;
     ItemList topItems;
-    ItemList itemsOfKind[4];
+    ItemList itemsOfKind[3];  // objects, lights and cameras
     GroupId firstTopGroup = kNone, lastTopGroup = kNone;  // top-level groups of no item
 
     std::unordered_map<std::uint64_t, DriverRec> drivers;
@@ -380,7 +388,7 @@ struct Scene::Impl {
             case Links::Siblings:
                 return items[id].nextSibling;
             case Links::OfKind:
-                return itemMore[id].nextOfKind;
+                return itemMore[id].ofKind.next;
             case Links::Bones:
                 break;
         }
@@ -391,7 +399,7 @@ struct Scene::Impl {
             case Links::Siblings:
                 return itemMore[id].prevSibling;
             case Links::OfKind:
-                return itemMore[id].prevOfKind;
+                return itemMore[id].ofKind.prev;
             case Links::Bones:
                 break;
         }

@@ -123,8 +123,10 @@ ItemId Scene::Impl::newItem(ItemKind kind, const std::string& name) {
     groupSlots.push_back(kItemGroup | id);
     more.firstEnvelope = takeEnvelopeId(true, id);
     ++liveCount;
-    ItemList& ofKind = itemsOfKind[static_cast<int>(kind)];
-    linkItem(ofKind.first, ofKind.last, Links::OfKind, id);
+    if (kind != ItemKind::Bone) {
+        ItemList& ofKind = itemsOfKind[static_cast<int>(kind)];
+        linkItem(ofKind.first, ofKind.last, Links::OfKind, id);
+    }
     linkItem(topItems.first, topItems.last, Links::Siblings, id);
     restructured();
     return id;
@@ -170,11 +172,12 @@ bool Scene::removeItem(ItemId id) {
     for (const ItemId cur : removed) {
         ItemRec& rec = s.items[cur];
         const ItemMore& more = s.itemMore[cur];
-        if (rec.kind == ItemKind::Bone && s.item(more.owner) != nullptr) {
+        if (rec.kind != ItemKind::Bone) {
+            ItemList& ofKind = s.itemsOfKind[static_cast<int>(rec.kind)];
+            s.unlinkItem(ofKind.first, ofKind.last, Impl::Links::OfKind, cur);
+        } else if (s.item(more.owner) != nullptr) {
             s.unlinkItem(s.items[more.owner].boneLink, s.itemMore[more.owner].boneBack, Impl::Links::Bones, cur);
         }
-        ItemList& ofKind = s.itemsOfKind[static_cast<int>(rec.kind)];
-        s.unlinkItem(ofKind.first, ofKind.last, Impl::Links::OfKind, cur);
         --s.liveCount;
         for (int slot = 0; slot < kChannelsPerItem; ++slot) {
             if (rec.drivenMask & (1u << slot)) s.drivers.erase(driverKey(cur, slot));
@@ -272,7 +275,10 @@ ItemId Scene::parent(ItemId id) const {
 
 ItemId Scene::owner(ItemId id) const { return impl_->item(id) != nullptr ? impl_->itemMore[id].owner : kNone; }
 
-double Scene::restLength(ItemId id) const { return impl_->item(id) != nullptr ? impl_->itemMore[id].restLength : 0.0; }
+double Scene::restLength(ItemId id) const {
+    const ItemRec* rec = impl_->item(id);
+    return rec && rec->kind == ItemKind::Bone ? impl_->itemMore[id].restLength : 0.0;
+}
 
 ItemId Scene::firstChild(ItemId parent) const {
     if (parent == kNone) return impl_->topItems.first;
@@ -298,13 +304,18 @@ std::vector<ItemId> Scene::children(ItemId parent) const {
 ItemId Scene::firstOfKind(ItemKind kind) const {
     const int k = static_cast<int>(kind);
     if (k < 0 || k > 3) return kNone;
-    return impl_->itemsOfKind[k].first;
+    if (kind != ItemKind::Bone) return impl_->itemsOfKind[k].first;
+    // Bones are listed by their owners only: the first is looked for.
+    for (ItemId id = impl_->liveFrom(1); id != kNone; id = impl_->liveFrom(id + 1)) {
+        if (impl_->items[id].kind == ItemKind::Bone) return id;
+    }
+    return kNone;
 }
 
 ItemId Scene::nextOfKind(ItemId id) const {
     const ItemRec* rec = impl_->item(id);
     if (rec == nullptr) return kNone;
-    if (rec->kind != ItemKind::Bone) return impl_->itemMore[id].nextOfKind;
+    if (rec->kind != ItemKind::Bone) return impl_->itemMore[id].ofKind.next;
     return impl_->item(impl_->itemMore[id].owner) != nullptr ? rec->boneLink : kNone;
 }
 
