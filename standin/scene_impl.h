@@ -72,19 +72,23 @@ static_assert(sizeof(ItemMore) == 32);
 // when it is short) stays where it is while items are added.
 class ItemNames {
 public:
-    std::string& operator[](ItemId id) { return blocks_[id >> kShift][id & kMask]; }
-    const std::string& operator[](ItemId id) const { return blocks_[id >> kShift][id & kMask]; }
+    std::string& operator[](ItemId id) { return blocks_[id >> kShift]->names[id & kMask]; }
+    const std::string& operator[](ItemId id) const { return blocks_[id >> kShift]->names[id & kMask]; }
     // Room for the names of ids below count.
     void cover(std::size_t count) {
         while (blocks_.size() << kShift < count)
-            blocks_.push_back(std::make_unique<std::string[]>(kBlock));
+            blocks_.push_back(std::make_unique<Block>());
     }
 
 private:
     static constexpr unsigned kShift = 10;
-    static constexpr std::size_t kBlock = std::size_t{1} << kShift;
-    static constexpr ItemId kMask = kBlock - 1;
-    std::vector<std::unique_ptr<std::string[]>> blocks_;
+    static constexpr std::size_t kBlockNames = std::size_t{1} << kShift;
+    static constexpr ItemId kMask = kBlockNames - 1;
+    // Aligned, so that no name's string (and the text of a short one) straddles two cache lines.
+    struct alignas(64) Block {
+        std::string names[kBlockNames];
+    };
+    std::vector<std::unique_ptr<Block>> blocks_;
 };
 
 // Envelope ids come in runs: an item's fifteen parameter envelopes take fifteen ids in a row, and
@@ -300,6 +304,14 @@ struct Scene::Impl {
 
     // What envelope `id` stands for; not alive when unknown or gone.
     EnvelopeRec envelope(EnvelopeId id) const {
+        EnvelopeRec out = envelopeRef(id);
+        if (out.ref == kNone) return out;
+        out.alive = out.paramSlot >= 0 ? items[out.ref].alive : groupEnvelopes[out.ref].group != kNone;
+        return out;
+    }
+    // The same without the look at its item or made envelope that tells whether it is alive:
+    // its ref none when the id was never handed out.
+    EnvelopeRec envelopeRef(EnvelopeId id) const {
         EnvelopeRec out;
         if (id == kNone || id >= envelopeEnd) return out;
         // Envelopes are mostly asked for in the last run, where the newest ones are.
@@ -313,10 +325,8 @@ struct Scene::Impl {
         if (run->params) {
             out.ref = run->ref + offset / kChannelsPerItem;
             out.paramSlot = static_cast<std::int8_t>(offset % kChannelsPerItem);
-            out.alive = items[out.ref].alive;
         } else {
             out.ref = run->ref + offset;
-            out.alive = groupEnvelopes[out.ref].group != kNone;
         }
         return out;
     }
@@ -325,13 +335,9 @@ struct Scene::Impl {
     EnvelopeId takeEnvelopeId(bool params, std::uint32_t ref) {
         const EnvelopeId id = envelopeEnd;
         envelopeEnd += params ? kChannelsPerItem : 1;
-        if (!envelopeRuns.empty()) {
-            const EnvelopeRun& last = envelopeRuns.back();
-            const std::uint32_t offset = id - last.first;
-            if (last.params == params && (params ? last.ref + offset / kChannelsPerItem : last.ref + offset) == ref)
-                return id;
-        }
-        envelopeRuns.push_back({id, ref, params});
+        // Items and made envelopes are numbered in step with the ids they take: a run goes on
+        // while the ids go to one of the two.
+        if (envelopeRuns.empty() || envelopeRuns.back().params != params) envelopeRuns.push_back({id, ref, params});
         return id;
     }
     // The keys of live envelope `rec`: for a parameter envelope of an item without keys, an empty

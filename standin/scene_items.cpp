@@ -316,7 +316,8 @@ ItemId Scene::nextOfKind(ItemId id) const {
     const ItemRec* rec = impl_->item(id);
     if (rec == nullptr) return kNone;
     if (rec->kind != ItemKind::Bone) return impl_->itemMore[id].ofKind.next;
-    return impl_->item(impl_->itemMore[id].owner) != nullptr ? rec->boneLink : kNone;
+    // A live bone's owner is live (removing it removes the bones below it).
+    return rec->boneLink;
 }
 
 ItemId Scene::firstBone(ItemId object) const {

@@ -48,9 +48,10 @@ void Scene::prefetchItemKeys(ItemId id, double time) const {
 }
 
 void Scene::prefetchEnvelope(EnvelopeId id) const {
-    // An envelope id has no record: what it stands for is its item's record or its own.
-    const EnvelopeRec rec = impl_->envelope(id);
-    if (!rec.alive) return;
+    // An envelope id has no record: what it stands for is its item's record or its own, which
+    // is not read here to see whether it is alive.
+    const EnvelopeRec rec = impl_->envelopeRef(id);
+    if (rec.ref == kNone) return;
     if (rec.paramSlot >= 0)
         prefetchItemRecord(impl_->items[rec.ref]);
     else
