@@ -1,4 +1,6 @@
 // Scene: channel groups and envelopes.
+#include <algorithm>
+
 #include "standin/handles.h"
 #include "standin/scene.h"
 #include "standin/scene_impl.h"
@@ -34,6 +36,12 @@ GroupId Scene::Impl::newGroup(GroupId parent, const std::string& name) {
     return id;
 }
 
+const EnvelopeRun& Scene::Impl::runOf(EnvelopeId id) const {
+    return *(std::upper_bound(envelopeRuns.begin(), envelopeRuns.end(), id,
+                              [](EnvelopeId wanted, const EnvelopeRun& r) { return wanted < r.first; }) -
+             1);
+}
+
 GroupRec& Scene::Impl::groupToChange(GroupId id) {
     std::uint32_t& slot = groupSlots[id];
     if (slot & kItemGroup) {
@@ -55,7 +63,7 @@ EnvelopeId Scene::Impl::newEnvelope(GroupId groupId, const std::string& name) {
     GroupRec& g = groupToChange(groupId);
     made.prev = g.lastEnvelope;
     if (g.lastEnvelope != kNone)
-        groupEnvelopes[envelope(g.lastEnvelope).ref].next = id;
+        groupEnvelopes[envelopeRef(g.lastEnvelope).ref].next = id;
     else
         g.firstEnvelope = id;
     g.lastEnvelope = id;
@@ -79,7 +87,7 @@ EnvelopeKeys& Scene::Impl::keysToChange(const EnvelopeRec& rec) {
 }
 
 void Scene::Impl::dropKeys(EnvelopeId id) {
-    const EnvelopeRec rec = envelope(id);
+    const EnvelopeRec rec = envelopeRef(id);
     // A parameter envelope of an item without keys has none to drop.
     if (rec.paramSlot >= 0 && items[rec.ref].channelState == kNone) return;
     EnvelopeKeys& env = keysToChange(rec);
@@ -91,8 +99,8 @@ void Scene::Impl::dropKeys(EnvelopeId id) {
     keysChanged(id);
 }
 
-void Scene::Impl::keysChanged(EnvelopeId id) {
-    const EnvelopeRec env = envelope(id);
+void Scene::Impl::paramKeysChanged(EnvelopeId id) {
+    const EnvelopeRec env = envelopeRef(id);
     if (env.paramSlot < 0) return;
     ItemRec& rec = items[env.ref];
     if (rec.channelState == kNone) return;
@@ -117,16 +125,16 @@ void Scene::Impl::dropChannelState(ItemRec& rec) {
 }
 
 void Scene::Impl::dropEnvelope(EnvelopeId id) {
-    const EnvelopeRec rec = envelope(id);
+    const EnvelopeRec rec = envelopeRef(id);
     GroupEnvelope& made = groupEnvelopes[rec.ref];
     // A group that holds made envelopes has its record.
     GroupRec& g = groupRecs[groupSlots[made.group]];
     if (made.prev != kNone)
-        groupEnvelopes[envelope(made.prev).ref].next = made.next;
+        groupEnvelopes[envelopeRef(made.prev).ref].next = made.next;
     else
         g.firstEnvelope = made.next;
     if (made.next != kNone)
-        groupEnvelopes[envelope(made.next).ref].prev = made.prev;
+        groupEnvelopes[envelopeRef(made.next).ref].prev = made.prev;
     else
         g.lastEnvelope = made.prev;
     dropKeys(id);
@@ -160,7 +168,7 @@ void Scene::Impl::dropGroup(GroupId id) {
             const EnvelopeId next = nextInGroup(cur, e);
             dropKeys(e);
             // A parameter envelope goes with its item.
-            if (const EnvelopeRec rec = envelope(e); rec.paramSlot < 0) groupEnvelopes[rec.ref] = GroupEnvelope{};
+            if (const EnvelopeRec rec = envelopeRef(e); rec.paramSlot < 0) groupEnvelopes[rec.ref] = GroupEnvelope{};
             e = next;
         }
         if (!(groupSlots[cur] & kItemGroup)) groupRecs[groupSlots[cur]] = GroupRec{};
@@ -174,7 +182,7 @@ EnvelopeId Scene::Impl::nextInGroup(GroupId groupId, EnvelopeId previous) const 
     const ItemId owner = groupItem(groupId);
     const EnvelopeId made = g != nullptr ? g->firstEnvelope : kNone;
     if (previous == kNone) return owner != kNone ? itemMore[owner].firstEnvelope : made;
-    const EnvelopeRec prev = envelope(previous);
+    const EnvelopeRec prev = envelopeRef(previous);
     if (prev.paramSlot < 0) return groupEnvelopes[prev.ref].next;
     return prev.paramSlot + 1 < kChannelsPerItem ? previous + 1 : made;
 }

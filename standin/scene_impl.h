@@ -240,6 +240,7 @@ struct Scene::Impl {
     static_assert(kMaxHandleId < kItemGroup);
     std::vector<GroupRec> groupRecs{1};
     std::vector<EnvelopeRun> envelopeRuns;
+    EnvelopeRun lastRun;  // envelopeRuns.back(), kept beside it
     EnvelopeId envelopeEnd = 1;  // the id the next envelope takes
     // By ItemRec::channelState; only parameter channels keep spans (other envelopes, such as a
     // handler's outputs written every frame, would only pay for them). States given up are
@@ -313,23 +314,20 @@ struct Scene::Impl {
     // its ref none when the id was never handed out.
     EnvelopeRec envelopeRef(EnvelopeId id) const {
         EnvelopeRec out;
-        if (id == kNone || id >= envelopeEnd) return out;
+        if (id - 1u >= envelopeEnd - 1u) return out;  // none, or never handed out
         // Envelopes are mostly asked for in the last run, where the newest ones are.
-        auto run = envelopeRuns.end() - 1;
-        if (id < run->first) {
-            run = std::upper_bound(envelopeRuns.begin(), envelopeRuns.end(), id,
-                                   [](EnvelopeId wanted, const EnvelopeRun& r) { return wanted < r.first; }) -
-                  1;
+        const EnvelopeRun& run = id >= lastRun.first ? lastRun : runOf(id);
+        const std::uint32_t offset = id - run.first;
+        if (!run.params) {
+            out.ref = run.ref + offset;
+            return out;
         }
-        const std::uint32_t offset = id - run->first;
-        if (run->params) {
-            out.ref = run->ref + offset / kChannelsPerItem;
-            out.paramSlot = static_cast<std::int8_t>(offset % kChannelsPerItem);
-        } else {
-            out.ref = run->ref + offset;
-        }
+        out.ref = run.ref + offset / kChannelsPerItem;
+        out.paramSlot = static_cast<std::int8_t>(offset % kChannelsPerItem);
         return out;
     }
+    // The run of an id that was handed out.
+    const EnvelopeRun& runOf(EnvelopeId id) const;
     // Takes the next envelope id for the parameter envelopes of `item` (slot 0 of them) or for
     // groupEnvelopes[index].
     EnvelopeId takeEnvelopeId(bool params, std::uint32_t ref) {
@@ -337,7 +335,10 @@ struct Scene::Impl {
         envelopeEnd += params ? kChannelsPerItem : 1;
         // Items and made envelopes are numbered in step with the ids they take: a run goes on
         // while the ids go to one of the two.
-        if (envelopeRuns.empty() || envelopeRuns.back().params != params) envelopeRuns.push_back({id, ref, params});
+        if (envelopeRuns.empty() || lastRun.params != params) {
+            lastRun = {id, ref, params};
+            envelopeRuns.push_back(lastRun);
+        }
         return id;
     }
     // The keys of live envelope `rec`: for a parameter envelope of an item without keys, an empty
@@ -352,6 +353,11 @@ struct Scene::Impl {
     EnvelopeKeys& keysToChange(const EnvelopeRec& rec);
     // The keys of envelope `id`, none when unknown.
     const EnvelopeKeys* keysOf(EnvelopeId id) const {
+        // The envelopes an evaluation keys are made ones, mostly of the last run.
+        if (id >= lastRun.first && id < envelopeEnd && !lastRun.params) {
+            const GroupEnvelope& made = groupEnvelopes[lastRun.ref + (id - lastRun.first)];
+            return made.group != kNone ? &made.keys : nullptr;
+        }
         const EnvelopeRec rec = envelope(id);
         return rec.alive ? &keysOf(rec) : nullptr;
     }
@@ -466,7 +472,12 @@ struct Scene::Impl {
     void appendKeys(EnvelopeId id, const KeyData* added, std::size_t count);
     // Keeps the envelope's span, its item's masks and its steady value in step after its keys, or
     // a key's value or shape, changed.
-    void keysChanged(EnvelopeId id);
+    void keysChanged(EnvelopeId id) {
+        // Only parameter envelopes keep anything of their keys; an evaluation keys made ones.
+        if (id >= lastRun.first && !lastRun.params) return;
+        paramKeysChanged(id);
+    }
+    void paramKeysChanged(EnvelopeId id);
     double value(EnvelopeId id, double time) const;
     // The value of the keys `env` of an envelope of parameter slot `paramSlot` (-1: another
     // envelope), from the span `kept` when that holds the time (kept none: one that keeps none).

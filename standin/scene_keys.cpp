@@ -125,6 +125,11 @@ KeyId Scene::Impl::newKeyId() {
 }
 
 double Scene::Impl::value(EnvelopeId id, double time) const {
+    if (id >= lastRun.first && id < envelopeEnd && !lastRun.params) {
+        // A made envelope of the last run, as the solver's inputs mostly are.
+        const GroupEnvelope& made = groupEnvelopes[lastRun.ref + (id - lastRun.first)];
+        return made.group != kNone ? valueOf(made.keys, nullptr, -1, time) : 0.0;
+    }
     const EnvelopeRec env = envelope(id);
     if (!env.alive) return 0.0;
     if (env.paramSlot < 0) return valueOf(groupEnvelopes[env.ref].keys, nullptr, -1, time);
@@ -386,7 +391,7 @@ bool Scene::setKeys(EnvelopeId envelope, const std::vector<KeyData>& keys) {
 
 void Scene::Impl::appendKeys(EnvelopeId id, const KeyData* added, std::size_t count) {
     // What createKey does for each of them, once for all: the same ids, cursor, masks and revision.
-    EnvelopeKeys& env = keysToChange(envelope(id));
+    EnvelopeKeys& env = keysToChange(envelopeRef(id));
     KeyList& keys = env.keys;
     std::size_t made = 0;
     for (; made < count && lastKeyId < kMaxHandleId; ++made) {
