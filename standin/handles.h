@@ -39,6 +39,10 @@ inline HostEnvelope toHostEnvelope(EnvelopeId id) {
 inline HostKey toHostKey(KeyId id) { return static_cast<HostKey>(makeHandle(HandleTag::Key, id)); }
 
 inline ItemId fromHostItem(HostItem item) { return handleId(item, HandleTag::Item); }
+inline GroupId fromHostGroup(HostChanGroup group) { return handleId(group, HandleTag::Group); }
+inline EnvelopeId fromHostChannel(HostChannel channel) { return handleId(channel, HandleTag::Channel); }
+inline EnvelopeId fromHostEnvelope(HostEnvelope envelope) { return handleId(envelope, HandleTag::Envelope); }
+inline KeyId fromHostKey(HostKey key) { return handleId(key, HandleTag::Key); }
 
 // An id that no table holds: the scene answers none for it.
 inline constexpr std::uint32_t kUnknownId = 0xFFFFFFFFu;
@@ -50,9 +54,5 @@ inline ItemId fromHostItemOrTop(HostItem item) {
     const std::uintptr_t id = raw - (std::uintptr_t{static_cast<std::uint32_t>(HandleTag::Item)} << kHandleIdBits);
     return id - 1 < kMaxHandleId ? static_cast<ItemId>(id) : kUnknownId;
 }
-inline GroupId fromHostGroup(HostChanGroup group) { return handleId(group, HandleTag::Group); }
-inline EnvelopeId fromHostChannel(HostChannel channel) { return handleId(channel, HandleTag::Channel); }
-inline EnvelopeId fromHostEnvelope(HostEnvelope envelope) { return handleId(envelope, HandleTag::Envelope); }
-inline KeyId fromHostKey(HostKey key) { return handleId(key, HandleTag::Key); }
 
 }  // namespace standin
