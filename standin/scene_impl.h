@@ -284,6 +284,42 @@ struct Scene::Impl {
         }
         return kNone;
     }
+    // The walk of the hierarchy, each step one lookup of the item: Scene's queries, and the item
+    // service's, inline.
+    ItemId firstChildOf(ItemId parent) const {
+        if (parent == kNone) return topItems.first;
+        const ItemRec* rec = item(parent);
+        return rec ? rec->firstChild : kNone;
+    }
+    // Only a previous item that really is a child of parent continues the list (a live item's
+    // parent is live, so an unknown parent continues nothing).
+    ItemId nextChildOf(ItemId parent, ItemId previous) const {
+        if (previous == kNone) return firstChildOf(parent);
+        const ItemRec* prev = item(previous);
+        return prev && prev->parent == parent ? prev->nextSibling : kNone;
+    }
+    // The next item of the same kind; for a bone, the next bone of its object (a live bone's
+    // object is live: removing it removes the bones below it).
+    ItemId nextOfKindOf(ItemId id) const {
+        const ItemRec* rec = item(id);
+        if (rec == nullptr) return kNone;
+        return rec->kind != ItemKind::Bone ? itemMore[id].ofKind.next : rec->boneLink;
+    }
+    // A bone's link is to its object's next bone.
+    ItemId firstBoneOf(ItemId object) const {
+        const ItemRec* rec = item(object);
+        return rec && rec->kind != ItemKind::Bone ? rec->boneLink : kNone;
+    }
+    ItemId parentOf(ItemId id) const {
+        const ItemRec* rec = item(id);
+        return rec ? rec->parent : kNone;
+    }
+    std::optional<ItemKind> kindOf(ItemId id) const {
+        const ItemRec* rec = item(id);
+        return rec ? std::optional<ItemKind>(rec->kind) : std::nullopt;
+    }
+    // The item's name as a C text, none for an unknown id.
+    const char* nameTextOf(ItemId id) const { return item(id) != nullptr ? names[id].c_str() : nullptr; }
 
     bool groupAlive(GroupId id) const { return id != kNone && id < groupSlots.size() && groupSlots[id] != kNone; }
     // The record of live group `id`, none for an item's own group that has none.

@@ -268,10 +268,7 @@ ItemKind Scene::kind(ItemId id) const {
 
 const std::string& Scene::name(ItemId id) const { return impl_->item(id) != nullptr ? impl_->names[id] : kEmpty; }
 
-ItemId Scene::parent(ItemId id) const {
-    const ItemRec* rec = impl_->item(id);
-    return rec ? rec->parent : kNone;
-}
+ItemId Scene::parent(ItemId id) const { return impl_->parentOf(id); }
 
 ItemId Scene::owner(ItemId id) const { return impl_->item(id) != nullptr ? impl_->itemMore[id].owner : kNone; }
 
@@ -280,19 +277,8 @@ double Scene::restLength(ItemId id) const {
     return rec && rec->kind == ItemKind::Bone ? impl_->itemMore[id].restLength : 0.0;
 }
 
-ItemId Scene::firstChild(ItemId parent) const {
-    if (parent == kNone) return impl_->topItems.first;
-    const ItemRec* rec = impl_->item(parent);
-    return rec ? rec->firstChild : kNone;
-}
-
-ItemId Scene::nextChild(ItemId parent, ItemId previous) const {
-    if (previous == kNone) return firstChild(parent);
-    // Only a previous item that really is a child of parent continues the list (a live item's
-    // parent is live, so an unknown parent continues nothing).
-    const ItemRec* prev = impl_->item(previous);
-    return prev && prev->parent == parent ? prev->nextSibling : kNone;
-}
+ItemId Scene::firstChild(ItemId parent) const { return impl_->firstChildOf(parent); }
+ItemId Scene::nextChild(ItemId parent, ItemId previous) const { return impl_->nextChildOf(parent, previous); }
 
 std::vector<ItemId> Scene::children(ItemId parent) const {
     std::vector<ItemId> out;
@@ -312,19 +298,8 @@ ItemId Scene::firstOfKind(ItemKind kind) const {
     return kNone;
 }
 
-ItemId Scene::nextOfKind(ItemId id) const {
-    const ItemRec* rec = impl_->item(id);
-    if (rec == nullptr) return kNone;
-    if (rec->kind != ItemKind::Bone) return impl_->itemMore[id].ofKind.next;
-    // A live bone's owner is live (removing it removes the bones below it).
-    return rec->boneLink;
-}
-
-ItemId Scene::firstBone(ItemId object) const {
-    // A bone's link is to its owner's next bone.
-    const ItemRec* rec = impl_->item(object);
-    return rec && rec->kind != ItemKind::Bone ? rec->boneLink : kNone;
-}
+ItemId Scene::nextOfKind(ItemId id) const { return impl_->nextOfKindOf(id); }
+ItemId Scene::firstBone(ItemId object) const { return impl_->firstBoneOf(object); }
 
 ItemId Scene::findItem(const std::string& name) const {
     for (ItemId id = impl_->liveFrom(1); id != kNone; id = impl_->liveFrom(id + 1)) {

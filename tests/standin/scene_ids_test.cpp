@@ -37,10 +37,10 @@ struct Model {
     std::map<ItemId, std::string> items;
 };
 
-const char* const kParamChannels[] = {"Position.X", "Position.Y", "Position.Z", "Rotation.H", "Rotation.P",
-                                      "Rotation.B", "Scale.X",    "Scale.Y",    "Scale.Z",    "Pivot.X",
-                                      "Pivot.Y",    "Pivot.Z",    "PivotRotation.H", "PivotRotation.P",
-                                      "PivotRotation.B"};
+const char* const kParamChannels[] = {"Position.X",      "Position.Y",      "Position.Z",     "Rotation.H",
+                                      "Rotation.P",      "Rotation.B",      "Scale.X",        "Scale.Y",
+                                      "Scale.Z",         "Pivot.X",         "Pivot.Y",        "Pivot.Z",
+                                      "PivotRotation.H", "PivotRotation.P", "PivotRotation.B"};
 
 void expectSceneMatches(const Scene& s, const Model& m, EnvelopeId limit, const std::string& step) {
     SCOPED_TRACE(step);
