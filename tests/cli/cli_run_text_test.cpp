@@ -170,8 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BlocksCase{"OneWideRowAfterSettling", names("Arm", 40), {}, 160, 1.0, 117},
                     // Wide characters and a control character in the item column, which is
                     // escaped and measured in terminal columns.
-                    BlocksCase{"NamesToEscape", {"Schulter\xc3\xa4", "tab\there", "\xe8\x82\xa9"}, {"Hand"}, 1400,
-                               1.002}),
+                    BlocksCase{
+                        "NamesToEscape", {"Schulter\xc3\xa4", "tab\there", "\xe8\x82\xa9"}, {"Hand"}, 1400, 1.002}),
     [](const testing::TestParamInfo<BlocksCase>& param) { return std::string(param.param.name); });
 
 TEST(CliRunText, TheBytesGoOutInPiecesOfAboutAMegabyte) {
