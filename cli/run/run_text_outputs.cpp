@@ -44,9 +44,6 @@ void RunTextOutputs::begin(const RunRecord& record) {
     if (csv_) csv_->add(runCsvHeader(record));
     if (json_) json_->add(runJsonHead(record.fps));
     scratch_.resize(pool_.workers());
-    if (json_)
-        for (Scratch& scratch : scratch_)
-            scratch.json = std::make_unique<RunJsonSamples>(record);
 }
 
 void RunTextOutputs::makeTable(const RunRecord& record, const TimeSample& sample, const TableLayout* layout,
@@ -76,6 +73,8 @@ void RunTextOutputs::add(const RunRecord& record, std::span<const TimeSample> sa
             runCsvRows(text.csv, record, samples[i]);
         }
         if (json_) {
+            // Made by the worker that first needs it: a large run's document takes a while.
+            if (!scratch.json) scratch.json = std::make_unique<RunJsonSamples>(record);
             text.json.clear();
             scratch.json->append(text.json, samples[i], first + i == 0);
         }

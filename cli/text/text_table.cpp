@@ -10,7 +10,7 @@ namespace qm_cli {
 
 namespace {
 
-constexpr const char* kColumnGap = "  ";
+constexpr std::size_t kColumnGap = 2;  // blanks between columns
 
 bool isPlainAscii(const std::string& text) {
     for (const char c : text) {
@@ -55,7 +55,7 @@ void appendRow(std::string& out, const std::vector<std::string>& cells, const Wi
                const std::vector<std::size_t>& widths, const std::vector<bool>& left) {
     const std::size_t start = out.size();
     for (std::size_t c = 0; c < cells.size(); ++c) {
-        if (c > 0) out += kColumnGap;
+        if (c > 0) out.append(kColumnGap, ' ');
         const std::size_t width = widthOf(c);
         const std::size_t fill = widths[c] > width ? widths[c] - width : 0;
         if (!left[c]) out.append(fill, ' ');
@@ -78,7 +78,6 @@ void appendRow(std::string& out, const std::vector<std::string>& cells, const st
 
 bool appendRowWithin(std::string& out, std::vector<std::string>& cells, const TableLayout& layout) {
     cells.resize(layout.widths.size());
-    escapeCells(cells);
     // Rows are short: their cells' widths fit on the stack.
     constexpr std::size_t kOnStack = 32;
     std::size_t onStack[kOnStack];
@@ -88,8 +87,15 @@ bool appendRowWithin(std::string& out, std::vector<std::string>& cells, const Ta
         onHeap.resize(cells.size());
         cellWidths = onHeap.data();
     }
+    // Escaped as addRow escapes them, and measured, in one look at each cell.
     for (std::size_t c = 0; c < cells.size(); ++c) {
-        cellWidths[c] = cellWidth(cells[c]);
+        std::string& cell = cells[c];
+        if (isPlainAscii(cell)) {
+            cellWidths[c] = cell.size();
+        } else {
+            cell = escapedName(cell);
+            cellWidths[c] = displayWidth(cell);
+        }
         if (cellWidths[c] > layout.widths[c]) return false;
     }
     appendRow(
