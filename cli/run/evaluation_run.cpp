@@ -191,7 +191,9 @@ RunRecord runWithSink(standin::Host& host, const EvaluationTimes& planned, const
     TimeSample blank;
     blank.instances.resize(record.instances.size());
     blank.tracked.resize(record.trackedItems.size());
-    std::vector<TimeSample> serial(std::max<std::size_t>(serialBlock, 1), blank);
+    // Grown as the calling thread's samples come: it takes only the first times when the
+    // threads take the rest.
+    std::vector<TimeSample> serial;
     std::size_t serialHeld = 0;
     const auto handSerialOver = [&] {
         if (serialHeld == 0) return;
@@ -203,6 +205,7 @@ RunRecord runWithSink(standin::Host& host, const EvaluationTimes& planned, const
         const double time = timeAt(i);
         host.evaluate(time);
         if (i >= preRoll.size()) {
+            if (serialHeld == serial.size()) serial.push_back(blank);
             TimeSample& sample = serial[serialHeld];
             sample.time = time;
             for (std::size_t k = 0; k < record.instances.size(); ++k)
@@ -210,7 +213,7 @@ RunRecord runWithSink(standin::Host& host, const EvaluationTimes& planned, const
                                sample.instances[k]);
             for (std::size_t t = 0; t < record.trackedItems.size(); ++t)
                 sample.tracked[t] = host.worldPosition(record.trackedItems[t], time);
-            if (++serialHeld == serial.size()) handSerialOver();
+            if (++serialHeld == std::max<std::size_t>(serialBlock, 1)) handSerialOver();
         }
         progress.update(i + 1);
     };

@@ -83,8 +83,13 @@ void RunTextOutputs::add(const RunRecord& record, std::span<const TimeSample> sa
     batch.wait();
     const std::size_t tableFrom = table_ ? settleTable(record, samples, made) : 0;
     samplesMade_ += samples.size();
-    turn_ = 1 - turn_;
-    held_ = {samples.size(), tableFrom};
+    held_ = {turn_, samples.size(), tableFrom};
+    // Without threads of its own the pool makes nothing while the text is written: holding it
+    // would only take memory.
+    if (pool_.workers() == 1)
+        writeHeld();
+    else
+        turn_ = 1 - turn_;
 }
 
 std::size_t RunTextOutputs::settleTable(const RunRecord& record, std::span<const TimeSample> samples,
@@ -111,7 +116,7 @@ std::size_t RunTextOutputs::settleTable(const RunRecord& record, std::span<const
 }
 
 void RunTextOutputs::writeHeld() {
-    const std::vector<SampleText>& made = made_[1 - turn_];
+    const std::vector<SampleText>& made = made_[held_.turn];
     for (std::size_t i = 0; i < held_.count; ++i) {
         if (table_ && i >= held_.tableFrom) table_->printMade(made[i].table);
         if (csv_) csv_->add(made[i].csv);

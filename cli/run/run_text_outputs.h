@@ -84,7 +84,8 @@ private:
     std::vector<SampleText> made_[2];  // the block being made, and the one held to be written
     std::size_t turn_ = 0;  // the block being made is made_[turn_]
     struct Held {
-        std::size_t count = 0;  // of the samples in made_[1 - turn_]
+        std::size_t turn = 0;  // the block held is made_[turn]
+        std::size_t count = 0;  // of its samples
         std::size_t tableFrom = 0;  // the samples whose table rows are not yet printed
     } held_;
     std::size_t samplesMade_ = 0;

@@ -1,6 +1,7 @@
 // Threads that share out the tasks of one batch at a time, for work cut into independent pieces
 // (the text of a block of samples), with the calling thread free to do something else meanwhile
-// and helping once it waits.
+// and helping once it waits. The threads stay from one batch to the next: a long run has a batch
+// for every block of times, too many to start threads for each (as standin::runTasks does).
 #pragma once
 
 #include <condition_variable>
