@@ -154,9 +154,6 @@ private:
     std::vector<Kept> kept_;
 };
 
-// Times per block handed over when the calling thread evaluates: as many as the threads' blocks.
-constexpr std::size_t kSerialBlockTimes = 32;
-
 // The run, the samples of the times the calling thread evaluates handed over `serialBlock` at a time.
 RunRecord runWithSink(standin::Host& host, const EvaluationTimes& planned, const std::vector<std::string>& trackedNames,
                       const std::string& progressLabel, SampleDetail detail, const BlockSink& sink, unsigned jobs,
@@ -292,7 +289,7 @@ RunRecord streamRun(standin::Host& host, const EvaluationTimes& times, const std
 RunRecord streamRunBlocks(standin::Host& host, const EvaluationTimes& times,
                           const std::vector<std::string>& trackedNames, const std::string& progressLabel,
                           SampleDetail detail, const BlockSink& sink, unsigned jobs) {
-    return runWithSink(host, times, trackedNames, progressLabel, detail, sink, jobs, kSerialBlockTimes);
+    return runWithSink(host, times, trackedNames, progressLabel, detail, sink, jobs, kRunBlockTimes);
 }
 
 RunRecord evaluateRun(standin::Host& host, const EvaluationTimes& times, const std::vector<std::string>& trackedNames,

@@ -86,8 +86,11 @@ using BlockSink = std::function<void(const RunRecord& record, std::span<const Ti
 RunRecord streamRun(standin::Host& host, const EvaluationTimes& times, const std::vector<std::string>& trackedNames,
                     const std::string& progressLabel, SampleDetail detail, const SampleSink& sink, unsigned jobs = 1);
 
-// As streamRun, the samples handed over in blocks of consecutive times (a few dozen), also with
-// jobs 1: for a sink that does not ask the host about a sample's time.
+// The most times in a block of streamRunBlocks.
+inline constexpr std::size_t kRunBlockTimes = 32;
+
+// As streamRun, the samples handed over in blocks of consecutive times (kRunBlockTimes at most),
+// also with jobs 1: for a sink that does not ask the host about a sample's time.
 RunRecord streamRunBlocks(standin::Host& host, const EvaluationTimes& times,
                           const std::vector<std::string>& trackedNames, const std::string& progressLabel,
                           SampleDetail detail, const BlockSink& sink, unsigned jobs = 1);

@@ -14,7 +14,7 @@ namespace {
 
 // Times per block: enough that a thread keeps one rig's records in its caches over many frames,
 // few enough that the samples held stay small.
-constexpr std::size_t kBlockTimes = 32;
+constexpr std::size_t kBlockTimes = kRunBlockTimes;
 
 // The groups of each thread: the largest first, each to the thread with the least work so far.
 std::vector<std::vector<std::size_t>> shareOut(const std::vector<standin::Host::IndependentGroup>& groups,

@@ -1,9 +1,11 @@
 #include "cli/run/run_text_outputs.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "cli/run/run_csv.h"
 #include "cli/run/run_table.h"
+#include "standin/parallel_tasks.h"
 
 namespace qm_cli {
 
@@ -11,6 +13,9 @@ namespace {
 
 // Large enough that a write costs little beside its bytes, small enough to hold twice.
 constexpr std::size_t kPieceSize = std::size_t{1} << 20;
+
+// Rows of a block for each thread: fewer are made faster by the calling thread than handed over.
+constexpr std::size_t kRowsPerThread = 64;
 
 }  // namespace
 
@@ -30,7 +35,7 @@ void RunTextOutputs::Pieces::flush() {
 }
 
 RunTextOutputs::RunTextOutputs(RunTextTargets targets, const std::vector<double>& times, unsigned threads)
-    : targets_(std::move(targets)), times_(times), pool_(threads) {
+    : targets_(std::move(targets)), times_(times), threads_(threads) {
     if (targets_.csv) csv_.emplace(targets_.csv);
     if (targets_.json) json_.emplace(targets_.json);
 }
@@ -43,7 +48,14 @@ void RunTextOutputs::begin(const RunRecord& record) {
     if (targets_.table) table_ = runTable(record, times_, targets_.table);
     if (csv_) csv_->add(runCsvHeader(record));
     if (json_) json_->add(runJsonHead(record.fps));
-    scratch_.resize(pool_.workers());
+    const std::size_t rowsPerBlock = kRunBlockTimes * std::max<std::size_t>(record.instances.size(), 1);
+    // A thread's stack and heap take about what those of a thread reading a scene file take; the
+    // calling thread is one of those the memory has room for.
+    const std::size_t memoryRoom = standin::fileThreadMemoryLimit();
+    const std::size_t threads =
+        std::min({std::size_t{threads_}, rowsPerBlock / kRowsPerThread, memoryRoom > 0 ? memoryRoom - 1 : 0});
+    pool_.emplace(static_cast<unsigned>(threads));
+    scratch_.resize(pool_->workers());
 }
 
 void RunTextOutputs::makeTable(const RunRecord& record, const TimeSample& sample, const TableLayout* layout,
@@ -64,7 +76,7 @@ void RunTextOutputs::add(const RunRecord& record, std::span<const TimeSample> sa
     std::optional<TableLayout> layout;
     if (table_ && table_->layout()) layout = *table_->layout();
     const std::size_t first = samplesMade_;
-    TaskPool::Batch batch = pool_.start(samples.size(), [&](std::size_t i, unsigned worker) {
+    TaskPool::Batch batch = pool_->start(samples.size(), [&](std::size_t i, unsigned worker) {
         Scratch& scratch = scratch_[worker];
         SampleText& text = made[i];
         if (table_) makeTable(record, samples[i], layout ? &*layout : nullptr, text, scratch);
@@ -86,7 +98,7 @@ void RunTextOutputs::add(const RunRecord& record, std::span<const TimeSample> sa
     held_ = {turn_, samples.size(), tableFrom};
     // Without threads of its own the pool makes nothing while the text is written: holding it
     // would only take memory.
-    if (pool_.workers() == 1)
+    if (pool_->workers() == 1)
         writeHeld();
     else
         turn_ = 1 - turn_;
@@ -107,7 +119,7 @@ std::size_t RunTextOutputs::settleTable(const RunRecord& record, std::span<const
         printed = i + 1;
         if (printed == samples.size() || !table_->layout()) continue;
         const TableLayout layout = *table_->layout();
-        TaskPool::Batch again = pool_.start(samples.size() - printed, [&](std::size_t j, unsigned worker) {
+        TaskPool::Batch again = pool_->start(samples.size() - printed, [&](std::size_t j, unsigned worker) {
             makeTable(record, samples[printed + j], &layout, made[printed + j], scratch_[worker]);
         });
         again.wait();

@@ -28,7 +28,8 @@ struct RunTextTargets {
 
 class RunTextOutputs {
 public:
-    // `times` are the run's, for the table's widths; `threads` those that help the calling thread.
+    // `times` are the run's, for the table's widths; `threads` the most that help the calling
+    // thread, fewer for a run of few instances or where memory is short.
     RunTextOutputs(RunTextTargets targets, const std::vector<double>& times, unsigned threads);
     ~RunTextOutputs();
     RunTextOutputs(const RunTextOutputs&) = delete;
@@ -75,7 +76,8 @@ private:
 
     RunTextTargets targets_;
     const std::vector<double>& times_;
-    TaskPool pool_;
+    unsigned threads_;  // the most the pool may have
+    std::optional<TaskPool> pool_;  // made once the record tells how much text a block makes
     bool begun_ = false;
     std::unique_ptr<StreamedTable> table_;
     std::optional<Pieces> csv_;

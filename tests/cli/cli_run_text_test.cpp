@@ -3,18 +3,22 @@
 // blocks' sizes, and however the table's columns settle and widen along the way.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ostream>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/run/run_csv.h"
 #include "cli/run/run_json.h"
 #include "cli/run/run_table.h"
 #include "cli/run/run_text_outputs.h"
+#include "cli/run/task_pool.h"
 
 namespace qm_cli {
 namespace {
@@ -215,6 +219,77 @@ TEST(CliRunText, AFailedWriteComesOutOfTheBlockThatWrote) {
         // the sixth.
         EXPECT_LE(blocksTaken, 6u);
     }
+}
+
+TEST(CliTaskPool, RunsEveryTaskOnceOnAWorkerOfItsOwn) {
+    for (const unsigned threads : {0u, 3u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        TaskPool pool(threads);
+        EXPECT_EQ(pool.workers(), threads + 1);
+        for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{500}}) {
+            std::vector<std::atomic<int>> runs(count);
+            std::vector<std::atomic<int>> busy(pool.workers());
+            std::atomic<bool> overlapped{false};
+            TaskPool::Batch batch = pool.start(count, [&](std::size_t task, unsigned worker) {
+                if (busy.at(worker)++ != 0) overlapped = true;  // a worker's scratch is its own
+                ++runs[task];
+                --busy[worker];
+            });
+            batch.wait();
+            for (std::size_t task = 0; task < count; ++task)
+                EXPECT_EQ(runs[task].load(), 1) << task;
+            EXPECT_FALSE(overlapped);
+        }
+    }
+}
+
+// The first failure comes out of wait(), the tasks not begun are dropped, and the pool takes the
+// next batch as if nothing had happened.
+TEST(CliTaskPool, AFailedTaskComesOutOfWaitAndTheNextBatchRuns) {
+    TaskPool pool(3);
+    std::atomic<std::size_t> ran{0};
+    TaskPool::Batch failing = pool.start(10000, [&](std::size_t task, unsigned) {
+        ++ran;
+        if (task == 3) throw std::runtime_error("task 3");
+    });
+    EXPECT_THROW(
+        {
+            try {
+                failing.wait();
+            } catch (const std::runtime_error& error) {
+                EXPECT_STREQ(error.what(), "task 3");
+                throw;
+            }
+        },
+        std::runtime_error);
+    EXPECT_LT(ran.load(), 10000u);
+    std::atomic<std::size_t> second{0};
+    TaskPool::Batch next = pool.start(100, [&](std::size_t, unsigned) { ++second; });
+    next.wait();
+    EXPECT_EQ(second.load(), 100u);
+}
+
+// A batch dropped unwaited (the calling thread failed meanwhile) lets no task run on after it.
+TEST(CliTaskPool, ABatchDroppedUnwaitedLeavesNoTaskRunning) {
+    TaskPool pool(3);
+    std::atomic<int> running{0};
+    std::atomic<std::size_t> begun{0};
+    {
+        // Far more than the threads get through before the batch goes.
+        TaskPool::Batch batch = pool.start(100000, [&](std::size_t, unsigned) {
+            ++running;
+            ++begun;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            --running;
+        });
+        while (begun.load() == 0)
+            std::this_thread::yield();
+    }
+    EXPECT_EQ(running.load(), 0);
+    const std::size_t begunThen = begun.load();
+    EXPECT_LT(begunThen, 100000u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(begun.load(), begunThen);
 }
 
 }  // namespace
