@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 #include <numeric>
+#include <optional>
 
 #include "standin/host.h"
 #include "standin/host_impl.h"
@@ -95,8 +96,21 @@ std::vector<Host::IndependentGroup> Host::independentGroups(const std::vector<It
     };
     for (std::size_t i = 0; i < order.size(); ++i)
         groupOf(instanceTree[i]).instances.push_back(order[i]);
-    for (std::size_t i = 0; i < alsoItems.size(); ++i)
-        groupOf(itemTree[i]).items.push_back(alsoItems[i]);
+    // Nothing is evaluated in the trees that no instance touches: one group holds all their items,
+    // however many trees they are (a scene of many loose items would otherwise be as many groups).
+    std::optional<std::size_t> looseGroup;
+    for (std::size_t i = 0; i < alsoItems.size(); ++i) {
+        const auto found = groupOfTree.find(allOne ? 0 : trees.find(itemTree[i]));
+        if (found != groupOfTree.end()) {
+            groups[found->second].items.push_back(alsoItems[i]);
+            continue;
+        }
+        if (!looseGroup) {
+            looseGroup = groups.size();
+            groups.emplace_back();
+        }
+        groups[*looseGroup].items.push_back(alsoItems[i]);
+    }
     return groups;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <unordered_map>
 #include <utility>
 
 #include "cli/run/lane_run.h"
@@ -154,10 +155,27 @@ private:
     std::vector<Kept> kept_;
 };
 
+// For each group, the places in `asked` of the items it holds: Host::IndependentGroup::items keeps
+// the order they were asked in, and an item asked twice joins the same group both times.
+std::vector<std::vector<std::size_t>> askedOfGroups(const std::vector<standin::Host::IndependentGroup>& groups,
+                                                    const std::vector<standin::ItemId>& asked) {
+    std::unordered_map<standin::ItemId, std::size_t> groupOf;
+    for (std::size_t g = 0; g < groups.size(); ++g)
+        for (const standin::ItemId item : groups[g].items)
+            groupOf.emplace(item, g);
+    std::vector<std::vector<std::size_t>> places(groups.size());
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        const auto found = groupOf.find(asked[i]);
+        if (found != groupOf.end()) places[found->second].push_back(i);
+    }
+    return places;
+}
+
 }  // namespace
 
 RunRecord streamRun(standin::Host& host, const EvaluationTimes& planned, const std::vector<std::string>& trackedNames,
-                    const std::string& progressLabel, SampleDetail detail, const SampleSink& sink, unsigned jobs) {
+                    const std::string& progressLabel, SampleDetail detail, const SampleSink& sink, unsigned jobs,
+                    const ItemReading& reading) {
     RunRecord record;
     record.fps = host.scene().fps();
     record.instances = handlerInstances(host);
@@ -199,6 +217,8 @@ RunRecord streamRun(standin::Host& host, const EvaluationTimes& planned, const s
                                sample.instances[k]);
             for (std::size_t t = 0; t < record.trackedItems.size(); ++t)
                 sample.tracked[t] = host.worldPosition(record.trackedItems[t], time);
+            for (std::size_t r = 0; r < reading.items.size(); ++r)
+                reading.read(i - preRoll.size(), r, time);
             sink(record, sample);
         }
         progress.update(i + 1);
@@ -214,8 +234,11 @@ RunRecord streamRun(standin::Host& host, const EvaluationTimes& planned, const s
             if (host.scene().structureRevision() == structure) break;
         }
     }
+    // The items the sample tracks, then those the reading asks about.
+    std::vector<standin::ItemId> asked = record.trackedItems;
+    asked.insert(asked.end(), reading.items.begin(), reading.items.end());
     std::vector<standin::Host::IndependentGroup> groups;
-    if (jobs > 1 && next < total) groups = host.independentGroups(record.trackedItems);
+    if (jobs > 1 && next < total) groups = host.independentGroups(asked);
     if (groups.size() > 1) {
         LaneRunWork work;
         work.groups = &groups;
@@ -228,18 +251,20 @@ RunRecord streamRun(standin::Host& host, const EvaluationTimes& planned, const s
         std::map<standin::InstanceId, std::size_t> instanceAt;
         for (std::size_t k = 0; k < record.instances.size(); ++k)
             instanceAt.emplace(record.instances[k].id, k);
-        std::vector<std::vector<std::size_t>> groupInstances(groups.size()), groupTracked(groups.size());
+        std::vector<std::vector<std::size_t>> groupInstances(groups.size()), groupTracked(groups.size()),
+            groupRead(groups.size());
+        const std::vector<std::vector<std::size_t>> groupAsked = askedOfGroups(groups, asked);
         for (std::size_t g = 0; g < groups.size(); ++g) {
             for (const standin::InstanceId id : groups[g].instances) {
                 const auto found = instanceAt.find(id);
                 if (found != instanceAt.end()) groupInstances[g].push_back(found->second);
             }
-            // The tracked items in the order the group has them, which is theirs.
-            std::size_t from = 0;
-            for (const standin::ItemId item : groups[g].items) {
-                while (from < record.trackedItems.size() && record.trackedItems[from] != item)
-                    ++from;
-                if (from < record.trackedItems.size()) groupTracked[g].push_back(from++);
+            for (const std::size_t a : groupAsked[g]) {
+                if (a < record.trackedItems.size()) {
+                    groupTracked[g].push_back(a);
+                } else {
+                    groupRead[g].push_back(a - record.trackedItems.size());
+                }
             }
         }
         work.sampleGroup = [&](std::size_t g, double time, TimeSample& slot) {
@@ -249,6 +274,12 @@ RunRecord streamRun(standin::Host& host, const EvaluationTimes& planned, const s
             for (const std::size_t t : groupTracked[g])
                 slot.tracked[t] = host.worldPosition(record.trackedItems[t], time);
         };
+        if (!reading.items.empty()) {
+            work.readGroup = [&](std::size_t g, std::size_t i) {
+                for (const std::size_t r : groupRead[g])
+                    reading.read(next + i - preRoll.size(), r, work.times[i]);
+            };
+        }
         work.handOver = [&](const TimeSample& slot) { sink(record, slot); };
         work.progress = [&](std::size_t done) { progress.update(next + done); };
         runInLanes(host, work);

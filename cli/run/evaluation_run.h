@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -69,6 +70,17 @@ struct RunRecord {
 // Receives each time's sample as soon as it is taken; the sample is reused for the next time.
 using SampleSink = std::function<void(const RunRecord& record, const TimeSample& sample)>;
 
+// What a command asks the host about items of its choosing at every sampled time, beside the
+// samples (a page's bones, every item of an export). Each item is read on the thread that has just
+// evaluated it at that time, so the host answers for that time however many threads run: with
+// jobs > 1 the thread of the item's independent group. Reads of different items or samples may
+// run at once, so each writes only what belongs to its item and sample.
+struct ItemReading {
+    std::vector<standin::ItemId> items;
+    // Reads items[index] at the sampled time times.times[sample].
+    std::function<void(std::size_t sample, std::size_t index, double time)> read;
+};
+
 // Evaluates the host's scene at each time of the pre-roll, then at each of its times in turn, and
 // hands every sample of those to the sink, keeping none: the record returned has no samples (a
 // scene without handler instances gives samples without instances). The pre-roll leaves no trace:
@@ -79,9 +91,10 @@ using SampleSink = std::function<void(const RunRecord& record, const TimeSample&
 // evaluated on up to that many threads, each group's times in order; the samples, the scene's
 // keys and the host's evaluation at the end are bit for bit those of one thread. The sink still
 // gets the samples in time order, on the calling thread, but the host is then evaluated at some
-// later time: a sink that asks the host about the sample's time needs jobs 1.
+// later time: what a command asks the host about a sample's time goes through `reading`.
 RunRecord streamRun(standin::Host& host, const EvaluationTimes& times, const std::vector<std::string>& trackedNames,
-                    const std::string& progressLabel, SampleDetail detail, const SampleSink& sink, unsigned jobs = 1);
+                    const std::string& progressLabel, SampleDetail detail, const SampleSink& sink, unsigned jobs = 1,
+                    const ItemReading& reading = {});
 
 // As streamRun with SampleDetail::Full, keeping every sample in the record.
 RunRecord evaluateRun(standin::Host& host, const EvaluationTimes& times, const std::vector<std::string>& trackedNames,

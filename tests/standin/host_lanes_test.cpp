@@ -158,6 +158,26 @@ TEST(Lanes, AskedItemsJoinTheGroupOfTheirTree) {
     }
 }
 
+TEST(Lanes, ItemsOfTreesWithoutRigsShareOneGroup) {
+    Host host;
+    if (!loadPlugin(host)) return;
+    const Rigs rigs = makeRigs(host, 2, nullptr);
+    Scene& scene = host.scene();
+    const ItemId first = scene.createItem(standin::ItemKind::Object, "First");
+    const ItemId child = scene.createItem(standin::ItemKind::Object, "Child");
+    scene.setParent(child, first);
+    const ItemId second = scene.createItem(standin::ItemKind::Object, "Second");
+    host.evaluate(0.0);
+    // Three trees of no rig, and an arm's hand between them.
+    const std::vector<Host::IndependentGroup> groups =
+        host.independentGroups({second, rigs.arms[0].hand, child, first, second});
+    ASSERT_EQ(groups.size(), 3u);
+    EXPECT_EQ(groups[0].items, std::vector<ItemId>{rigs.arms[0].hand});
+    EXPECT_TRUE(groups[1].items.empty());
+    EXPECT_TRUE(groups.back().instances.empty());
+    EXPECT_EQ(groups.back().items, (std::vector<ItemId>{second, child, first, second}));
+}
+
 bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
 // What a rig did at a time: its root's rotation and the world positions along the arm.
