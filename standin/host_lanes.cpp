@@ -114,7 +114,7 @@ std::vector<Host::IndependentGroup> Host::independentGroups(const std::vector<It
     return groups;
 }
 
-Host::Lane::Lane(Host& host) : host_(&host), state_(std::make_unique<EvaluationState>()) { state_->lane = true; }
+Host::Lane::Lane(Host& host) : host_(&host), state_(std::make_unique<EvaluationState>(EvaluationState::ForLane{})) {}
 Host::Lane::~Lane() = default;
 Host::Lane::Lane(Lane&&) noexcept = default;
 Host::Lane& Host::Lane::operator=(Lane&&) noexcept = default;
@@ -170,9 +170,9 @@ void Host::joinLanes(std::vector<Lane>& lanes) {
         if (lane.lastTime_ != own.evalTime) continue;
         // A lane evaluates group after group, each run under a stamp of its own: the items of
         // the runs at its last time are what it wrote then.
-        for (ItemId item = 0; item < st.evaluatedStamp.size(); ++item) {
-            if (st.evaluatedStamp[item] >= lane.lastTimeFrom_) h.setEvaluatedMotion(item, st.evaluatedMotion[item]);
-        }
+        st.written.forEach([&](ItemId item, const EvaluationState::Written& written) {
+            if (written.stamp >= lane.lastTimeFrom_) h.setEvaluatedMotion(item, written.motion);
+        });
     }
 }
 
