@@ -136,9 +136,9 @@ BakedScene bakeScene(standin::Host& host, const EvaluationTimes& planned, unsign
         baked.items[i].world[sample] =
             fileTransform(standin::multiply(turns[i].toSource, host.worldMatrix(order[i], time)));
     };
-    // Only the items' transforms are kept; the samples of the instances go by.
+    // Only the items' transforms are kept: the instances are not sampled.
     streamRun(
-        host, planned, {}, "", SampleDetail::Keys, [](const RunRecord&, const TimeSample&) {}, jobs, reading);
+        host, planned, {}, "", SampleDetail::None, [](const RunRecord&, const TimeSample&) {}, jobs, reading);
     for (BakedItem& item : baked.items) {
         continueQuaternions(item.local);
         continueQuaternions(item.world);

@@ -66,6 +66,7 @@ struct KnownChannels {
 // Fills the sample in place, so that a reused one keeps its storage.
 void sampleInstance(standin::Host& host, const HandlerInstance& instance, const InstanceSettings& settings, double time,
                     SampleDetail detail, KnownChannels& known, InstanceSample& sample) {
+    if (detail == SampleDetail::None) return;
     const standin::Scene& scene = host.scene();
     sample.rotation = host.parameter(instance.item, HOST_PARAM_ROTATION, time);
 

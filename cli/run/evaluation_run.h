@@ -26,8 +26,9 @@ struct LimbPose {
     bool hasController = false;
 };
 
-// What a sample holds: the root's rotation and the output keys only, or all of InstanceSample.
-enum class SampleDetail { Keys, Full };
+// What a sample holds: the root's rotation and the output keys only, or all of InstanceSample; or
+// nothing of the instances, for a run that only reads items (ItemReading).
+enum class SampleDetail { Keys, Full, None };
 
 struct InstanceSample {
     standin::Vec3 rotation;  // the root's heading, pitch, bank after the handlers ran (radians)
