@@ -121,6 +121,7 @@ void runInLanes(standin::Host& host, const LaneRunWork& work) {
                         // The slot's time is the calling thread's to write: every group's thread fills
                         // the same slot.
                         work.sampleGroup(g, time, slots[b % 2][i - first]);
+                        if (work.readGroup) work.readGroup(g, i);
                     }
                 }
                 handOver.filled(b);

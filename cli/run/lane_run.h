@@ -22,6 +22,9 @@ struct LaneRunWork {
     // Fills the group's part of the slot, but not its time; called on a group's thread, with the
     // group just evaluated at the time.
     std::function<void(std::size_t group, double time, TimeSample& slot)> sampleGroup;
+    // When set: reads what the caller asks of the group's items at times[time] (ItemReading), on the
+    // group's thread, right after sampleGroup.
+    std::function<void(std::size_t group, std::size_t time)> readGroup;
     // Takes the slots of a block's sampled times, in time order, on the calling thread.
     std::function<void(std::span<const TimeSample> slots)> handOver;
     // Told how many times are evaluated so far, on the calling thread.

@@ -1,12 +1,14 @@
 // Rigs evaluated on several threads (--jobs): every output is, byte for byte, that of one thread,
 // whether the rigs share nothing, share a controller, aim at each other's bones or drive each
-// other's channels.
+// other's channels; so are the pages of view, the demo's files and every format of export, which
+// read the host at every time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -303,13 +305,119 @@ TEST(Jobs, CheckFindsTheSameOnFourThreads) {
     EXPECT_TRUE(reports[0] == reports[1]);
 }
 
-TEST(Jobs, ACountBelowOneIsRefused) {
-    for (const char* jobs : {"0", "-2", "many", ""}) {
-        SCOPED_TRACE(jobs);
-        const ProcessResult result = runQuellomark({"run", demoScenePath(), "--jobs", jobs});
-        EXPECT_EQ(result.exitCode, 2);
-        EXPECT_NE(result.err.find("--jobs"), std::string::npos) << result.err;
+// The files a command wrote with --jobs N, run in a folder of their own so that what it prints
+// names them alike: each file's name and bytes, and what it printed.
+struct CommandOutputs {
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string out;
+};
+
+CommandOutputs runInFolder(const TempDir& dir, std::vector<std::string> args, const std::string& jobs) {
+    const std::string folder = dir.file("jobs" + jobs);
+    std::filesystem::create_directory(folder);
+    args.insert(args.end(), {"--jobs", jobs});
+    const ProcessResult result = runQuellomark(args, folder);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    CommandOutputs outputs{{}, result.out};
+    for (const std::string& name : entriesOf(folder))
+        if (std::filesystem::is_regular_file(folder + "/" + name))
+            outputs.files.emplace_back(name, readFile(folder + "/" + name));
+    return outputs;
+}
+
+// A captured take imported and wired (an arm and a leg pinned): one skeleton, so one tree.
+std::string wiredTake(const TempDir& dir) {
+    const std::string take = dir.file("take.json"), wired = dir.file("wired.json");
+    const ProcessResult imported = runQuellomark({"import", examplePath("examples/cmu_01_01.bvh"), "--save", take});
+    EXPECT_EQ(imported.exitCode, 0) << imported.err;
+    const ProcessResult wiring =
+        runQuellomark({"wire", take, "--limb", "LeftArm", "--limb", "LeftUpLeg", "--pin", "--save", wired});
+    EXPECT_EQ(wiring.exitCode, 0) << wiring.err;
+    return wired;
+}
+
+TEST(Jobs, PagesDemosAndExportsAreThoseOfOneThread) {
+    struct SceneCase {
+        const char* name;
+        Json scene;  // none: the imported take
+        std::vector<std::string> more;  // further arguments of every command
+    };
+    std::vector<SceneCase> scenes;
+    scenes.push_back({"two independent arms", demoArms(2), {}});
+    Json shared = demoArms(4);
+    aimAt(shared, 2, "Hand0Ctrl");
+    scenes.push_back({"arms sharing a controller, from frame 40", shared, {"--frames", "40:70"}});
+    // Arm 2's controller rises with arm 1's elbow angle; a loose item with a bone of its own, a tree
+    // of no rig, which the page and the export show all the same.
+    Json driven = demoArms(3);
+    itemNamed(driven, "Hand2Ctrl")["drivers"]["Position.Y"] = {
+        {"item", "Shoulder1"}, {"groups", {"Quellomark"}}, {"channel", "AngleArm2"}, {"offset", 0.2}, {"factor", 0.5}};
+    driven["items"].push_back(
+        {{"kind", "object"},
+         {"name", "Loose"},
+         {"motion", {{"Position.X", {{{"time", 0.0}, {"value", 0.0}}, {{"time", 2.0}, {"value", 3.0}}}}}}});
+    driven["items"].push_back(
+        {{"kind", "bone"}, {"name", "LoneBone"}, {"parent", "Loose"}, {"owner", "Loose"}, {"restLength", 0.5}});
+    scenes.push_back({"a driver across arms", driven, {}});
+    scenes.push_back({"an imported take", nullptr, {"--to", "1"}});
+
+    for (const SceneCase& c : scenes) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::string scene = dir.file("scene.json");
+        if (c.scene.is_null()) {
+            scene = wiredTake(dir);
+        } else {
+            writeFile(scene, c.scene.dump(2));
+        }
+        // BVH holds one skeleton: the take's.
+        std::vector<std::vector<std::string>> commands{{"view", scene, "--out", "page.html"},
+                                                       {"export", scene, "--out", "baked.gltf"},
+                                                       {"export", scene, "--out", "baked.glb"}};
+        if (c.scene.is_null()) commands.push_back({"export", scene, "--out", "baked.bvh"});
+        for (std::vector<std::string> command : commands) {
+            SCOPED_TRACE(command[0] + " " + command[3]);
+            command.insert(command.end(), c.more.begin(), c.more.end());
+            TempDir runs;
+            const CommandOutputs one = runInFolder(runs, command, "1");
+            const CommandOutputs four = runInFolder(runs, command, "4");
+            ASSERT_EQ(one.files.size(), 1u);
+            EXPECT_GT(one.files[0].second.size(), 1000u);
+            EXPECT_TRUE(one.files == four.files) << "the files differ";
+            EXPECT_EQ(one.out, four.out);
+        }
     }
+}
+
+TEST(Jobs, TheDemoIsThatOfOneThread) {
+    TempDir dir;
+    const CommandOutputs one = runInFolder(dir, {"demo", "--out", "demo"}, "1");
+    const CommandOutputs four = runInFolder(dir, {"demo", "--out", "demo"}, "4");
+    // The baked scene at least, the pictures and the page where the build makes them.
+    ASSERT_FALSE(one.files.empty());
+    EXPECT_TRUE(one.files == four.files) << "the files differ";
+    EXPECT_EQ(one.out, four.out);
+}
+
+TEST(Jobs, ACountBelowOneIsRefused) {
+    TempDir dir;
+    const std::vector<std::vector<std::string>> commands{{"run", demoScenePath()},
+                                                         {"check", demoScenePath()},
+                                                         {"view", demoScenePath(), "--out", dir.file("page.html")},
+                                                         {"export", demoScenePath(), "--out", dir.file("arm.glb")},
+                                                         {"demo", "--out", dir.file("demo")}};
+    for (const std::vector<std::string>& command : commands) {
+        for (const char* jobs : {"0", "-2", "many", ""}) {
+            SCOPED_TRACE(command[0] + " --jobs " + jobs);
+            std::vector<std::string> args = command;
+            args.insert(args.end(), {"--jobs", jobs});
+            const ProcessResult result = runQuellomark(args);
+            EXPECT_EQ(result.exitCode, 2);
+            EXPECT_NE(result.err.find("--jobs"), std::string::npos) << result.err;
+        }
+    }
+    // Nothing was written.
+    EXPECT_TRUE(entriesOf(dir.path()).empty());
 }
 
 }  // namespace
