@@ -152,7 +152,8 @@ public:
     // items its useItems entry lists, the trees that drive channels of those and that those
     // drive), in evaluation order; no two groups share a tree, so no two read or write the same
     // item or envelope. Each of `alsoItems` (items the caller will ask about, such as tracked
-    // ones) joins the group of its tree, or a group of no instances. When an instance has no
+    // ones) joins the group of its tree; those of trees no instance touches join one group of no
+    // instances, the last. When an instance has no
     // useItems entry all are one group. To be made while the scene's structure is as it will
     // stay: handlers that still create channels would make it change.
     struct IndependentGroup {

@@ -88,23 +88,20 @@ void Host::Impl::resetEvaluation() {
 
 const ItemMotion* Host::Impl::evaluatedMotionOf(ItemId item) const {
     const EvaluationState& st = state();
-    if (item >= st.evaluatedStamp.size() || st.evaluatedStamp[item] != st.evaluatedRun) return nullptr;
-    return &st.evaluatedMotion[item];
+    const EvaluationState::Written* written = st.written.find(item);
+    return written != nullptr && written->stamp == st.evaluatedRun ? &written->motion : nullptr;
 }
 
 void Host::Impl::setEvaluatedMotion(ItemId item, const ItemMotion& motion) {
     EvaluationState& st = state();
-    if (item >= st.evaluatedStamp.size()) {
-        st.evaluatedStamp.resize(item + 1, 0);
-        st.evaluatedMotion.resize(item + 1);
-    }
-    st.evaluatedMotion[item] = motion;
-    st.evaluatedStamp[item] = st.evaluatedRun;
+    EvaluationState::Written& written = st.written.at(item);
+    written.motion = motion;
+    written.stamp = st.evaluatedRun;
 }
 
 void Host::Impl::dropEvaluatedMotion(ItemId item) {
     EvaluationState& st = state();
-    if (item < st.evaluatedStamp.size()) st.evaluatedStamp[item] = 0;
+    if (EvaluationState::Written* written = st.written.find(item)) written->stamp = 0;
 }
 
 const std::vector<InstanceId>& Host::Impl::evaluationOrder() const {

@@ -13,6 +13,7 @@
 #include "host/interface_record.h"
 #include "host/motion_handler.h"
 #include "standin/host.h"
+#include "standin/item_table.h"
 #include "standin/plugin_loader.h"
 #include "standin/scene.h"
 #include "standin/speed/evaluation_hints.h"
@@ -54,14 +55,18 @@ struct InstanceRec {
 inline constexpr std::size_t kMemoSlots = 64;
 
 // What one evaluation wrote, per item, and the caches of the queries about it. The host has its
-// own; each Host::Lane has another, so that threads evaluating independent rigs share none.
+// own; each Host::Lane has another, so that threads evaluating independent rigs share none, whose
+// tables grow with the items the lane touches, not with the scene.
 struct EvaluationState {
     // What the handlers wrote for evalTime, per item. An item's entry counts when its stamp is
-    // evaluatedRun; the tables only grow, so a warm evaluation allocates nothing.
+    // evaluatedRun; the table only grows, so a warm evaluation allocates nothing.
+    struct Written {
+        std::uint64_t stamp = 0;
+        ItemMotion motion;
+    };
     bool evaluated = false;
     double evalTime = 0.0;
-    HugePageVector<ItemMotion> evaluatedMotion;
-    std::vector<std::uint64_t> evaluatedStamp;
+    ItemTable<Written, HugePageAllocator<Written>> written;
     std::uint64_t evaluatedRun = 1;
     std::uint64_t evalVersion = 0;
 
@@ -84,6 +89,14 @@ struct EvaluationState {
     // reaches the items of this one.
     bool lane = false;
     std::uint64_t laneChanges = 0;
+
+    EvaluationState() = default;
+    // A lane's: its tables hold pages of the items it touches (standin/item_table.h).
+    struct ForLane {};
+    explicit EvaluationState(ForLane) : lane(true) {
+        written.usePages();
+        steadyLocals.usePages();
+    }
 };
 
 // The cache stamps never wrap, so an entry never computed never looks cached.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 #include <numeric>
+#include <optional>
 
 #include "standin/host.h"
 #include "standin/host_impl.h"
@@ -95,12 +96,25 @@ std::vector<Host::IndependentGroup> Host::independentGroups(const std::vector<It
     };
     for (std::size_t i = 0; i < order.size(); ++i)
         groupOf(instanceTree[i]).instances.push_back(order[i]);
-    for (std::size_t i = 0; i < alsoItems.size(); ++i)
-        groupOf(itemTree[i]).items.push_back(alsoItems[i]);
+    // Nothing is evaluated in the trees that no instance touches: one group holds all their items,
+    // however many trees they are (a scene of many loose items would otherwise be as many groups).
+    std::optional<std::size_t> looseGroup;
+    for (std::size_t i = 0; i < alsoItems.size(); ++i) {
+        const auto found = groupOfTree.find(allOne ? 0 : trees.find(itemTree[i]));
+        if (found != groupOfTree.end()) {
+            groups[found->second].items.push_back(alsoItems[i]);
+            continue;
+        }
+        if (!looseGroup) {
+            looseGroup = groups.size();
+            groups.emplace_back();
+        }
+        groups[*looseGroup].items.push_back(alsoItems[i]);
+    }
     return groups;
 }
 
-Host::Lane::Lane(Host& host) : host_(&host), state_(std::make_unique<EvaluationState>()) { state_->lane = true; }
+Host::Lane::Lane(Host& host) : host_(&host), state_(std::make_unique<EvaluationState>(EvaluationState::ForLane{})) {}
 Host::Lane::~Lane() = default;
 Host::Lane::Lane(Lane&&) noexcept = default;
 Host::Lane& Host::Lane::operator=(Lane&&) noexcept = default;
@@ -156,9 +170,9 @@ void Host::joinLanes(std::vector<Lane>& lanes) {
         if (lane.lastTime_ != own.evalTime) continue;
         // A lane evaluates group after group, each run under a stamp of its own: the items of
         // the runs at its last time are what it wrote then.
-        for (ItemId item = 0; item < st.evaluatedStamp.size(); ++item) {
-            if (st.evaluatedStamp[item] >= lane.lastTimeFrom_) h.setEvaluatedMotion(item, st.evaluatedMotion[item]);
-        }
+        st.written.forEach([&](ItemId item, const EvaluationState::Written& written) {
+            if (written.stamp >= lane.lastTimeFrom_) h.setEvaluatedMotion(item, written.motion);
+        });
     }
 }
 

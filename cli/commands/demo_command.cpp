@@ -35,6 +35,7 @@ struct DemoOptions {
     // In the current directory: the command makes no folder above its outputs.
     std::string out = "quellomark_demo";
     std::string plugin;
+    unsigned jobs = 1;
 };
 
 struct DemoOutputs {
@@ -151,13 +152,15 @@ void runDemo(const DemoOptions& options) {
     openSceneText(host, demoSceneText(), kDemoSceneName);
     const EvaluationTimes times = evaluationTimes({}, host.scene());
     // The page takes each time's skeleton from the host as the run evaluates it.
-    ViewMotion motion;
+    ViewMotion motion(host.scene(), out.view ? times.times.size() : 0);
     std::vector<TimeSample> samples;
-    RunRecord record =
-        streamRun(host, times, {}, "demo", SampleDetail::Full, [&](const RunRecord& running, const TimeSample& sample) {
+    RunRecord record = streamRun(
+        host, times, {}, "demo", SampleDetail::Full,
+        [&](const RunRecord& running, const TimeSample& sample) {
             samples.push_back(sample);
             if (out.view) motion.add(host, running, sample);
-        });
+        },
+        options.jobs, out.view ? motion.boneReading(host) : ItemReading{});
     record.samples = std::move(samples);
     saveSceneTo(host, *out.scene);
     if (out.view) writeViewPage(*out.view, motion, {kDemoSceneName, record.fps});
@@ -197,6 +200,7 @@ void addDemoCommand(CLI::App& app, CommandRunner& runner) {
         ->capture_default_str()
         ->check(nonEmptyPath());
     addPluginOption(*command, options->plugin);
+    addJobsOption(*command, options->jobs);
     runWhenChosen(*command, runner, options, runDemo);
 }
 

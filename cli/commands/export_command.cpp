@@ -26,6 +26,7 @@ struct ExportOptions {
     std::string out;
     TimeRangeOptions range;
     std::string plugin;
+    unsigned jobs = 1;
 };
 
 enum class ExportFormat { Gltf, Glb, Bvh };
@@ -54,9 +55,7 @@ void runExport(const ExportOptions& options) {
     const EvaluationTimes planned = plannedTimes(options.range, host.scene());
     const std::vector<double>& times = planned.times;
     // The pre-roll carries the limbs' twist up to the first time, as the whole shot's run does.
-    for (const double time : planned.preRoll)
-        host.evaluate(time);
-    const BakedScene baked = bakeScene(host, times);
+    const BakedScene baked = bakeScene(host, planned, options.jobs);
     std::vector<std::string> warnings;
     file.write(format == ExportFormat::Bvh ? bvhText(baked, warnings) : gltfBytes(baked, format == ExportFormat::Glb));
     for (const std::string& warning : warnings)
@@ -83,6 +82,7 @@ void addExportCommand(CLI::App& app, CommandRunner& runner) {
     addOutputOption(*command, "--out", options->out, "Write the baked motion (.gltf, .glb or .bvh)")->required();
     addTimeRangeOptions(*command, options->range, Sampling::Rate);
     addPluginOption(*command, options->plugin);
+    addJobsOption(*command, options->jobs);
     runWhenChosen(*command, runner, options, runExport);
 }
 

@@ -24,6 +24,7 @@ struct ViewOptions {
     TimeRangeOptions range;
     std::string out;
     std::string plugin;
+    unsigned jobs = 1;
 };
 
 void writeView(const ViewOptions& options) {
@@ -39,9 +40,11 @@ void writeView(const ViewOptions& options) {
     // Refused before the work, not after it.
     checkViewPage(times.times.size(), handlerInstances(host).size(), skeletonBones(host.scene()).size());
 
-    ViewMotion motion;
-    streamRun(host, times, {}, "evaluating", SampleDetail::Full,
-              [&](const RunRecord& record, const TimeSample& sample) { motion.add(host, record, sample); });
+    ViewMotion motion(host.scene(), times.times.size());
+    streamRun(
+        host, times, {}, "evaluating", SampleDetail::Full,
+        [&](const RunRecord& record, const TimeSample& sample) { motion.add(host, record, sample); }, options.jobs,
+        motion.boneReading(host));
     const std::string sceneName =
         options.scene == "-" ? "standard input" : standin::nativePath(options.scene).filename().string();
     writeViewPage(page, motion, {sceneName, host.scene().fps()});
@@ -62,6 +65,7 @@ void addViewCommand(CLI::App& app, CommandRunner& runner) {
         ->required()
         ->check(nonEmptyPath());
     addPluginOption(*command, options->plugin);
+    addJobsOption(*command, options->jobs);
     runWhenChosen(*command, runner, options, writeView);
 }
 

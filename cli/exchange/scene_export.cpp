@@ -6,6 +6,7 @@
 #include <numbers>
 #include <utility>
 
+#include "cli/run/evaluation_run.h"
 #include "cli/text/command_error.h"
 
 namespace qm_cli {
@@ -70,7 +71,8 @@ FrameTurn frameTurnOf(const standin::Scene& scene, standin::ItemId item) {
 
 }  // namespace
 
-BakedScene bakeScene(standin::Host& host, const std::vector<double>& times) {
+BakedScene bakeScene(standin::Host& host, const EvaluationTimes& planned, unsigned jobs) {
+    const std::vector<double>& times = planned.times;
     BakedScene baked;
     baked.times = times;
     const standin::Scene& scene = host.scene();
@@ -118,24 +120,25 @@ BakedScene bakeScene(standin::Host& host, const std::vector<double>& times) {
         item.parent = parents[i];
         item.bone = scene.kind(order[i]) == standin::ItemKind::Bone;
         item.restLength = scene.restLength(order[i]);
-        item.local.reserve(times.size());
-        item.world.reserve(times.size());
+        item.local.resize(times.size());
+        item.world.resize(times.size());
     }
-    for (const double time : times) {
-        host.evaluate(time);
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            // Row vectors: the turn to the item's source frame, its own matrix, those of the
-            // left-out items above it, and the turn from its parent's source frame.
-            standin::Matrix4 local = standin::multiply(turns[i].toSource, host.localMatrix(order[i], time));
-            for (const standin::ItemId above : folded[i])
-                local = standin::multiply(local, host.localMatrix(above, time));
-            if (parents[i] >= 0)
-                local = standin::multiply(local, turns[static_cast<std::size_t>(parents[i])].fromSource);
-            baked.items[i].local.push_back(fileTransform(local));
-            baked.items[i].world.push_back(
-                fileTransform(standin::multiply(turns[i].toSource, host.worldMatrix(order[i], time))));
-        }
-    }
+    ItemReading reading;
+    reading.items = order;
+    reading.read = [&](std::size_t sample, std::size_t i, double time) {
+        // Row vectors: the turn to the item's source frame, its own matrix, those of the left-out
+        // items above it (of its tree, so evaluated with it), and the turn from its parent's source frame.
+        standin::Matrix4 local = standin::multiply(turns[i].toSource, host.localMatrix(order[i], time));
+        for (const standin::ItemId above : folded[i])
+            local = standin::multiply(local, host.localMatrix(above, time));
+        if (parents[i] >= 0) local = standin::multiply(local, turns[static_cast<std::size_t>(parents[i])].fromSource);
+        baked.items[i].local[sample] = fileTransform(local);
+        baked.items[i].world[sample] =
+            fileTransform(standin::multiply(turns[i].toSource, host.worldMatrix(order[i], time)));
+    };
+    // Only the items' transforms are kept: the instances are not sampled.
+    streamRun(
+        host, planned, {}, "", SampleDetail::None, [](const RunRecord&, const TimeSample&) {}, jobs, reading);
     for (BakedItem& item : baked.items) {
         continueQuaternions(item.local);
         continueQuaternions(item.world);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/exchange/host_axes.h"
+#include "cli/session/time_range.h"
 #include "cli/session/wire_marks.h"
 #include "standin/host.h"
 
@@ -27,13 +28,14 @@ struct BakedScene {
     std::size_t foldedItems = 0;  // items wire inserted, left out
 };
 
-// Evaluates the host's scene (its handlers run) at each time and keeps every item's transforms:
+// Evaluates the host's scene (its handlers run) at each time of the pre-roll and then of the times,
+// on up to `jobs` threads (streamRun), and keeps every item's transforms at the times:
 // each item's local transform in the file's axes (relative to its nearest kept ancestor) and its
 // world transform. What `wire` changed is given back (wire_marks.h): the roots it inserted are left
 // out, their children hanging from their parent with the roots' motion carried into theirs, and
 // each item whose frame wire turned is written in its frame of the source, so that the file's
 // joints have the rest poses of the rig wire read.
-BakedScene bakeScene(standin::Host& host, const std::vector<double>& times);
+BakedScene bakeScene(standin::Host& host, const EvaluationTimes& times, unsigned jobs = 1);
 
 // The glTF 2.0 file (binary .glb or text .gltf with its buffer inside): a node for each item, a
 // skin for the bones of each owner, one clip with linear translation, rotation and scale samplers.

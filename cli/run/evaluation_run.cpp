@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <unordered_map>
 #include <utility>
 
 #include "cli/run/lane_run.h"
@@ -65,6 +66,7 @@ struct KnownChannels {
 // Fills the sample in place, so that a reused one keeps its storage.
 void sampleInstance(standin::Host& host, const HandlerInstance& instance, const InstanceSettings& settings, double time,
                     SampleDetail detail, KnownChannels& known, InstanceSample& sample) {
+    if (detail == SampleDetail::None) return;
     const standin::Scene& scene = host.scene();
     sample.rotation = host.parameter(instance.item, HOST_PARAM_ROTATION, time);
 
@@ -154,15 +156,34 @@ private:
     std::vector<Kept> kept_;
 };
 
-}  // namespace
+// For each group, the places in `asked` of the items it holds: Host::IndependentGroup::items keeps
+// the order they were asked in, and an item asked twice joins the same group both times.
+std::vector<std::vector<std::size_t>> askedOfGroups(const std::vector<standin::Host::IndependentGroup>& groups,
+                                                    const std::vector<standin::ItemId>& asked) {
+    std::unordered_map<standin::ItemId, std::size_t> groupOf;
+    for (std::size_t g = 0; g < groups.size(); ++g)
+        for (const standin::ItemId item : groups[g].items)
+            groupOf.emplace(item, g);
+    std::vector<std::vector<std::size_t>> places(groups.size());
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        const auto found = groupOf.find(asked[i]);
+        if (found != groupOf.end()) places[found->second].push_back(i);
+    }
+    return places;
+}
 
-RunRecord streamRun(standin::Host& host, const EvaluationTimes& planned, const std::vector<std::string>& trackedNames,
-                    const std::string& progressLabel, SampleDetail detail, const SampleSink& sink, unsigned jobs) {
+// The run, the samples of the times the calling thread evaluates handed over `serialBlock` at a time.
+RunRecord runWithSink(standin::Host& host, const EvaluationTimes& planned, const std::vector<std::string>& trackedNames,
+                      const std::string& progressLabel, SampleDetail detail, const BlockSink& sink, unsigned jobs,
+                      std::size_t serialBlock, const ItemReading& reading) {
     RunRecord record;
     record.fps = host.scene().fps();
     record.instances = handlerInstances(host);
     for (const HandlerInstance& instance : record.instances) {
-        const auto settings = readInstanceSettings(host, instance.id);
+        // A run that samples no instance needs none of their settings, and so works on a scene
+        // whose instances cannot tell them.
+        const auto settings = detail == SampleDetail::None ? std::optional<InstanceSettings>(InstanceSettings{})
+                                                           : readInstanceSettings(host, instance.id);
         if (!settings)
             throw CommandError("the handler instance on \"" + instance.itemName + "\" does not save its data block");
         record.settings.push_back(*settings);
@@ -185,21 +206,34 @@ RunRecord streamRun(standin::Host& host, const EvaluationTimes& planned, const s
     if (!preRoll.empty() && !times.empty()) keysBefore.emplace(host.scene(), record.instances, times.front());
     const auto timeAt = [&](std::size_t i) { return i < preRoll.size() ? preRoll[i] : times[i - preRoll.size()]; };
     std::vector<KnownChannels> known(record.instances.size());
-    TimeSample sample;
-    sample.instances.resize(record.instances.size());
-    sample.tracked.resize(record.trackedItems.size());
+    TimeSample blank;
+    blank.instances.resize(record.instances.size());
+    blank.tracked.resize(record.trackedItems.size());
+    // Grown as the calling thread's samples come: it takes only the first times when the
+    // threads take the rest.
+    std::vector<TimeSample> serial;
+    std::size_t serialHeld = 0;
+    const auto handSerialOver = [&] {
+        if (serialHeld == 0) return;
+        sink(record, std::span<const TimeSample>(serial).first(serialHeld));
+        serialHeld = 0;
+    };
     // The pre-roll's times, then the run's; samples of the run's only.
     const auto evaluateAll = [&](std::size_t i) {
         const double time = timeAt(i);
         host.evaluate(time);
         if (i >= preRoll.size()) {
+            if (serialHeld == serial.size()) serial.push_back(blank);
+            TimeSample& sample = serial[serialHeld];
             sample.time = time;
             for (std::size_t k = 0; k < record.instances.size(); ++k)
                 sampleInstance(host, record.instances[k], record.settings[k], time, detail, known[k],
                                sample.instances[k]);
             for (std::size_t t = 0; t < record.trackedItems.size(); ++t)
                 sample.tracked[t] = host.worldPosition(record.trackedItems[t], time);
-            sink(record, sample);
+            for (std::size_t r = 0; r < reading.items.size(); ++r)
+                reading.read(i - preRoll.size(), r, time);
+            if (++serialHeld == std::max<std::size_t>(serialBlock, 1)) handSerialOver();
         }
         progress.update(i + 1);
     };
@@ -214,32 +248,38 @@ RunRecord streamRun(standin::Host& host, const EvaluationTimes& planned, const s
             if (host.scene().structureRevision() == structure) break;
         }
     }
+    // The items the sample tracks, then those the reading asks about.
+    std::vector<standin::ItemId> asked = record.trackedItems;
+    asked.insert(asked.end(), reading.items.begin(), reading.items.end());
     std::vector<standin::Host::IndependentGroup> groups;
-    if (jobs > 1 && next < total) groups = host.independentGroups(record.trackedItems);
+    if (jobs > 1 && next < total) groups = host.independentGroups(asked);
     if (groups.size() > 1) {
+        handSerialOver();
         LaneRunWork work;
         work.groups = &groups;
         for (std::size_t i = next; i < total; ++i)
             work.times.push_back(timeAt(i));
         work.firstSampled = preRoll.size() > next ? preRoll.size() - next : 0;
         work.threads = static_cast<unsigned>(std::min<std::size_t>(jobs, groups.size()));
-        work.blank = sample;
+        work.blank = blank;
         // Where each group's instances and tracked items are in a sample.
         std::map<standin::InstanceId, std::size_t> instanceAt;
         for (std::size_t k = 0; k < record.instances.size(); ++k)
             instanceAt.emplace(record.instances[k].id, k);
-        std::vector<std::vector<std::size_t>> groupInstances(groups.size()), groupTracked(groups.size());
+        std::vector<std::vector<std::size_t>> groupInstances(groups.size()), groupTracked(groups.size()),
+            groupRead(groups.size());
+        const std::vector<std::vector<std::size_t>> groupAsked = askedOfGroups(groups, asked);
         for (std::size_t g = 0; g < groups.size(); ++g) {
             for (const standin::InstanceId id : groups[g].instances) {
                 const auto found = instanceAt.find(id);
                 if (found != instanceAt.end()) groupInstances[g].push_back(found->second);
             }
-            // The tracked items in the order the group has them, which is theirs.
-            std::size_t from = 0;
-            for (const standin::ItemId item : groups[g].items) {
-                while (from < record.trackedItems.size() && record.trackedItems[from] != item)
-                    ++from;
-                if (from < record.trackedItems.size()) groupTracked[g].push_back(from++);
+            for (const std::size_t a : groupAsked[g]) {
+                if (a < record.trackedItems.size()) {
+                    groupTracked[g].push_back(a);
+                } else {
+                    groupRead[g].push_back(a - record.trackedItems.size());
+                }
             }
         }
         work.sampleGroup = [&](std::size_t g, double time, TimeSample& slot) {
@@ -249,16 +289,42 @@ RunRecord streamRun(standin::Host& host, const EvaluationTimes& planned, const s
             for (const std::size_t t : groupTracked[g])
                 slot.tracked[t] = host.worldPosition(record.trackedItems[t], time);
         };
-        work.handOver = [&](const TimeSample& slot) { sink(record, slot); };
+        if (!reading.items.empty()) {
+            work.readGroup = [&](std::size_t g, std::size_t i) {
+                for (const std::size_t r : groupRead[g])
+                    reading.read(next + i - preRoll.size(), r, work.times[i]);
+            };
+        }
+        work.handOver = [&](std::span<const TimeSample> slots) { sink(record, slots); };
         work.progress = [&](std::size_t done) { progress.update(next + done); };
         runInLanes(host, work);
     } else {
         while (next < total)
             evaluateAll(next++);
+        handSerialOver();
     }
     progress.finish();
     if (keysBefore) keysBefore->restore(host.scene(), record.instances);
     return record;
+}
+
+}  // namespace
+
+RunRecord streamRun(standin::Host& host, const EvaluationTimes& times, const std::vector<std::string>& trackedNames,
+                    const std::string& progressLabel, SampleDetail detail, const SampleSink& sink, unsigned jobs,
+                    const ItemReading& reading) {
+    // One sample a block on the calling thread, so that the host is at the sample's time.
+    const BlockSink eachSample = [&sink](const RunRecord& record, std::span<const TimeSample> samples) {
+        for (const TimeSample& sample : samples)
+            sink(record, sample);
+    };
+    return runWithSink(host, times, trackedNames, progressLabel, detail, eachSample, jobs, 1, reading);
+}
+
+RunRecord streamRunBlocks(standin::Host& host, const EvaluationTimes& times,
+                          const std::vector<std::string>& trackedNames, const std::string& progressLabel,
+                          SampleDetail detail, const BlockSink& sink, unsigned jobs) {
+    return runWithSink(host, times, trackedNames, progressLabel, detail, sink, jobs, kRunBlockTimes, {});
 }
 
 RunRecord evaluateRun(standin::Host& host, const EvaluationTimes& times, const std::vector<std::string>& trackedNames,

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,8 +27,9 @@ struct LimbPose {
     bool hasController = false;
 };
 
-// What a sample holds: the root's rotation and the output keys only, or all of InstanceSample.
-enum class SampleDetail { Keys, Full };
+// What a sample holds: the root's rotation and the output keys only, or all of InstanceSample; or
+// nothing of the instances, for a run that only reads items (ItemReading).
+enum class SampleDetail { Keys, Full, None };
 
 struct InstanceSample {
     standin::Vec3 rotation;  // the root's heading, pitch, bank after the handlers ran (radians)
@@ -68,6 +71,19 @@ struct RunRecord {
 
 // Receives each time's sample as soon as it is taken; the sample is reused for the next time.
 using SampleSink = std::function<void(const RunRecord& record, const TimeSample& sample)>;
+// Receives the samples of consecutive times, a block of them at a time; they are reused after.
+using BlockSink = std::function<void(const RunRecord& record, std::span<const TimeSample> samples)>;
+
+// What a command asks the host about items of its choosing at every sampled time, beside the
+// samples (a page's bones, every item of an export). Each item is read on the thread that has just
+// evaluated it at that time, so the host answers for that time however many threads run: with
+// jobs > 1 the thread of the item's independent group. Reads of different items or samples may
+// run at once, so each writes only what belongs to its item and sample.
+struct ItemReading {
+    std::vector<standin::ItemId> items;
+    // Reads items[index] at the sampled time times.times[sample].
+    std::function<void(std::size_t sample, std::size_t index, double time)> read;
+};
 
 // Evaluates the host's scene at each time of the pre-roll, then at each of its times in turn, and
 // hands every sample of those to the sink, keeping none: the record returned has no samples (a
@@ -79,9 +95,19 @@ using SampleSink = std::function<void(const RunRecord& record, const TimeSample&
 // evaluated on up to that many threads, each group's times in order; the samples, the scene's
 // keys and the host's evaluation at the end are bit for bit those of one thread. The sink still
 // gets the samples in time order, on the calling thread, but the host is then evaluated at some
-// later time: a sink that asks the host about the sample's time needs jobs 1.
+// later time: what a command asks the host about a sample's time goes through `reading`.
 RunRecord streamRun(standin::Host& host, const EvaluationTimes& times, const std::vector<std::string>& trackedNames,
-                    const std::string& progressLabel, SampleDetail detail, const SampleSink& sink, unsigned jobs = 1);
+                    const std::string& progressLabel, SampleDetail detail, const SampleSink& sink, unsigned jobs = 1,
+                    const ItemReading& reading = {});
+
+// The most times in a block of streamRunBlocks.
+inline constexpr std::size_t kRunBlockTimes = 32;
+
+// As streamRun, the samples handed over in blocks of consecutive times (kRunBlockTimes at most),
+// also with jobs 1: for a sink that does not ask the host about a sample's time.
+RunRecord streamRunBlocks(standin::Host& host, const EvaluationTimes& times,
+                          const std::vector<std::string>& trackedNames, const std::string& progressLabel,
+                          SampleDetail detail, const BlockSink& sink, unsigned jobs = 1);
 
 // As streamRun with SampleDetail::Full, keeping every sample in the record.
 RunRecord evaluateRun(standin::Host& host, const EvaluationTimes& times, const std::vector<std::string>& trackedNames,

@@ -99,20 +99,22 @@ std::vector<standin::ItemId> skeletonBones(const standin::Scene& scene) {
     return bones;
 }
 
-void ViewMotion::add(standin::Host& host, const RunRecord& record, const TimeSample& sample) {
+ViewMotion::ViewMotion(const standin::Scene& scene, std::size_t times)
+    : bones_(skeletonBones(scene)), joints_(jointsOf(scene, bones_)), jointValues_(times * bones_.size() * 3) {}
+
+ItemReading ViewMotion::boneReading(standin::Host& host) {
+    return {bones_, [this, &host](std::size_t sample, std::size_t bone, double time) {
+                const standin::Vec3 at = host.worldPosition(bones_[bone], time);
+                putVector(jointValues_.data() + (sample * bones_.size() + bone) * 3, at);
+            }};
+}
+
+void ViewMotion::add(const standin::Host& host, const RunRecord& record, const TimeSample& sample) {
     if (times_.empty()) {
         for (std::size_t k = 0; k < record.instances.size(); ++k)
             rigs_.push_back(rigOf(host, record.instances[k], record.settings[k], sample.instances[k]));
-        bones_ = skeletonBones(host.scene());
-        joints_ = jointsOf(host.scene(), bones_);
     }
     times_.push_back(sample.time);
-    // The positions run --track reports for the bones.
-    for (const standin::ItemId bone : bones_) {
-        const standin::Vec3 at = host.worldPosition(bone, sample.time);
-        jointValues_.insert(jointValues_.end(),
-                            {static_cast<float>(at.x), static_cast<float>(at.y), static_cast<float>(at.z)});
-    }
     const std::size_t start = values_.size();
     values_.resize(start + record.instances.size() * view_record::kSize);
     for (std::size_t k = 0; k < record.instances.size(); ++k) {

@@ -61,9 +61,13 @@ std::vector<standin::ItemId> skeletonBones(const standin::Scene& scene);
 
 class ViewMotion {
 public:
-    // Takes a sample of SampleDetail::Full, as streamRun hands it over, with the host evaluated
-    // at the sample's time.
-    void add(standin::Host& host, const RunRecord& record, const TimeSample& sample);
+    // For a run over `times` sampled times of the scene as it is now, whose bones the page joins.
+    ViewMotion(const standin::Scene& scene, std::size_t times);
+    // What the run reads of the host for the page at each time (streamRun's reading): the world
+    // positions of the bones, those run --track reports.
+    ItemReading boneReading(standin::Host& host);
+    // Takes a sample of SampleDetail::Full, as streamRun hands it over.
+    void add(const standin::Host& host, const RunRecord& record, const TimeSample& sample);
 
     const std::vector<double>& times() const { return times_; }
     const std::vector<ViewRig>& rigs() const { return rigs_; }

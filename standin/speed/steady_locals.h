@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "standin/item_table.h"
 #include "standin/speed/huge_page_allocator.h"
 #include "standin/transform.h"
 
@@ -14,9 +15,11 @@ namespace standin {
 class SteadyLocals {
 public:
     // localMatrix(motion), made again only when the motion's bits differ from the kept ones.
+    // Only while nothing is kept: a lane's, in pages of the items it touches.
+    void usePages() { kept_.usePages(); }
+
     Matrix4 of(ItemId item, const ItemMotion& motion) {
-        if (item >= kept_.size()) kept_.resize(item + 1);
-        Kept& kept = kept_[item];
+        Kept& kept = kept_.at(item);
         if (!kept.made || std::memcmp(&kept.motion, &motion, sizeof motion) != 0) {
             kept.motion = motion;
             kept.local = localMatrix(motion);
@@ -31,7 +34,7 @@ private:
         Matrix4 local;
         bool made = false;
     };
-    HugePageVector<Kept> kept_;
+    ItemTable<Kept, HugePageAllocator<Kept>> kept_;
 };
 
 // Compared as bytes: the motion is fifteen doubles and nothing else.

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/host_types.h"
@@ -124,6 +125,40 @@ TEST_F(StandinEvaluationAllocationTest, WarmEvaluationOfAnUnchangedSceneAllocate
     // What the handlers wrote still holds: the evaluation ran and was not skipped.
     EXPECT_EQ(ranOrder(0.0), (std::vector<int>{5, 2, 3, 1, 4}));
     EXPECT_DOUBLE_EQ(host.motion(top, 0.0)[Param::Rotation].x, 0.25 + 1.0 * 0.01);
+}
+
+TEST_F(StandinEvaluationAllocationTest, WarmLaneAllocatesNothing) {
+    // Two chains far apart among items of nothing else: the lane's tables hold a page of each.
+    for (int i = 0; i < 200; ++i)
+        scene.createItem(ItemKind::Object, "Before" + std::to_string(i));
+    const ItemId top = item("Top");
+    const ItemId low = item("Low", top);
+    for (int i = 0; i < 500; ++i)
+        scene.createItem(ItemKind::Object, "Between" + std::to_string(i));
+    const ItemId far = item("Far");
+    const std::vector<InstanceId> instances{apply(low, 1), apply(far, 2)};
+    standin::Host::Lane lane(host);
+    {
+        const standin::Host::Lane::Entered entered(lane);
+        for (int i = 0; i < 4; ++i)
+            lane.evaluate(instances, 0.1 * i);
+        std::uint64_t allocations = 0;
+        // Between the two keys, where each item's z is 1 + 2t and Low's world z is twice that.
+        for (int i = 0; i < 60; ++i) {
+            const double time = 0.015 * i;
+            qm_test::startCounting();
+            lane.evaluate(instances, time);
+            const standin::Vec3 at = host.worldPosition(low, time);
+            allocations += qm_test::stopCounting().all;
+            EXPECT_DOUBLE_EQ(at.z, 2.0 * (1.0 + 2.0 * time)) << i;
+        }
+        EXPECT_EQ(allocations, 0u);
+    }
+    // Once joined, the host answers with what the lane's handlers wrote.
+    std::vector<standin::Host::Lane> lanes;
+    lanes.push_back(std::move(lane));
+    host.joinLanes(lanes);
+    EXPECT_DOUBLE_EQ(host.motion(far, 0.015 * 59)[Param::Rotation].x, 0.25 + (1.0 + 2.0 * 0.015 * 59) * 0.01);
 }
 
 TEST_F(StandinEvaluationAllocationTest, KeptOrderFollowsEveryChange) {

@@ -45,14 +45,18 @@ struct Rigs {
 
 using Wiring = std::function<void(Scene&, std::vector<Arm>&)>;
 
-// The arms, then `wire` (which may choose other controllers, move them or add drivers), then the
-// handler on each, its controller and end item stored as a scene file stores them.
-Rigs makeRigs(Host& host, int count, const Wiring& wire) {
+// The arms, each after `spacing` items of nothing but a name, then `wire` (which may choose other
+// controllers, move them or add drivers), then the handler on each, its controller and end item
+// stored as a scene file stores them.
+Rigs makeRigs(Host& host, int count, const Wiring& wire, int spacing = 0) {
     Rigs rigs;
     Scene& scene = host.scene();
     scene.setFrameRange(0, 120);
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
+        for (int k = 0; k < spacing; ++k)
+            scene.createItem(standin::ItemKind::Object, "Bare" + std::to_string(i) + "_" + std::to_string(k));
         rigs.arms.push_back(addArm(scene, i));
+    }
     if (wire) wire(scene, rigs.arms);
     std::string error;
     for (const Arm& arm : rigs.arms) {
@@ -158,6 +162,26 @@ TEST(Lanes, AskedItemsJoinTheGroupOfTheirTree) {
     }
 }
 
+TEST(Lanes, ItemsOfTreesWithoutRigsShareOneGroup) {
+    Host host;
+    if (!loadPlugin(host)) return;
+    const Rigs rigs = makeRigs(host, 2, nullptr);
+    Scene& scene = host.scene();
+    const ItemId first = scene.createItem(standin::ItemKind::Object, "First");
+    const ItemId child = scene.createItem(standin::ItemKind::Object, "Child");
+    scene.setParent(child, first);
+    const ItemId second = scene.createItem(standin::ItemKind::Object, "Second");
+    host.evaluate(0.0);
+    // Three trees of no rig, and an arm's hand between them.
+    const std::vector<Host::IndependentGroup> groups =
+        host.independentGroups({second, rigs.arms[0].hand, child, first, second});
+    ASSERT_EQ(groups.size(), 3u);
+    EXPECT_EQ(groups[0].items, std::vector<ItemId>{rigs.arms[0].hand});
+    EXPECT_TRUE(groups[1].items.empty());
+    EXPECT_TRUE(groups.back().instances.empty());
+    EXPECT_EQ(groups.back().items, (std::vector<ItemId>{second, child, first, second}));
+}
+
 bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
 // What a rig did at a time: its root's rotation and the world positions along the arm.
@@ -172,15 +196,20 @@ std::vector<double> poseOf(Host& host, const Arm& arm, double time) {
     return pose;
 }
 
-TEST(Lanes, ThreadsEvaluateAsOneThreadDoes) {
+// Arms side by side, and arms far apart among items of nothing else, whose items a lane keeps in
+// pages of their own with none between.
+class LaneSpacing : public ::testing::TestWithParam<int> {};
+INSTANTIATE_TEST_SUITE_P(Lanes, LaneSpacing, ::testing::Values(0, 300));
+
+TEST_P(LaneSpacing, ThreadsEvaluateAsOneThreadDoes) {
     // Arm 3 follows arm 1's forearm: a group of two, in the host's order.
     const Wiring wire = [](Scene&, std::vector<Arm>& arms) { arms[3].controller = arms[1].forearm; };
     constexpr int kArms = 6;
     constexpr int kFrames = 90;
     Host one, many;
     if (!loadPlugin(one) || !loadPlugin(many)) return;
-    const Rigs rigsOne = makeRigs(one, kArms, wire);
-    const Rigs rigs = makeRigs(many, kArms, wire);
+    const Rigs rigsOne = makeRigs(one, kArms, wire, GetParam());
+    const Rigs rigs = makeRigs(many, kArms, wire, GetParam());
     const double fps = one.scene().fps();
 
     // One thread: the whole scene at each time.
