@@ -24,7 +24,8 @@ struct Shape {
 // What the uses and makes saw; checked after runInOrder returns.
 class Record {
 public:
-    explicit Record(const Shape& shape) : shape_(shape), made_(shape.count), slots_(std::max<std::size_t>(1, shape.ahead)) {
+    explicit Record(const Shape& shape)
+        : shape_(shape), made_(shape.count), slots_(std::max<std::size_t>(1, shape.ahead)) {
         for (auto& slot : slots_)
             slot = kFree;
     }
@@ -33,7 +34,8 @@ public:
         if (worker >= shape_.workers) workerOutOfRange_ = true;
         // The buffer of the task is held by no other task being made or waiting to be used.
         long expected = kFree;
-        if (!slots_[task % slots_.size()].compare_exchange_strong(expected, static_cast<long>(task))) slotShared_ = true;
+        if (!slots_[task % slots_.size()].compare_exchange_strong(expected, static_cast<long>(task)))
+            slotShared_ = true;
         // Later tasks are sometimes done first.
         std::this_thread::sleep_for(std::chrono::microseconds((task * 7919) % 5 * 40));
         ++made_[task];
@@ -85,14 +87,14 @@ std::vector<std::size_t> upTo(std::size_t n) {
 
 TEST(TasksInOrder, EachIsMadeOnceAndUsedInOrderWithinItsBuffers) {
     const Shape shapes[] = {
-        {0, 4, 8},    // nothing to do
-        {1, 1, 1},    // one task on this thread
-        {5, 1, 2},    // no thread started: this one makes them all
+        {0, 4, 8},  // nothing to do
+        {1, 1, 1},  // one task on this thread
+        {5, 1, 2},  // no thread started: this one makes them all
         {100, 4, 1},  // one buffer: made and used one at a time
         {100, 4, 3},  // fewer buffers than threads
-        {257, 8, 16}, // many rounds of the buffers
+        {257, 8, 16},  // many rounds of the buffers
         {50, 16, 4},  // threads that mostly wait for room
-        {3, 8, 16},   // more threads and buffers than tasks
+        {3, 8, 16},  // more threads and buffers than tasks
     };
     for (const Shape& shape : shapes) {
         SCOPED_TRACE(std::to_string(shape.count) + " tasks, " + std::to_string(shape.workers) + " workers, " +
