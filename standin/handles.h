@@ -23,11 +23,11 @@ inline void* makeHandle(HandleTag tag, std::uint32_t id) {
 
 // The id inside a handle of the tag; none for none, another tag or a value that is no handle.
 inline std::uint32_t handleId(const void* handle, HandleTag tag) {
-    const auto raw = reinterpret_cast<std::uintptr_t>(handle);
-    if (raw > 0xFFFFFFFFu) return kNone;
-    const auto word = static_cast<std::uint32_t>(raw);
-    if ((word >> kHandleIdBits) != static_cast<std::uint32_t>(tag)) return kNone;
-    return word & kMaxHandleId;
+    // Below the tag's first handle the difference wraps to a large value, so one comparison
+    // checks the tag and the range.
+    const std::uintptr_t id =
+        reinterpret_cast<std::uintptr_t>(handle) - (std::uintptr_t{static_cast<std::uint32_t>(tag)} << kHandleIdBits);
+    return id <= kMaxHandleId ? static_cast<std::uint32_t>(id) : kNone;
 }
 
 inline HostItem toHostItem(ItemId id) { return static_cast<HostItem>(makeHandle(HandleTag::Item, id)); }
@@ -43,5 +43,16 @@ inline GroupId fromHostGroup(HostChanGroup group) { return handleId(group, Handl
 inline EnvelopeId fromHostChannel(HostChannel channel) { return handleId(channel, HandleTag::Channel); }
 inline EnvelopeId fromHostEnvelope(HostEnvelope envelope) { return handleId(envelope, HandleTag::Envelope); }
 inline KeyId fromHostKey(HostKey key) { return handleId(key, HandleTag::Key); }
+
+// An id that no table holds: the scene answers none for it.
+inline constexpr std::uint32_t kUnknownId = 0xFFFFFFFFu;
+// For the hierarchy queries, where none stands for the top level: none stays none, and a handle
+// that is no item becomes kUnknownId, so that it reads neither as the top level nor as an item.
+inline ItemId fromHostItemOrTop(HostItem item) {
+    const auto raw = reinterpret_cast<std::uintptr_t>(item);
+    if (raw == 0) return kNone;
+    const std::uintptr_t id = raw - (std::uintptr_t{static_cast<std::uint32_t>(HandleTag::Item)} << kHandleIdBits);
+    return id - 1 < kMaxHandleId ? static_cast<ItemId>(id) : kUnknownId;
+}
 
 }  // namespace standin

@@ -188,8 +188,12 @@ public:
     // Called with the removed ids (before their instances can be told) by removeItem.
     void setRemovalObserver(std::function<void(const std::vector<ItemId>&)> observer);
 
-private:
+    // The scene's tables (standin/scene_impl.h), for the host's item service: the plug-in's scene
+    // searches ask it about every item, and it answers each query with one inline lookup there.
     struct Impl;
+    const Impl& impl() const { return *impl_; }
+
+private:
     std::unique_ptr<Impl> impl_;
 };
 

@@ -222,6 +222,44 @@ struct Scene::Impl {
         return id != kNone && id < items.size() && items[id].alive ? &items[id] : nullptr;
     }
     ItemRec* item(ItemId id) { return id != kNone && id < items.size() && items[id].alive ? &items[id] : nullptr; }
+    // The walk of the hierarchy, each step one lookup of the item: Scene's queries, and the item
+    // service's, inline.
+    ItemId firstChildOf(ItemId parent) const {
+        if (parent == kNone) return topItems.first;
+        const ItemRec* rec = item(parent);
+        return rec ? rec->children.first : kNone;
+    }
+    // Only a previous item that really is a child of parent continues the list (a live item's
+    // parent is live, so an unknown parent continues nothing).
+    ItemId nextChildOf(ItemId parent, ItemId previous) const {
+        if (previous == kNone) return firstChildOf(parent);
+        const ItemRec* prev = item(previous);
+        return prev && prev->parent == parent ? prev->sibling.next : kNone;
+    }
+    // The next item of the same kind; for a bone, the next bone of its object while that lives.
+    ItemId nextOfKindOf(ItemId id) const {
+        const ItemRec* rec = item(id);
+        if (rec == nullptr) return kNone;
+        if (rec->kind != ItemKind::Bone) return rec->ofKind.next;
+        return item(rec->owner) != nullptr ? rec->ofOwner.next : kNone;
+    }
+    ItemId firstBoneOf(ItemId object) const {
+        const ItemRec* rec = item(object);
+        return rec ? rec->bones.first : kNone;
+    }
+    ItemId parentOf(ItemId id) const {
+        const ItemRec* rec = item(id);
+        return rec ? rec->parent : kNone;
+    }
+    std::optional<ItemKind> kindOf(ItemId id) const {
+        const ItemRec* rec = item(id);
+        return rec ? std::optional<ItemKind>(rec->kind) : std::nullopt;
+    }
+    // The item's name as a C text, none for an unknown id.
+    const char* nameTextOf(ItemId id) const {
+        const ItemRec* rec = item(id);
+        return rec ? rec->name.c_str() : nullptr;
+    }
     const GroupRec* group(GroupId id) const {
         return id != kNone && id < groups.size() && groups[id].alive ? &groups[id] : nullptr;
     }

@@ -252,10 +252,7 @@ const std::string& Scene::name(ItemId id) const {
     return rec ? rec->name : kEmpty;
 }
 
-ItemId Scene::parent(ItemId id) const {
-    const ItemRec* rec = impl_->item(id);
-    return rec ? rec->parent : kNone;
-}
+ItemId Scene::parent(ItemId id) const { return impl_->parentOf(id); }
 
 ItemId Scene::owner(ItemId id) const {
     const ItemRec* rec = impl_->item(id);
@@ -267,19 +264,8 @@ double Scene::restLength(ItemId id) const {
     return rec ? rec->restLength : 0.0;
 }
 
-ItemId Scene::firstChild(ItemId parent) const {
-    if (parent == kNone) return impl_->topItems.first;
-    const ItemRec* rec = impl_->item(parent);
-    return rec ? rec->children.first : kNone;
-}
-
-ItemId Scene::nextChild(ItemId parent, ItemId previous) const {
-    if (previous == kNone) return firstChild(parent);
-    // Only a previous item that really is a child of parent continues the list (a live item's
-    // parent is live, so an unknown parent continues nothing).
-    const ItemRec* prev = impl_->item(previous);
-    return prev && prev->parent == parent ? prev->sibling.next : kNone;
-}
+ItemId Scene::firstChild(ItemId parent) const { return impl_->firstChildOf(parent); }
+ItemId Scene::nextChild(ItemId parent, ItemId previous) const { return impl_->nextChildOf(parent, previous); }
 
 std::vector<ItemId> Scene::children(ItemId parent) const {
     std::vector<ItemId> out;
@@ -294,17 +280,8 @@ ItemId Scene::firstOfKind(ItemKind kind) const {
     return impl_->itemsOfKind[k].first;
 }
 
-ItemId Scene::nextOfKind(ItemId id) const {
-    const ItemRec* rec = impl_->item(id);
-    if (rec == nullptr) return kNone;
-    if (rec->kind != ItemKind::Bone) return rec->ofKind.next;
-    return impl_->item(rec->owner) != nullptr ? rec->ofOwner.next : kNone;
-}
-
-ItemId Scene::firstBone(ItemId object) const {
-    const ItemRec* rec = impl_->item(object);
-    return rec ? rec->bones.first : kNone;
-}
+ItemId Scene::nextOfKind(ItemId id) const { return impl_->nextOfKindOf(id); }
+ItemId Scene::firstBone(ItemId object) const { return impl_->firstBoneOf(object); }
 
 ItemId Scene::findItem(const std::string& name) const {
     for (ItemId id = impl_->liveItems.first; id != kNone; id = impl_->items[id].live.next) {

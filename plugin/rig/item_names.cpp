@@ -18,12 +18,4 @@ std::string_view withoutCountSuffix(std::string_view name) noexcept {
     return kept;
 }
 
-bool nameMatches(const char* name, std::string_view wanted) noexcept {
-    return name != nullptr && std::string_view(name) == wanted;
-}
-
-bool baseNameMatches(const char* name, std::string_view wanted) noexcept {
-    return name != nullptr && withoutCountSuffix(name) == wanted;
-}
-
 }  // namespace qm

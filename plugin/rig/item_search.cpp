@@ -11,35 +11,76 @@ namespace qm {
 
 namespace {
 
-using NameTest = bool (*)(const char* name, std::string_view wanted) noexcept;
+// Stand-ins for entries a host leaves empty: each answers as the host does for an item it does
+// not know, as the calls of services/service_calls.h do.
+const char* HOST_CALL noName(HostItem) { return nullptr; }
+HostItem HOST_CALL noFirstOfKind(std::int32_t, HostItem) { return nullptr; }
+HostItem HOST_CALL noItem(HostItem) { return nullptr; }
+HostItem HOST_CALL noNextChild(HostItem, HostItem) { return nullptr; }
+
+// The item service's entries that a name search calls, read once for the whole search rather
+// than checked at each of its calls.
+struct WalkQueries {
+    explicit WalkQueries(const HostItemInfo* items) noexcept {
+        if (items == nullptr) return;
+        if (items->name) name = items->name;
+        if (items->first) first = items->first;
+        if (items->next) next = items->next;
+        if (items->firstChild) firstChild = items->firstChild;
+        if (items->nextChild) nextChild = items->nextChild;
+    }
+    const char*(HOST_CALL* name)(HostItem) = noName;
+    HostItem(HOST_CALL* first)(std::int32_t, HostItem) = noFirstOfKind;
+    HostItem(HOST_CALL* next)(HostItem) = noItem;
+    HostItem(HOST_CALL* firstChild)(HostItem) = noItem;
+    HostItem(HOST_CALL* nextChild)(HostItem, HostItem) = noNextChild;
+};
+
+inline HostItem boneNamed(const WalkQueries& q, std::string_view name, HostItem item) noexcept {
+    for (HostItem bone = q.first(HOST_ITEM_BONE, item); bone != nullptr; bone = q.next(bone)) {
+        if (nameMatches(q.name(bone), name)) return bone;
+    }
+    return nullptr;
+}
 
 // The depth-first search shared by both name searches. The search is kept on a list rather
 // than on the call stack, so a hierarchy of any depth is searched; the host sees the same
-// calls in the same order as a recursion over the children would make them.
-HostItem searchHierarchy(const HostItemInfo* items, HostItem start, std::string_view wanted,
-                         NameTest matches) noexcept {
-    if (matches(queryItemName(items, start), wanted)) return start;
+// calls in the same order as a recursion over the children would make them. The name test is a
+// template argument so that each search compares its candidates without a call.
+template <bool (*matches)(const char* name, std::string_view wanted) noexcept>
+HostItem searchHierarchy(const HostItemInfo* items, HostItem start, std::string_view wanted) noexcept {
+    const WalkQueries q(items);
+    if (matches(q.name(start), wanted)) return start;
+    // The parents above `parent`, each with its child that is being searched below.
     struct Level {
         HostItem parent;
-        HostItem child;  // the child visited last; none before the first
+        HostItem child;
     };
     try {
-        std::vector<Level> levels;
-        levels.push_back({start, nullptr});
-        while (!levels.empty()) {
-            Level& level = levels.back();
-            HostItem child =
-                level.child ? queryNextChild(items, level.parent, level.child) : queryFirstChild(items, level.parent);
+        std::vector<Level> above;
+        HostItem parent = start;
+        HostItem child = q.firstChild(start);
+        for (;;) {
             if (child == nullptr) {
-                levels.pop_back();
+                // The parent's children are done: on with the child after it.
+                if (above.empty()) return nullptr;
+                const Level level = above.back();
+                above.pop_back();
+                parent = level.parent;
+                child = q.nextChild(parent, level.child);
                 continue;
             }
-            level.child = child;
-            if (matches(queryItemName(items, child), wanted)) return child;
-            if (HostItem bone = findBoneByName(items, wanted, child)) return bone;
+            if (matches(q.name(child), wanted)) return child;
+            if (HostItem bone = boneNamed(q, wanted, child)) return bone;
             // Searching below the child begins, like every search, with its start item.
-            if (matches(queryItemName(items, child), wanted)) return child;
-            levels.push_back({child, nullptr});
+            if (matches(q.name(child), wanted)) return child;
+            if (HostItem below = q.firstChild(child)) {
+                above.push_back({parent, child});
+                parent = child;
+                child = below;
+            } else {
+                child = q.nextChild(parent, child);
+            }
         }
     } catch (...) {
         // No memory for a deeper level: the search finds nothing.
@@ -78,19 +119,15 @@ HostItem topSelectedAncestor(HostGlobalFunc lookup, const HostItemInfo* items) n
 }
 
 HostItem findBoneByName(const HostItemInfo* items, std::string_view name, HostItem item) noexcept {
-    for (HostItem bone = queryFirstOfKind(items, HOST_ITEM_BONE, item); bone != nullptr;
-         bone = queryNext(items, bone)) {
-        if (nameMatches(queryItemName(items, bone), name)) return bone;
-    }
-    return nullptr;
+    return boneNamed(WalkQueries(items), name, item);
 }
 
 HostItem findItemByName(const HostItemInfo* items, HostItem start, std::string_view name) noexcept {
-    return searchHierarchy(items, start, name, nameMatches);
+    return searchHierarchy<nameMatches>(items, start, name);
 }
 
 HostItem findItemByBaseName(const HostItemInfo* items, HostItem start, std::string_view name) noexcept {
-    return searchHierarchy(items, start, name, baseNameMatches);
+    return searchHierarchy<baseNameMatches>(items, start, name);
 }
 
 }  // namespace qm

@@ -22,12 +22,13 @@ extern const HostInterfaceInfo kInterfaceInfoTable;
 
 // Counts one call of the service whose counter is `field` and returns the current host, or none.
 inline Host::Impl* countedHost(std::uint64_t ServiceCallCounts::*field) {
-    Host::Impl* host = currentHostImpl();
-    if (host != nullptr) {
-        ServiceCallCounts& counts = host->state().counts;
-        ++counts.total;
-        ++(counts.*field);
-    }
+    // currentHostImpl() and its state(), with the thread's lane read once: every query pays for it.
+    const LaneBinding lane = t_lane;
+    Host::Impl* host = lane.host != nullptr ? lane.host : g_currentHostImpl;
+    if (host == nullptr) return nullptr;
+    ServiceCallCounts& counts = (lane.host != nullptr ? *lane.state : host->own).counts;
+    ++counts.total;
+    ++(counts.*field);
     return host;
 }
 

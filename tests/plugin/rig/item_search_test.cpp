@@ -172,7 +172,8 @@ HostItem recursiveSearch(const HostItemInfo* items, HostItem start, const std::s
 TEST_F(SearchOrder, TheHostSeesTheCallsOfTheRecursiveSearch) {
     const int deep = host.addItem("Leaf (1)", a1);
     host.addBone("Bone", deep, 1.0, deep);
-    for (const char* wanted : {"Twin", "Leaf", "Leaf (1)", "Bone", "Missing", "U"}) {
+    for (const char* wanted :
+         {"Twin", "Leaf", "Leaf (1)", "Bone", "Missing", "U", "Tw", "Twins", "Leaf ", "Deep", ""}) {
         for (bool base : {false, true}) {
             for (HostItem start : {item(s), item(a), static_cast<HostItem>(nullptr)}) {
                 host.calls.clear();

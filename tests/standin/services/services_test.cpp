@@ -1,6 +1,7 @@
 // The scene service tables: answers for none and unknown handles, the lookup, the call counter.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -43,9 +44,19 @@ protected:
     // Handles the host does not know: stale, of another kind, out of range, a real pointer.
     std::vector<HostItem> unknownItems() {
         static int somewhere = 0;
-        return {toHostItem(gone), reinterpret_cast<HostItem>(standin::toHostGroup(scene.itemGroup(root))),
-                toHostItem(0x0FFFFFF0), reinterpret_cast<HostItem>(&somewhere),
-                reinterpret_cast<HostItem>(std::uintptr_t{0x7})};
+        std::vector<HostItem> bad = {
+            toHostItem(gone), reinterpret_cast<HostItem>(standin::toHostGroup(scene.itemGroup(root))),
+            toHostItem(0x0FFFFFF0), reinterpret_cast<HostItem>(&somewhere),
+            reinterpret_cast<HostItem>(std::uintptr_t{0x7}),
+            // The item tag with id 0, which is none's id, and the first value past the item tag.
+            reinterpret_cast<HostItem>(std::uintptr_t{1} << standin::kHandleIdBits),
+            reinterpret_cast<HostItem>(std::uintptr_t{2} << standin::kHandleIdBits)};
+        // A root's handle with bits above the low 32 set.
+        if constexpr (sizeof(std::uintptr_t) > 4) {
+            bad.push_back(reinterpret_cast<HostItem>((std::uintptr_t{1} << 16 << 16) |
+                                                     reinterpret_cast<std::uintptr_t>(toHostItem(root))));
+        }
+        return bad;
     }
 };
 
@@ -96,6 +107,8 @@ TEST_F(StandinServicesTest, ItemInfoForNoneAndUnknownHandles) {
         EXPECT_EQ(items->firstChild(bad), nullptr);
         EXPECT_EQ(items->nextChild(bad, nullptr), nullptr);
         EXPECT_EQ(items->nextChild(nullptr, bad), nullptr);
+        // An unknown parent is not the top level, whose list the root is in.
+        EXPECT_EQ(items->nextChild(bad, toHostItem(root)), nullptr);
         EXPECT_EQ(items->nextChild(toHostItem(root), bad), nullptr);
         EXPECT_EQ(items->parent(bad), nullptr);
         EXPECT_EQ(items->type(bad), -1);
