@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/checks/binding_diagnosis.h"
@@ -22,9 +24,7 @@
 #include "cli/pictures/chart.h"
 #include "cli/pictures/instance_pictures.h"
 #include "cli/pictures/picture_names.h"
-#include "cli/run/run_csv.h"
-#include "cli/run/run_json.h"
-#include "cli/text/text_table.h"
+#include "cli/run/run_text_outputs.h"
 #include "cli/session/time_range.h"
 #include "standin/native_path.h"
 
@@ -70,64 +70,6 @@ PictureOutputs pictureOutputs(OutputSet& outputs, const std::string& folder,
         pictures.curves.push_back(&outputs.addChosen(picture("_stretch_curve.png"), isMarkedPicture, kPicturesHint));
     }
     return pictures;
-}
-
-constexpr int kAngleDecimals = 3;
-
-// Rows are held back until there are this many, to set the columns' widths.
-constexpr std::size_t kTableSettlingRows = 4096;
-// The JSON goes out in pieces of about this size.
-constexpr std::size_t kJsonPieceSize = std::size_t{1} << 20;
-
-std::unique_ptr<StreamedTable> runTable(const RunRecord& record, const std::vector<double>& times) {
-    std::vector<std::string> headers{"time", "frame", "item", "heading", "pitch", "bank"};
-    for (std::size_t i = 0; i < kOutputChannelCount; ++i)
-        headers.push_back(solverChannelName(static_cast<SolverChannel>(i)));
-    for (const std::string& name : record.trackedNames) {
-        headers.push_back(name + ".x");
-        headers.push_back(name + ".y");
-        headers.push_back(name + ".z");
-    }
-    auto table = std::make_unique<StreamedTable>(headers, stdout, kTableSettlingRows);
-    table->alignLeft(2);
-    // Times, frames and items are known beforehand: a long table's first rows need not show the
-    // widest of them. Times increase, so the widest time is one of the ends.
-    if (!times.empty()) {
-        table->expectWidth(0, std::max(fixed(times.front(), 4).size(), fixed(times.back(), 4).size()));
-        if (times.size() * record.instances.size() > kTableSettlingRows) {
-            std::size_t frameWidth = 0;
-            for (const double time : times)
-                frameWidth = std::max(frameWidth, frameText(time, record.fps).size());
-            table->expectWidth(1, frameWidth);
-        }
-    }
-    for (const HandlerInstance& instance : record.instances)
-        table->expectWidth(2, displayWidth(escapedName(instanceLabel(instance))));
-    return table;
-}
-
-void addTableRows(StreamedTable& table, const RunRecord& record, const TimeSample& sample) {
-    for (std::size_t k = 0; k < record.instances.size(); ++k) {
-        const InstanceSample& s = sample.instances[k];
-        std::vector<std::string> row{fixed(sample.time, 4),
-                                     frameText(sample.time, record.fps),
-                                     instanceLabel(record.instances[k]),
-                                     degrees(s.rotation.x, kAngleDecimals),
-                                     degrees(s.rotation.y, kAngleDecimals),
-                                     degrees(s.rotation.z, kAngleDecimals),
-                                     keyText(s.keys[0], true, kAngleDecimals),
-                                     keyText(s.keys[1], true, kAngleDecimals),
-                                     keyText(s.keys[2], false, kAngleDecimals),
-                                     keyText(s.keys[3], false, kAngleDecimals)};
-        // Tracked positions belong to the time, not to an instance: shown on its first row.
-        for (const standin::Vec3& p : sample.tracked) {
-            const bool first = k == 0;
-            row.push_back(first ? fixed(p.x, 4) : "");
-            row.push_back(first ? fixed(p.y, 4) : "");
-            row.push_back(first ? fixed(p.z, 4) : "");
-        }
-        table.addRow(std::move(row));
-    }
 }
 
 // One warning line for each way in which an instance did nothing in the run; the number of such
@@ -179,60 +121,26 @@ void runScene(const RunOptions& options) {
     std::vector<TimeSample> kept;  // for the pictures
 
     // The table, the JSON and the CSV are written as the times are evaluated, so that a long run
-    // holds only one time's samples.
-    std::unique_ptr<RunJsonWriter> json;
-    std::unique_ptr<StreamedTable> table;
-    std::string csv;
-    const auto writeJson = [&] {
-        jsonFile->write(json->text());
-        json->text().clear();
-    };
+    // holds only a block or two of samples and of their text.
+    RunTextTargets targets;
+    if (wantTable) targets.table = stdout;
+    if (jsonFile) targets.json = [jsonFile](std::string_view bytes) { jsonFile->write(bytes); };
+    if (csvFile) targets.csv = [csvFile](std::string_view bytes) { csvFile->write(bytes); };
+    std::optional<RunTextOutputs> text(std::in_place, std::move(targets), times, options.jobs - 1);
     std::vector<bool> keyed;  // per instance: it wrote keys at some time of the run
-    const SampleSink sink = [&](const RunRecord& record, const TimeSample& sample) {
-        keyed.resize(sample.instances.size(), false);
-        for (std::size_t k = 0; k < sample.instances.size(); ++k)
-            keyed[k] = keyed[k] || sample.instances[k].keys[0].has_value();
-        if (pictures) kept.push_back(sample);
-        if (jsonFile) {
-            if (!json) json = std::make_unique<RunJsonWriter>(record);
-            json->add(sample);
-            if (json->text().size() >= kJsonPieceSize) writeJson();
+    const BlockSink sink = [&](const RunRecord& record, std::span<const TimeSample> samples) {
+        keyed.resize(record.instances.size(), false);
+        for (const TimeSample& sample : samples) {
+            for (std::size_t k = 0; k < sample.instances.size(); ++k)
+                keyed[k] = keyed[k] || sample.instances[k].keys[0].has_value();
+            if (pictures) kept.push_back(sample);
         }
-        if (csvFile) {
-            csv += runCsvRows(record, sample);
-            if (csv.size() >= kJsonPieceSize) {
-                csvFile->write(csv);
-                csv.clear();
-            }
-        }
-        if (wantTable) {
-            if (!table) table = runTable(record, times);
-            addTableRows(*table, record, sample);
-        }
+        text->add(record, samples);
     };
-    bool csvHeaderWritten = false;
-    const SampleSink withCsvHeader = [&](const RunRecord& record, const TimeSample& sample) {
-        if (csvFile && !csvHeaderWritten) {
-            csvFile->write(runCsvHeader(record));
-            csvHeaderWritten = true;
-        }
-        sink(record, sample);
-    };
-    RunRecord record = streamRun(host, planned, options.track, rowsOnTerminal ? "" : "evaluating",
-                                 pictures ? SampleDetail::Full : SampleDetail::Keys, withCsvHeader, options.jobs);
-    if (jsonFile) {
-        if (!json) json = std::make_unique<RunJsonWriter>(record);
-        json->finish();
-        writeJson();
-    }
-    if (csvFile) {
-        if (!csvHeaderWritten) csv = runCsvHeader(record) + csv;
-        csvFile->write(csv);
-    }
-    if (wantTable) {
-        if (!table) table = runTable(record, times);
-        table->finish();
-    }
+    RunRecord record = streamRunBlocks(host, planned, options.track, rowsOnTerminal ? "" : "evaluating",
+                                       pictures ? SampleDetail::Full : SampleDetail::Keys, sink, options.jobs);
+    text->finish(record);
+    text.reset();  // its threads and buffers are not wanted for the save
     std::fflush(stdout);
 
     keyed.resize(record.instances.size(), false);

@@ -154,10 +154,10 @@ private:
     std::vector<Kept> kept_;
 };
 
-}  // namespace
-
-RunRecord streamRun(standin::Host& host, const EvaluationTimes& planned, const std::vector<std::string>& trackedNames,
-                    const std::string& progressLabel, SampleDetail detail, const SampleSink& sink, unsigned jobs) {
+// The run, the samples of the times the calling thread evaluates handed over `serialBlock` at a time.
+RunRecord runWithSink(standin::Host& host, const EvaluationTimes& planned, const std::vector<std::string>& trackedNames,
+                      const std::string& progressLabel, SampleDetail detail, const BlockSink& sink, unsigned jobs,
+                      std::size_t serialBlock) {
     RunRecord record;
     record.fps = host.scene().fps();
     record.instances = handlerInstances(host);
@@ -185,21 +185,32 @@ RunRecord streamRun(standin::Host& host, const EvaluationTimes& planned, const s
     if (!preRoll.empty() && !times.empty()) keysBefore.emplace(host.scene(), record.instances, times.front());
     const auto timeAt = [&](std::size_t i) { return i < preRoll.size() ? preRoll[i] : times[i - preRoll.size()]; };
     std::vector<KnownChannels> known(record.instances.size());
-    TimeSample sample;
-    sample.instances.resize(record.instances.size());
-    sample.tracked.resize(record.trackedItems.size());
+    TimeSample blank;
+    blank.instances.resize(record.instances.size());
+    blank.tracked.resize(record.trackedItems.size());
+    // Grown as the calling thread's samples come: it takes only the first times when the
+    // threads take the rest.
+    std::vector<TimeSample> serial;
+    std::size_t serialHeld = 0;
+    const auto handSerialOver = [&] {
+        if (serialHeld == 0) return;
+        sink(record, std::span<const TimeSample>(serial).first(serialHeld));
+        serialHeld = 0;
+    };
     // The pre-roll's times, then the run's; samples of the run's only.
     const auto evaluateAll = [&](std::size_t i) {
         const double time = timeAt(i);
         host.evaluate(time);
         if (i >= preRoll.size()) {
+            if (serialHeld == serial.size()) serial.push_back(blank);
+            TimeSample& sample = serial[serialHeld];
             sample.time = time;
             for (std::size_t k = 0; k < record.instances.size(); ++k)
                 sampleInstance(host, record.instances[k], record.settings[k], time, detail, known[k],
                                sample.instances[k]);
             for (std::size_t t = 0; t < record.trackedItems.size(); ++t)
                 sample.tracked[t] = host.worldPosition(record.trackedItems[t], time);
-            sink(record, sample);
+            if (++serialHeld == std::max<std::size_t>(serialBlock, 1)) handSerialOver();
         }
         progress.update(i + 1);
     };
@@ -217,13 +228,14 @@ RunRecord streamRun(standin::Host& host, const EvaluationTimes& planned, const s
     std::vector<standin::Host::IndependentGroup> groups;
     if (jobs > 1 && next < total) groups = host.independentGroups(record.trackedItems);
     if (groups.size() > 1) {
+        handSerialOver();
         LaneRunWork work;
         work.groups = &groups;
         for (std::size_t i = next; i < total; ++i)
             work.times.push_back(timeAt(i));
         work.firstSampled = preRoll.size() > next ? preRoll.size() - next : 0;
         work.threads = static_cast<unsigned>(std::min<std::size_t>(jobs, groups.size()));
-        work.blank = sample;
+        work.blank = blank;
         // Where each group's instances and tracked items are in a sample.
         std::map<standin::InstanceId, std::size_t> instanceAt;
         for (std::size_t k = 0; k < record.instances.size(); ++k)
@@ -249,16 +261,35 @@ RunRecord streamRun(standin::Host& host, const EvaluationTimes& planned, const s
             for (const std::size_t t : groupTracked[g])
                 slot.tracked[t] = host.worldPosition(record.trackedItems[t], time);
         };
-        work.handOver = [&](const TimeSample& slot) { sink(record, slot); };
+        work.handOver = [&](std::span<const TimeSample> slots) { sink(record, slots); };
         work.progress = [&](std::size_t done) { progress.update(next + done); };
         runInLanes(host, work);
     } else {
         while (next < total)
             evaluateAll(next++);
+        handSerialOver();
     }
     progress.finish();
     if (keysBefore) keysBefore->restore(host.scene(), record.instances);
     return record;
+}
+
+}  // namespace
+
+RunRecord streamRun(standin::Host& host, const EvaluationTimes& times, const std::vector<std::string>& trackedNames,
+                    const std::string& progressLabel, SampleDetail detail, const SampleSink& sink, unsigned jobs) {
+    // One sample a block on the calling thread, so that the host is at the sample's time.
+    const BlockSink eachSample = [&sink](const RunRecord& record, std::span<const TimeSample> samples) {
+        for (const TimeSample& sample : samples)
+            sink(record, sample);
+    };
+    return runWithSink(host, times, trackedNames, progressLabel, detail, eachSample, jobs, 1);
+}
+
+RunRecord streamRunBlocks(standin::Host& host, const EvaluationTimes& times,
+                          const std::vector<std::string>& trackedNames, const std::string& progressLabel,
+                          SampleDetail detail, const BlockSink& sink, unsigned jobs) {
+    return runWithSink(host, times, trackedNames, progressLabel, detail, sink, jobs, kRunBlockTimes);
 }
 
 RunRecord evaluateRun(standin::Host& host, const EvaluationTimes& times, const std::vector<std::string>& trackedNames,

@@ -4,6 +4,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,8 @@ struct RunRecord {
 
 // Receives each time's sample as soon as it is taken; the sample is reused for the next time.
 using SampleSink = std::function<void(const RunRecord& record, const TimeSample& sample)>;
+// Receives the samples of consecutive times, a block of them at a time; they are reused after.
+using BlockSink = std::function<void(const RunRecord& record, std::span<const TimeSample> samples)>;
 
 // Evaluates the host's scene at each time of the pre-roll, then at each of its times in turn, and
 // hands every sample of those to the sink, keeping none: the record returned has no samples (a
@@ -82,6 +85,15 @@ using SampleSink = std::function<void(const RunRecord& record, const TimeSample&
 // later time: a sink that asks the host about the sample's time needs jobs 1.
 RunRecord streamRun(standin::Host& host, const EvaluationTimes& times, const std::vector<std::string>& trackedNames,
                     const std::string& progressLabel, SampleDetail detail, const SampleSink& sink, unsigned jobs = 1);
+
+// The most times in a block of streamRunBlocks.
+inline constexpr std::size_t kRunBlockTimes = 32;
+
+// As streamRun, the samples handed over in blocks of consecutive times (kRunBlockTimes at most),
+// also with jobs 1: for a sink that does not ask the host about a sample's time.
+RunRecord streamRunBlocks(standin::Host& host, const EvaluationTimes& times,
+                          const std::vector<std::string>& trackedNames, const std::string& progressLabel,
+                          SampleDetail detail, const BlockSink& sink, unsigned jobs = 1);
 
 // As streamRun with SampleDetail::Full, keeping every sample in the record.
 RunRecord evaluateRun(standin::Host& host, const EvaluationTimes& times, const std::vector<std::string>& trackedNames,

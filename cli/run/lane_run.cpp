@@ -14,7 +14,7 @@ namespace {
 
 // Times per block: enough that a thread keeps one rig's records in its caches over many frames,
 // few enough that the samples held stay small.
-constexpr std::size_t kBlockTimes = 32;
+constexpr std::size_t kBlockTimes = kRunBlockTimes;
 
 // The groups of each thread: the largest first, each to the thread with the least work so far.
 std::vector<std::vector<std::size_t>> shareOut(const std::vector<standin::Host::IndependentGroup>& groups,
@@ -140,11 +140,10 @@ void runInLanes(standin::Host& host, const LaneRunWork& work) {
             if (!handOver.waitFilled(b)) break;
             const std::size_t first = b * kBlockTimes;
             const std::size_t end = std::min(total, first + kBlockTimes);
-            for (std::size_t i = std::max(first, work.firstSampled); i < end; ++i) {
-                TimeSample& slot = slots[b % 2][i - first];
-                slot.time = work.times[i];
-                work.handOver(slot);
-            }
+            const std::size_t from = std::max(first, work.firstSampled);
+            for (std::size_t i = from; i < end; ++i)
+                slots[b % 2][i - first].time = work.times[i];
+            if (from < end) work.handOver(std::span<const TimeSample>(slots[b % 2]).subspan(from - first, end - from));
             work.progress(end);
             handOver.handedOver(b);
         }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "cli/run/evaluation_run.h"
@@ -21,8 +22,8 @@ struct LaneRunWork {
     // Fills the group's part of the slot, but not its time; called on a group's thread, with the
     // group just evaluated at the time.
     std::function<void(std::size_t group, double time, TimeSample& slot)> sampleGroup;
-    // Takes each sampled time's slot, in time order, on the calling thread.
-    std::function<void(const TimeSample& slot)> handOver;
+    // Takes the slots of a block's sampled times, in time order, on the calling thread.
+    std::function<void(std::span<const TimeSample> slots)> handOver;
     // Told how many times are evaluated so far, on the calling thread.
     std::function<void(std::size_t done)> progress;
 };

@@ -6,14 +6,6 @@
 
 namespace qm_cli {
 
-namespace {
-
-std::string numberField(double value) { return shortest(value); }
-
-std::string keyField(const std::optional<double>& key) { return key ? shortest(*key) : std::string(); }
-
-}  // namespace
-
 std::string csvField(const std::string& text) {
     if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
     std::string quoted = "\"";
@@ -32,23 +24,32 @@ std::string runCsvHeader(const RunRecord& record) {
     return line + "\n";
 }
 
-std::string runCsvRows(const RunRecord& record, const TimeSample& sample) {
-    std::string lines;
+void runCsvRows(std::string& lines, const RunRecord& record, const TimeSample& sample) {
     for (std::size_t k = 0; k < record.instances.size(); ++k) {
         const InstanceSample& s = sample.instances[k];
-        lines += numberField(sample.time) + "," + frameText(sample.time, record.fps) + "," +
-                 csvField(record.instances[k].itemName) + "," + std::to_string(record.instances[k].indexOnItem);
-        for (int i = 0; i < 3; ++i)
-            lines += "," + numberField(s.rotation[i]);
-        for (const auto& key : s.keys)
-            lines += "," + keyField(key);
+        appendShortest(lines, sample.time);
+        lines += ',';
+        lines += frameText(sample.time, record.fps);
+        lines += ',';
+        lines += csvField(record.instances[k].itemName);
+        lines += ',';
+        lines += std::to_string(record.instances[k].indexOnItem);
+        for (int i = 0; i < 3; ++i) {
+            lines += ',';
+            appendShortest(lines, s.rotation[i]);
+        }
+        for (const auto& key : s.keys) {
+            lines += ',';
+            if (key) appendShortest(lines, *key);
+        }
         // Tracked positions belong to the time: on every line, so that each stands alone.
         for (const standin::Vec3& p : sample.tracked)
-            for (int i = 0; i < 3; ++i)
-                lines += "," + numberField(p[i]);
-        lines += "\n";
+            for (int i = 0; i < 3; ++i) {
+                lines += ',';
+                appendShortest(lines, p[i]);
+            }
+        lines += '\n';
     }
-    return lines;
 }
 
 }  // namespace qm_cli

@@ -9,8 +9,8 @@
 namespace qm_cli {
 
 std::string runCsvHeader(const RunRecord& record);
-// The lines of one time's instances.
-std::string runCsvRows(const RunRecord& record, const TimeSample& sample);
+// Appends the lines of one time's instances.
+void runCsvRows(std::string& lines, const RunRecord& record, const TimeSample& sample);
 
 // A CSV field: as it is, or in double quotes (doubled inside) when it holds a comma, a quote or a
 // line break.

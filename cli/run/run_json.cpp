@@ -36,7 +36,7 @@ Json instanceJson(const HandlerInstance& instance) {
 
 // One sample's object, built once with the record's names and given each sample's numbers in
 // place: building it anew for each of a long run's samples costs more than the evaluation.
-struct RunJsonWriter::Document {
+struct RunJsonSamples::Document {
     struct InstanceSlots {
         std::array<Json*, 3> rotation;
         std::array<Json*, kOutputChannelCount> keys;
@@ -91,15 +91,21 @@ struct RunJsonWriter::Document {
     std::vector<std::array<Json*, 3>> tracked;
 };
 
-RunJsonWriter::RunJsonWriter(const RunRecord& record) : document_(std::make_unique<Document>(record)) {
-    text_ = runJsonHead(record.fps);
+RunJsonSamples::RunJsonSamples(const RunRecord& record) : document_(std::make_unique<Document>(record)) {}
+
+RunJsonSamples::~RunJsonSamples() = default;
+
+void RunJsonSamples::append(std::string& text, const TimeSample& sample, bool first) {
+    document_->set(sample);
+    appendRunJsonSample(text, dumpJson(document_->sample), first);
 }
+
+RunJsonWriter::RunJsonWriter(const RunRecord& record) : samples_(record), text_(runJsonHead(record.fps)) {}
 
 RunJsonWriter::~RunJsonWriter() = default;
 
 void RunJsonWriter::add(const TimeSample& sample) {
-    document_->set(sample);
-    appendRunJsonSample(text_, dumpJson(document_->sample), !any_);
+    samples_.append(text_, sample, !any_);
     any_ = true;
 }
 

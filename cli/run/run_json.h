@@ -11,6 +11,24 @@ namespace qm_cli {
 inline constexpr const char* kRunJsonFormat = "quellomark-run";
 inline constexpr int kRunJsonVersion = 1;
 
+// The text of samples as the document holds them, made apart from the document: on several threads
+// at once, each with one of its own.
+class RunJsonSamples {
+public:
+    explicit RunJsonSamples(const RunRecord& record);
+    ~RunJsonSamples();
+    RunJsonSamples(const RunJsonSamples&) = delete;
+    RunJsonSamples& operator=(const RunJsonSamples&) = delete;
+
+    // Appends the sample (as the record's instances and tracked items) as it follows the head
+    // (first) or another sample.
+    void append(std::string& text, const TimeSample& sample, bool first);
+
+private:
+    struct Document;
+    std::unique_ptr<Document> document_;
+};
+
 // Writes the document a sample at a time, into text() which the caller may empty whenever it
 // likes: what it was given in total is exactly what runJson gives for the same samples.
 // Numbers are written so that they read back as the same doubles.
@@ -26,8 +44,7 @@ public:
     std::string& text() { return text_; }
 
 private:
-    struct Document;
-    std::unique_ptr<Document> document_;
+    RunJsonSamples samples_;
     std::string text_;
     bool any_ = false;
 };

@@ -10,6 +10,7 @@ namespace qm_cli {
 std::string fixed(double value, int decimals);
 // The shortest text that reads back as the same double (e.g. "0.1", "2", "1e-07").
 std::string shortest(double value);
+void appendShortest(std::string& text, double value);  // the same, at the text's end
 // About five significant digits, in plain decimals for the sizes of scenes (millimetres to
 // thousands of units), trailing zeros dropped: 0.0025225, 756.76, 1.8, 0.0008.
 std::string readable(double value);

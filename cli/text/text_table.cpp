@@ -10,7 +10,7 @@ namespace qm_cli {
 
 namespace {
 
-constexpr const char* kColumnGap = "  ";
+constexpr std::size_t kColumnGap = 2;  // blanks between columns
 
 bool isPlainAscii(const std::string& text) {
     for (const char c : text) {
@@ -49,12 +49,14 @@ void widen(std::vector<std::size_t>& widths, const std::vector<std::string>& cel
         widths[c] = std::max(widths[c], cellWidth(cells[c]));
 }
 
-void appendRow(std::string& out, const std::vector<std::string>& cells, const std::vector<std::size_t>& widths,
-               const std::vector<bool>& left) {
+// The row's text, widthOf(c) the width of cell c.
+template <typename WidthOf>
+void appendRow(std::string& out, const std::vector<std::string>& cells, const WidthOf& widthOf,
+               const std::vector<std::size_t>& widths, const std::vector<bool>& left) {
     const std::size_t start = out.size();
     for (std::size_t c = 0; c < cells.size(); ++c) {
-        if (c > 0) out += kColumnGap;
-        const std::size_t width = cellWidth(cells[c]);
+        if (c > 0) out.append(kColumnGap, ' ');
+        const std::size_t width = widthOf(c);
         const std::size_t fill = widths[c] > width ? widths[c] - width : 0;
         if (!left[c]) out.append(fill, ' ');
         out += cells[c];
@@ -66,7 +68,40 @@ void appendRow(std::string& out, const std::vector<std::string>& cells, const st
     out += '\n';
 }
 
+void appendRow(std::string& out, const std::vector<std::string>& cells, const std::vector<std::size_t>& widths,
+               const std::vector<bool>& left) {
+    appendRow(
+        out, cells, [&](std::size_t c) { return cellWidth(cells[c]); }, widths, left);
+}
+
 }  // namespace
+
+bool appendRowWithin(std::string& out, std::vector<std::string>& cells, const TableLayout& layout) {
+    cells.resize(layout.widths.size());
+    // Rows are short: their cells' widths fit on the stack.
+    constexpr std::size_t kOnStack = 32;
+    std::size_t onStack[kOnStack];
+    std::vector<std::size_t> onHeap;
+    std::size_t* cellWidths = onStack;
+    if (cells.size() > kOnStack) {
+        onHeap.resize(cells.size());
+        cellWidths = onHeap.data();
+    }
+    // Escaped as addRow escapes them, and measured, in one look at each cell.
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+        std::string& cell = cells[c];
+        if (isPlainAscii(cell)) {
+            cellWidths[c] = cell.size();
+        } else {
+            cell = escapedName(cell);
+            cellWidths[c] = displayWidth(cell);
+        }
+        if (cellWidths[c] > layout.widths[c]) return false;
+    }
+    appendRow(
+        out, cells, [cellWidths](std::size_t c) { return cellWidths[c]; }, layout.widths, layout.left);
+    return true;
+}
 
 TextTable::TextTable(std::vector<std::string> headers)
     : headers_(std::move(headers)), left_(headers_.size(), false), escaped_(headers_.size(), false) {
@@ -106,7 +141,7 @@ void TextTable::print(std::FILE* out) const {
 
 StreamedTable::StreamedTable(std::vector<std::string> headers, std::FILE* out, std::size_t settlingRows)
     : headers_(std::move(headers)),
-      left_(headers_.size(), false),
+      layout_{{}, std::vector<bool>(headers_.size(), false)},
       expected_(headers_.size(), 0),
       out_(out),
       settlingRows_(settlingRows) {
@@ -114,7 +149,7 @@ StreamedTable::StreamedTable(std::vector<std::string> headers, std::FILE* out, s
 }
 
 void StreamedTable::alignLeft(std::size_t column) {
-    if (column < left_.size()) left_[column] = true;
+    if (column < layout_.left.size()) layout_.left[column] = true;
 }
 
 void StreamedTable::expectWidth(std::size_t column, std::size_t width) {
@@ -130,7 +165,7 @@ void StreamedTable::addRow(std::vector<std::string> cells) {
         if (heldRows_.size() > settlingRows_) settle(true);
         return;
     }
-    widen(widths_, cells);
+    widen(layout_.widths, cells);
     printRow(cells);
 }
 
@@ -140,10 +175,10 @@ void StreamedTable::finish() {
 
 void StreamedTable::settle(bool outgrown) {
     settled_ = true;
-    widths_ = outgrown ? expected_ : std::vector<std::size_t>(headers_.size(), 0);
-    widen(widths_, headers_);
+    layout_.widths = outgrown ? expected_ : std::vector<std::size_t>(headers_.size(), 0);
+    widen(layout_.widths, headers_);
     for (const auto& row : heldRows_)
-        widen(widths_, row);
+        widen(layout_.widths, row);
     printRow(headers_);
     for (const auto& row : heldRows_)
         printRow(row);
@@ -153,8 +188,10 @@ void StreamedTable::settle(bool outgrown) {
 
 void StreamedTable::printRow(const std::vector<std::string>& cells) {
     line_.clear();
-    appendRow(line_, cells, widths_, left_);
+    appendRow(line_, cells, layout_.widths, layout_.left);
     std::fwrite(line_.data(), 1, line_.size(), out_);
 }
+
+void StreamedTable::printMade(std::string_view rows) { std::fwrite(rows.data(), 1, rows.size(), out_); }
 
 }  // namespace qm_cli

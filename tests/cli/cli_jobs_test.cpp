@@ -3,6 +3,9 @@
 // other's channels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -117,6 +120,18 @@ std::vector<JobsCase> jobsCases() {
     for (Json& item : leg.at("items"))
         if (item.contains("motion")) item.at("motion").erase("PivotRotation.P");
     cases.push_back({"flipping leg", leg, {"--frames", "13:60"}});
+
+    // Many blocks of times: a table that outgrows the rows it settles its columns on (up to frame
+    // 512), then widens five times as a tracked item speeds away over the last frames, and an
+    // instance whose name is wider in bytes than on a terminal.
+    Json far = demoArms(8);
+    renameIn(far.at("items"), "Shoulder2", "\u00c9paule2");
+    Json key = Json::array();
+    for (const auto& [time, value] :
+         {std::pair{0.0, 0.0}, {17.5, 1.0}, {18.0, 100.0}, {18.5, 1e4}, {19.0, 1e5}, {20.0, 2e6}})
+        key.push_back({{"time", time}, {"value", value}, {"shape", "linear"}});
+    far["items"].push_back({{"kind", "object"}, {"name", "Far"}, {"motion", {{"Position.X", key}}}});
+    cases.push_back({"many blocks, widening late", far, {"--frames", "0:599", "--track", "Far"}});
     return cases;
 }
 
@@ -135,8 +150,59 @@ std::size_t bendKeys(const Json& value) {
 }
 
 struct RunOutputs {
-    std::string saved, json, csv, out;
+    std::string saved, json, csv, out, table;
 };
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', from)) {
+        lines.push_back(text.substr(from, at - from));
+        from = at + 1;
+    }
+    EXPECT_EQ(from, text.size()) << "the last line has no line break";
+    return lines;
+}
+
+// The first field of a CSV line, or the first cell of a table's line (after its blanks).
+double leadingNumber(const std::string& line) { return std::strtod(line.c_str(), nullptr); }
+
+// The frames a case runs over, whole frames from the first to the last.
+std::size_t frameCount(const JobsCase& c) {
+    for (std::size_t i = 0; i + 1 < c.more.size(); ++i)
+        if (c.more[i] == "--frames") {
+            const std::string& range = c.more[i + 1];
+            return std::stoul(range.substr(range.find(':') + 1)) - std::stoul(range) + 1;
+        }
+    return c.scene.at("frames").at("last").get<std::size_t>() - c.scene.at("frames").at("first").get<std::size_t>() + 1;
+}
+
+// The JSON holds a sample for each frame, in increasing time, and the CSV and the table a line for
+// every sample and instance, in the JSON's order: no block of times is lost, doubled or put out
+// of place.
+void expectEveryTimeInOrder(const RunOutputs& outputs, std::size_t frames) {
+    const Json json = Json::parse(outputs.json);
+    const Json& samples = json.at("samples");
+    ASSERT_EQ(samples.size(), frames);
+    const std::size_t instances = samples.at(0).at("instances").size();
+    const std::vector<std::string> csv = linesOf(outputs.csv);
+    const std::vector<std::string> table = linesOf(outputs.table);
+    ASSERT_EQ(csv.size(), 1 + samples.size() * std::max<std::size_t>(instances, 1));
+    ASSERT_EQ(table.size(), csv.size());
+    for (std::size_t s = 0; s < samples.size(); ++s) {
+        const double time = samples.at(s).at("time").get<double>();
+        if (s > 0) {
+            EXPECT_GT(time, samples.at(s - 1).at("time").get<double>());
+        }
+        for (std::size_t k = 0; k < instances; ++k) {
+            const std::size_t line = 1 + s * instances + k;
+            EXPECT_EQ(leadingNumber(csv[line]), time) << csv[line];
+            EXPECT_NEAR(leadingNumber(table[line]), time, 5e-5) << table[line];
+            const std::string item = samples.at(s).at("instances").at(k).at("item").get<std::string>();
+            EXPECT_NE(csv[line].find("," + item + ","), std::string::npos) << csv[line];
+        }
+    }
+}
 
 RunOutputs runWithJobs(const TempDir& dir, const std::string& scene, const std::vector<std::string>& more,
                        const std::string& jobs) {
@@ -149,8 +215,13 @@ RunOutputs runWithJobs(const TempDir& dir, const std::string& scene, const std::
     args.insert(args.end(), more.begin(), more.end());
     const ProcessResult result = runQuellomark(args);
     EXPECT_EQ(result.exitCode, 0) << result.err;
+    // The table is printed only where no other output stands for it.
+    std::vector<std::string> tableArgs{"run", scene, "--jobs", jobs};
+    tableArgs.insert(tableArgs.end(), more.begin(), more.end());
+    const ProcessResult table = runQuellomark(tableArgs);
+    EXPECT_EQ(table.exitCode, 0) << table.err;
     return {readFile(dir.file(stem + "_scene.json")), readFile(dir.file(stem + ".json")),
-            readFile(dir.file(stem + ".csv")), result.out};
+            readFile(dir.file(stem + ".csv")), result.out, table.out};
 }
 
 TEST(Jobs, EveryOutputIsThatOfOneThread) {
@@ -166,9 +237,54 @@ TEST(Jobs, EveryOutputIsThatOfOneThread) {
         EXPECT_TRUE(one.json == four.json) << "the JSON differs";
         EXPECT_TRUE(one.csv == four.csv) << "the CSV differs";
         EXPECT_EQ(one.out, four.out);
+        EXPECT_TRUE(one.table == four.table) << "the tables differ";
+        expectEveryTimeInOrder(four, frameCount(c));
         // The rigs did bend: a run where nothing is keyed would be the same on any count of threads.
         EXPECT_GT(bendKeys(Json::parse(one.saved)), 40u);
     }
+}
+
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct FailedOutputCase {
+    const char* name;
+    const char* output;  // the command's output arguments, for the shell
+    const char* reason;  // in the error line
+};
+
+// An output that the system stops taking partway through the run (a file grown beyond what the
+// process may write, standard output on a full device) fails the run, however many threads make
+// its text; the file it would have replaced keeps what it had, and no temporary file stays.
+TEST(Jobs, AnOutputThatStopsMidRunFailsTheRunAndLeavesNoFile) {
+    const std::vector<FailedOutputCase> cases{
+        {"JSON", "--json out.json", "cannot write out.json: File too large"},
+        {"CSV", "--csv out.csv", "cannot write out.csv: File too large"},
+        {"table", "> /dev/full", "cannot write standard output"},
+    };
+    TempDir dir;
+    // Some 1.8 MB of CSV, 7 MB of JSON and 1.4 MB of table, the size limit 512 KiB.
+    writeFile(dir.file("scene.json"), demoArms(16).dump(2));
+    for (const FailedOutputCase& c : cases)
+        for (const char* jobs : {"1", "4"}) {
+            SCOPED_TRACE(std::string(c.name) + ", jobs " + jobs);
+            for (const char* name : {"out.json", "out.csv"})
+                writeFile(dir.file(name), "the user's\n");
+            const ProcessResult result =
+                runShell(std::string("trap '' XFSZ; ulimit -f 512; quellomark run scene.json --frames 0:999 --jobs ") +
+                             jobs + " " + c.output,
+                         dir.path());
+            EXPECT_EQ(result.exitCode, 1) << result.err;
+            EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
+            EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"out.csv", "out.json", "scene.json"}));
+            for (const char* name : {"out.json", "out.csv"})
+                EXPECT_EQ(readFile(dir.file(name)), "the user's\n");
+        }
 }
 
 TEST(Jobs, CheckFindsTheSameOnFourThreads) {
