@@ -27,10 +27,12 @@ cmake --build --preset asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0" ctest --preset asan -j "$jobs"
 
-echo "== rigs on several threads under ThreadSanitizer (the parallel tests only)"
+echo "== rigs and scene files on several threads under ThreadSanitizer (the parallel tests only)"
 cmake --preset tsan >/dev/null
-cmake --build --preset tsan -j "$jobs" --target quellomark quellomark_module qm_cli_jobs_tests standin_lanes_test
+cmake --build --preset tsan -j "$jobs" --target quellomark quellomark_module qm_cli_jobs_tests standin_lanes_test \
+    standin_tasks_test
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/tsan/tests/standin/standin_lanes_test --gtest_brief=1
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/tsan/tests/standin/standin_tasks_test --gtest_brief=1
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/tsan/tests/cli/qm_cli_jobs_tests --gtest_brief=1
 
 if [ -f scripts/fuzz.sh ]; then

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <system_error>
@@ -45,6 +46,98 @@ void runTasks(std::size_t count, std::size_t workers, const std::function<void(s
         }
     }
     work(0);
+    for (std::thread& thread : threads)
+        thread.join();
+    if (firstError) std::rethrow_exception(firstError);
+}
+
+void runInOrder(std::size_t count, std::size_t workers, std::size_t ahead,
+                const std::function<void(std::size_t, std::size_t)>& make,
+                const std::function<bool(std::size_t)>& use) {
+    ahead = std::max<std::size_t>(1, ahead);
+    std::mutex mutex;
+    // The threads wait for room to begin a task, this one for the task it uses next: each is woken
+    // only for what it waits for (waking all threads at every task cost this thread a sixth of its
+    // time).
+    std::condition_variable roomToBegin;
+    std::condition_variable taskMade;
+    std::size_t next = 0;  // the first task not yet begun
+    std::size_t used = 0;
+    bool stopped = false;
+    std::exception_ptr firstError;
+    std::vector<char> ready(ahead, 0);  // by task % ahead
+    const auto stop = [&](std::exception_ptr error) {
+        if (!firstError) firstError = error;
+        stopped = true;
+        roomToBegin.notify_all();
+        taskMade.notify_all();
+    };
+    const auto canBegin = [&] { return !stopped && next < count && next < used + ahead; };
+    // Begins the next task and makes it with the lock let go.
+    const auto makeNext = [&](std::unique_lock<std::mutex>& lock, std::size_t worker) {
+        const std::size_t task = next++;
+        lock.unlock();
+        std::exception_ptr error;
+        try {
+            make(task, worker);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        lock.lock();
+        if (error) {
+            stop(error);
+            return;
+        }
+        ready[task % ahead] = 1;
+        if (task == used) taskMade.notify_one();
+    };
+    const auto work = [&](std::size_t worker) {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            roomToBegin.wait(lock, [&] { return stopped || next >= count || canBegin(); });
+            if (!canBegin()) return;
+            makeNext(lock, worker);
+        }
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(workers > 0 ? workers - 1 : 0);
+    for (std::size_t worker = 1; worker < workers; ++worker) {
+        try {
+            threads.emplace_back(work, worker);
+        } catch (const std::system_error&) {
+            break;  // the threads started so far and this one make the tasks
+        }
+    }
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (used < count && !stopped) {
+            if (!ready[used % ahead]) {
+                if (canBegin())
+                    makeNext(lock, 0);
+                else
+                    taskMade.wait(lock, [&] { return stopped || ready[used % ahead] || canBegin(); });
+                continue;
+            }
+            ready[used % ahead] = 0;
+            lock.unlock();
+            bool goOn = false;
+            std::exception_ptr error;
+            try {
+                goOn = use(used);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            lock.lock();
+            if (error || !goOn) {
+                stop(error);
+                break;
+            }
+            ++used;
+            roomToBegin.notify_one();
+        }
+        // The threads that wait for room see that there is no more to begin.
+        stop(nullptr);
+    }
     for (std::thread& thread : threads)
         thread.join();
     if (firstError) std::rethrow_exception(firstError);

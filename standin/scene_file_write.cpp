@@ -6,6 +6,7 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <thread>
 #include <utility>
 
 #include "standin/scene_file.h"
@@ -133,6 +134,8 @@ private:
 
 // The text goes out in pieces of about this size.
 constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+// Past this many threads making the text, its writing to the file sets the pace.
+constexpr std::size_t kMaxWritingThreads = 16;
 
 class TextOut {
 public:
@@ -160,18 +163,21 @@ public:
             text_.reserve(kPieceBytes + kPieceBytes / 4);
         }
     }
-    // The text written for a run of items on another thread, after what is here; one larger than a
-    // piece goes out as it is, not copied. Leaves piece empty.
+    // The text written for a run of items on another thread, after what is here: a small one is
+    // gathered with the rest, a larger one goes out as it is, not copied. Leaves piece empty.
     void add(std::string& piece) {
-        if (piece.size() < kPieceBytes) {
+        if (piece.size() < kPieceBytes / 4) {
             text_ += piece;
             spillIfFull();
         } else {
             spill();
             text_.swap(piece);
             spill();
+            text_.swap(piece);
         }
         piece.clear();
+        // The room of an outsize run (an item of long texts) is not kept for the next ones.
+        if (piece.capacity() > 4 * kPieceBytes) std::string().swap(piece);
     }
 
 private:
@@ -289,19 +295,25 @@ Json streamJson(HeldValues& lists, const DataStream& data) {
     return j;
 }
 
+// The keys of a group's envelopes and of its subgroups' (at most kMaxGroupDepth deep).
+std::size_t groupKeyCount(const Scene& scene, GroupId group) {
+    std::size_t keys = 0;
+    for (EnvelopeId e = scene.nextEnvelope(group, kNone); e != kNone; e = scene.nextEnvelope(group, e))
+        keys += scene.keyCount(e);
+    for (GroupId sub = scene.nextGroup(group, kNone); sub != kNone; sub = scene.nextGroup(group, sub))
+        keys += groupKeyCount(scene, sub);
+    return keys;
+}
+
 // Where each run of items written together starts, and the end: runs of about a quarter of a
-// piece of text (the runs of a round are held at once, beside the scene),
-// judged by their keys (some 50 bytes of text each).
+// piece of text, judged by the keys in the items' channels (some 50 bytes of text each).
 std::vector<std::size_t> itemRuns(const Scene& scene, const std::vector<ItemId>& items) {
     constexpr std::size_t kKeysPerRun = kPieceBytes / 4 / 50;
     constexpr std::size_t kItemsPerRun = 512;
     std::vector<std::size_t> starts{0};
     std::size_t keys = 0;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        for (int p = 0; p < kParamCount; ++p) {
-            for (int c = 0; c < 3; ++c)
-                keys += scene.keyCount(scene.paramEnvelope(items[i], static_cast<Param>(p), c));
-        }
+        keys += groupKeyCount(scene, scene.itemGroup(items[i]));
         if (keys >= kKeysPerRun || i + 1 - starts.back() >= kItemsPerRun) {
             starts.push_back(i + 1);
             keys = 0;
@@ -309,6 +321,13 @@ std::vector<std::size_t> itemRuns(const Scene& scene, const std::vector<ItemId>&
     }
     if (starts.back() != items.size()) starts.push_back(items.size());
     return starts;
+}
+
+// The threads that make the text of the items: one per core (the writing of the text goes on
+// beside them) up to what the memory allows, and one at least.
+std::size_t writingThreadsFor(std::size_t runs) {
+    const std::size_t cores = std::max<std::size_t>(1, std::thread::hardware_concurrency());
+    return std::max<std::size_t>(1, std::min({cores, kMaxWritingThreads, fileThreadMemoryLimit(), runs}));
 }
 
 class Writer {
@@ -440,14 +459,17 @@ std::uint64_t writeScene(const Scene& scene, const std::vector<StoredInstance>& 
     out += ",\n  \"items\": ";
     const std::vector<ItemId> items = scene.items();
     if (items.empty()) out += "[]";
-    // The items are written in runs of a quarter piece or so, several runs at once on as many
-    // threads, each into a text of its own; the texts then go out in order. The scene is only
-    // read meanwhile.
+    // The items are written in runs of a quarter piece or so, on as many threads as there are
+    // cores, each run into a text of its own; this thread sends the texts out in order as they
+    // are done, while the threads go on with the runs after them. The scene is only read meanwhile.
     const std::vector<std::size_t> runStarts = itemRuns(scene, items);
     const std::size_t runCount = runStarts.size() - 1;
-    const std::size_t workers = fileThreadsFor(runCount);
-    std::vector<TextOut> runTexts(workers);
-    const auto writeRun = [&](std::size_t run, TextOut& runText) {
+    const std::size_t workers = writingThreadsFor(runCount);
+    // Enough runs ahead that the threads seldom wait for the writing of the text, or it for them.
+    const std::size_t ahead = std::min(runCount, 2 * workers);
+    std::vector<TextOut> runTexts(ahead);
+    const auto writeRun = [&](std::size_t run, std::size_t) {
+        TextOut& runText = runTexts[run % ahead];
         HeldValues runLists;
         for (std::size_t i = runStarts[run]; i < runStarts[run + 1]; ++i) {
             runText.text() += i == 0 ? "[\n    " : ",\n    ";
@@ -458,13 +480,12 @@ std::uint64_t writeScene(const Scene& scene, const std::vector<StoredInstance>& 
             appendPretty(runText, runLists, item, 2);
         }
     };
-    for (std::size_t first = 0; first < runCount && !text.refused(); first += workers) {
-        const std::size_t round = std::min(workers, runCount - first);
-        runTasks(round, workers, [&](std::size_t task, std::size_t) { writeRun(first + task, runTexts[task]); });
-        for (std::size_t task = 0; task < round; ++task)
-            text.add(runTexts[task].text());
-        if (progress) progress(static_cast<double>(runStarts[first + round]) / static_cast<double>(items.size()));
-    }
+    const auto sendRun = [&](std::size_t run) {
+        text.add(runTexts[run % ahead].text());
+        if (progress) progress(static_cast<double>(runStarts[run + 1]) / static_cast<double>(items.size()));
+        return !text.refused();
+    };
+    runInOrder(runCount, workers, ahead, writeRun, sendRun);
     if (!items.empty()) out += "\n  ]";
     Json groups = Json::array();
     HeldValues lists;

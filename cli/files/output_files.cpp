@@ -55,6 +55,24 @@ bool flushToDisk(int fd) {
 #endif
 }
 
+// The system is asked to begin writing a temporary file's bytes to the disk each time this many
+// more have been written, so that the disk works while the command does: the fsync before the
+// commit then waits only for the last of them, not for the whole file (a scene of 341 MB spent
+// 0.37 s there).
+constexpr std::uint64_t kWritebackStepBytes = std::uint64_t{8} << 20;
+
+// Begins the writing to the disk of the bytes from `from` to `to` without waiting for it; where the
+// system has no such call the fsync does it all. A failure shows at the fsync, as a write's would.
+void beginWriteback(int fd, std::uint64_t from, std::uint64_t to) {
+#if defined(__linux__) && defined(SYNC_FILE_RANGE_WRITE)
+    (void)::sync_file_range(fd, static_cast<off64_t>(from), static_cast<off64_t>(to - from), SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fd;
+    (void)from;
+    (void)to;
+#endif
+}
+
 // Puts the finished temporary file in the place of the output, replacing a file of that name.
 bool replaceFile(const std::string& from, const std::string& to) {
 #ifdef _WIN32
@@ -409,6 +427,11 @@ void OutputFile::write(std::string_view bytes) {
             throw CommandError("cannot write " + path_ + ": " + systemReason());
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
+        written_ += static_cast<std::uint64_t>(written);
+    }
+    if (!tempPath_.empty() && written_ - writebackBegun_ >= kWritebackStepBytes) {
+        beginWriteback(fd_, writebackBegun_, written_);
+        writebackBegun_ = written_;
     }
 }
 

@@ -9,6 +9,7 @@
 // else (a block device, a socket, a directory) is refused.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -67,6 +68,8 @@ private:
     bool committed_ = false;
     bool closed_ = false;  // by finishWriting()
     bool dropped_ = false;
+    std::uint64_t written_ = 0;  // bytes written so far
+    std::uint64_t writebackBegun_ = 0;  // the bytes before this are on their way to the disk
     // How putInPlace() went: the old file now sits at tempPath_ (swapped), the name was free
     // (moved), or the old file was replaced for good (the system cannot swap two names).
     enum class Placed { No, Swapped, Moved, Replaced };

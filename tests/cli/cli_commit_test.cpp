@@ -104,6 +104,27 @@ TEST(CommittedTogether, WithoutAFailureEveryOutputIsReplaced) {
     EXPECT_TRUE(contains(readFile(dir.file("c.json")), "\"Shoulder\""));
 }
 
+// A scene of some 18 MB, whose writing to the disk is begun piece by piece while the command
+// still writes it: in the file that replaces the user's it is the same, byte for byte, as on
+// standard output, where it goes straight.
+TEST(CommittedTogether, ALargeSaveIsWholeInTheFileItReplaces) {
+    TempDir dir;
+    writeFile(dir.file("saved.json"), "the user's saved.json\n");
+    const std::vector<std::string> run{"run", demoScenePath(), "--frames", "0:99999", "--csv", "/dev/null", "--save"};
+    std::vector<std::string> toFile = run;
+    toFile.push_back("saved.json");
+    std::vector<std::string> toOutput = run;
+    toOutput.push_back("-");
+    const ProcessResult file = runQuellomark(toFile, dir.path());
+    ASSERT_EQ(file.exitCode, 0) << file.err;
+    const ProcessResult streamed = runQuellomark(toOutput, dir.path());
+    ASSERT_EQ(streamed.exitCode, 0) << streamed.err;
+    const std::string saved = readFile(dir.file("saved.json"));
+    EXPECT_GT(saved.size(), std::size_t{16} << 20);
+    EXPECT_TRUE(saved == streamed.out) << saved.size() << " bytes in the file, " << streamed.out.size() << " streamed";
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"saved.json"});
+}
+
 // A folder made under an output's name while the command works is left alone, and the other
 // outputs with it.
 TEST(CommittedTogether, AFolderMadeUnderAnOutputsNameKeepsEveryOutput) {

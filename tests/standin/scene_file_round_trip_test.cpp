@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "scene_compare.h"
 #include "standin/host.h"
 #include "standin/scene_file.h"
@@ -187,6 +189,63 @@ TEST(StandinSceneFileNumbers, FloatsAreWrittenShortest) {
     const std::string text = standin::writeScene(scene, {inst});
     EXPECT_NE(text.find("\"float\": 0.001"), std::string::npos) << text;
     EXPECT_NE(text.find("\"float\": 0.4"), std::string::npos);
+}
+
+// A scene of many more runs of items than are written at once: every item comes out once and in
+// its place, with its keys, as another JSON library reads the text; a sink that refuses a piece
+// is given no other.
+TEST(StandinSceneFileWriting, ManyRunsOfItemsComeOutInTheirOrder) {
+    standin::Scene scene;
+    constexpr int kItems = 40000;  // runs of at most 512 items: some eighty
+    for (int i = 0; i < kItems; ++i) {
+        const ItemId item = scene.createItem(standin::ItemKind::Object, "Item" + std::to_string(i));
+        // Every 97th item keyed, and one with more keys than a run of a quarter piece holds.
+        const int keys = i == 20000 ? 30000 : i % 97 == 0 ? 50 : 0;
+        const standin::EnvelopeId e = scene.paramEnvelope(item, Param::Position, 0);
+        for (int k = 0; k < keys; ++k)
+            scene.createKey(e, k, i + 0.5);
+    }
+    std::vector<std::size_t> pieces;
+    std::string text;
+    bool refused = false;
+    standin::writeScene(
+        scene, {},
+        [&](std::string_view piece) {
+            pieces.push_back(piece.size());
+            text += piece;
+            return true;
+        },
+        std::numeric_limits<std::uint64_t>::max(), refused);
+    EXPECT_FALSE(refused);
+    EXPECT_GT(pieces.size(), 3u);
+    const nlohmann::json items = nlohmann::json::parse(text).at("items");
+    ASSERT_EQ(items.size(), std::size_t{kItems});
+    for (int i = 0; i < kItems; ++i) {
+        const nlohmann::json& item = items[static_cast<std::size_t>(i)];
+        ASSERT_EQ(item.at("name"), "Item" + std::to_string(i));
+        const std::size_t keys = i == 20000 ? 30000 : i % 97 == 0 ? 50 : 0;
+        if (keys == 0) {
+            EXPECT_FALSE(item.contains("motion")) << i;
+            continue;
+        }
+        const nlohmann::json& list = item.at("motion").at("Position.X");
+        ASSERT_EQ(list.size(), keys) << i;
+        EXPECT_EQ(list.back(), nlohmann::json::array({static_cast<double>(keys - 1), i + 0.5})) << i;
+    }
+
+    // Refused at its third piece: nothing more is given, and the text so far is the start of the whole.
+    std::string given;
+    int calls = 0;
+    standin::writeScene(
+        scene, {},
+        [&](std::string_view piece) {
+            given += piece;
+            return ++calls < 3;
+        },
+        std::numeric_limits<std::uint64_t>::max(), refused);
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(text.compare(0, given.size(), given), 0);
 }
 
 }  // namespace
