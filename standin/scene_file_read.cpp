@@ -810,9 +810,6 @@ bool parseDocumentText(std::string_view text, std::size_t readable, const std::f
             return false;
         }
         if (release) release();
-        // What the parsing threads freed stays with them, where the scene made on this thread
-        // cannot take it: given back before the scene is made, not after.
-        if (freed.large) returnFreedMemory();
         // Parsing takes about as long as the making of the scene.
         if (progress) progress(0.5);
         const SceneFileProgress making = [&](double done) { progress(0.5 + 0.5 * done); };
