@@ -1,4 +1,6 @@
 // Scene: channel groups and envelopes.
+#include <algorithm>
+
 #include "standin/handles.h"
 #include "standin/scene.h"
 #include "standin/scene_impl.h"
@@ -11,51 +13,57 @@ const std::string kEmpty;
 
 }  // namespace
 
-GroupId Scene::Impl::newGroup(GroupId parent, const std::string& name, ItemId owner) {
-    if (groups.size() > kMaxHandleId) return kNone;
-    const auto id = static_cast<GroupId>(groups.size());
-    groups.emplace_back();
-    GroupRec& rec = groups.back();
+GroupId Scene::Impl::newGroup(GroupId parent, const std::string& name) {
+    if (groupSlots.size() > kMaxHandleId) return kNone;
+    // The parent's record first (an item's own group may have none yet), which may move records.
+    const std::uint32_t parentIndex = parent != kNone ? (groupToChange(parent), groupSlots[parent]) : 0;
+    const auto id = static_cast<GroupId>(groupSlots.size());
+    const auto index = static_cast<std::uint32_t>(groupRecs.size());
+    GroupRec& rec = groupRecs.emplace_back();
+    groupSlots.push_back(index);
     rec.alive = true;
     rec.name = cleanName(name);
-    rec.item = owner;
     rec.parent = parent;
-    // Items' own groups are listed through their items, not in the top-level chain.
-    if (owner == kNone) {
-        GroupId& last = parent != kNone ? groups[parent].lastChild : lastTopGroup;
-        GroupId& first = parent != kNone ? groups[parent].firstChild : firstTopGroup;
-        rec.prev = last;
-        if (last != kNone)
-            groups[last].next = id;
-        else
-            first = id;
-        last = id;
-    }
+    GroupId& last = parent != kNone ? groupRecs[parentIndex].lastChild : lastTopGroup;
+    GroupId& first = parent != kNone ? groupRecs[parentIndex].firstChild : firstTopGroup;
+    rec.prev = last;
+    if (last != kNone)
+        groupRecs[groupSlots[last]].next = id;
+    else
+        first = id;
+    last = id;
     restructured();
     return id;
 }
 
-EnvelopeId Scene::Impl::newEnvelope(GroupId groupId, const std::string& name, std::int8_t slot) {
-    if (envelopes.size() > kMaxHandleId) return kNone;
-    const auto id = static_cast<EnvelopeId>(envelopes.size());
-    envelopes.emplace_back();
-    EnvelopeRec& rec = envelopes.back();
-    rec.alive = true;
-    rec.paramSlot = slot;
-    if (slot >= 0) {
-        // An item's parameter envelopes are listed through the item.
-        rec.ref = groups[groupId].item;
-        restructured();
-        return id;
+const EnvelopeRun& Scene::Impl::runOf(EnvelopeId id) const {
+    return *(std::upper_bound(envelopeRuns.begin(), envelopeRuns.end(), id,
+                              [](EnvelopeId wanted, const EnvelopeRun& r) { return wanted < r.first; }) -
+             1);
+}
+
+GroupRec& Scene::Impl::groupToChange(GroupId id) {
+    std::uint32_t& slot = groupSlots[id];
+    if (slot & kItemGroup) {
+        GroupRec& made = groupRecs.emplace_back();
+        made.alive = true;
+        made.item = slot & ~kItemGroup;
+        slot = static_cast<std::uint32_t>(groupRecs.size() - 1);
     }
-    rec.ref = static_cast<std::uint32_t>(groupEnvelopes.size());
+    return groupRecs[slot];
+}
+
+EnvelopeId Scene::Impl::newEnvelope(GroupId groupId, const std::string& name) {
+    if (envelopeEnd > kMaxHandleId) return kNone;
+    const auto index = static_cast<std::uint32_t>(groupEnvelopes.size());
+    const EnvelopeId id = takeEnvelopeId(false, index);
     GroupEnvelope& made = groupEnvelopes.emplace_back();
     made.group = groupId;
     made.name = cleanName(name);
-    GroupRec& g = groups[groupId];
+    GroupRec& g = groupToChange(groupId);
     made.prev = g.lastEnvelope;
     if (g.lastEnvelope != kNone)
-        groupEnvelopes[envelopes[g.lastEnvelope].ref].next = id;
+        groupEnvelopes[envelopeRef(g.lastEnvelope).ref].next = id;
     else
         g.firstEnvelope = id;
     g.lastEnvelope = id;
@@ -79,7 +87,7 @@ EnvelopeKeys& Scene::Impl::keysToChange(const EnvelopeRec& rec) {
 }
 
 void Scene::Impl::dropKeys(EnvelopeId id) {
-    const EnvelopeRec& rec = envelopes[id];
+    const EnvelopeRec rec = envelopeRef(id);
     // A parameter envelope of an item without keys has none to drop.
     if (rec.paramSlot >= 0 && items[rec.ref].channelState == kNone) return;
     EnvelopeKeys& env = keysToChange(rec);
@@ -91,8 +99,8 @@ void Scene::Impl::dropKeys(EnvelopeId id) {
     keysChanged(id);
 }
 
-void Scene::Impl::keysChanged(EnvelopeId id) {
-    const EnvelopeRec& env = envelopes[id];
+void Scene::Impl::paramKeysChanged(EnvelopeId id) {
+    const EnvelopeRec env = envelopeRef(id);
     if (env.paramSlot < 0) return;
     ItemRec& rec = items[env.ref];
     if (rec.channelState == kNone) return;
@@ -117,127 +125,123 @@ void Scene::Impl::dropChannelState(ItemRec& rec) {
 }
 
 void Scene::Impl::dropEnvelope(EnvelopeId id) {
-    EnvelopeRec& rec = envelopes[id];
+    const EnvelopeRec rec = envelopeRef(id);
     GroupEnvelope& made = groupEnvelopes[rec.ref];
-    GroupRec& g = groups[made.group];
+    // A group that holds made envelopes has its record.
+    GroupRec& g = groupRecs[groupSlots[made.group]];
     if (made.prev != kNone)
-        groupEnvelopes[envelopes[made.prev].ref].next = made.next;
+        groupEnvelopes[envelopeRef(made.prev).ref].next = made.next;
     else
         g.firstEnvelope = made.next;
     if (made.next != kNone)
-        groupEnvelopes[envelopes[made.next].ref].prev = made.prev;
+        groupEnvelopes[envelopeRef(made.next).ref].prev = made.prev;
     else
         g.lastEnvelope = made.prev;
     dropKeys(id);
     made = GroupEnvelope{};
-    rec = EnvelopeRec{};
     restructured();
 }
 
 void Scene::Impl::dropGroup(GroupId id) {
     // Unlink the group itself, then clear everything below it without recursion.
-    GroupRec& rec = groups[id];
-    if (rec.item == kNone) {
-        GroupId& first = rec.parent != kNone ? groups[rec.parent].firstChild : firstTopGroup;
-        GroupId& last = rec.parent != kNone ? groups[rec.parent].lastChild : lastTopGroup;
-        if (rec.prev != kNone)
-            groups[rec.prev].next = rec.next;
+    if (const GroupRec* rec = groupRec(id); rec != nullptr && rec->item == kNone) {
+        GroupId& first = rec->parent != kNone ? groupRecs[groupSlots[rec->parent]].firstChild : firstTopGroup;
+        GroupId& last = rec->parent != kNone ? groupRecs[groupSlots[rec->parent]].lastChild : lastTopGroup;
+        if (rec->prev != kNone)
+            groupRecs[groupSlots[rec->prev]].next = rec->next;
         else
-            first = rec.next;
-        if (rec.next != kNone)
-            groups[rec.next].prev = rec.prev;
+            first = rec->next;
+        if (rec->next != kNone)
+            groupRecs[groupSlots[rec->next]].prev = rec->prev;
         else
-            last = rec.prev;
+            last = rec->prev;
     }
     std::vector<GroupId> stack{id};
     while (!stack.empty()) {
         const GroupId cur = stack.back();
         stack.pop_back();
-        for (GroupId c = groups[cur].firstChild; c != kNone; c = groups[c].next)
-            stack.push_back(c);
+        if (const GroupRec* rec = groupRec(cur)) {
+            for (GroupId c = rec->firstChild; c != kNone; c = groupRecs[groupSlots[c]].next)
+                stack.push_back(c);
+        }
         for (EnvelopeId e = nextInGroup(cur, kNone); e != kNone;) {
             const EnvelopeId next = nextInGroup(cur, e);
             dropKeys(e);
-            if (envelopes[e].paramSlot < 0) groupEnvelopes[envelopes[e].ref] = GroupEnvelope{};
-            envelopes[e] = EnvelopeRec{};
+            // A parameter envelope goes with its item.
+            if (const EnvelopeRec rec = envelopeRef(e); rec.paramSlot < 0) groupEnvelopes[rec.ref] = GroupEnvelope{};
             e = next;
         }
-        groups[cur] = GroupRec{};
+        if (!(groupSlots[cur] & kItemGroup)) groupRecs[groupSlots[cur]] = GroupRec{};
+        groupSlots[cur] = kNone;
     }
     restructured();
 }
 
 EnvelopeId Scene::Impl::nextInGroup(GroupId groupId, EnvelopeId previous) const {
-    const GroupRec& g = groups[groupId];
-    if (previous == kNone) return g.item != kNone ? items[g.item].firstEnvelope : g.firstEnvelope;
-    const EnvelopeRec& prev = envelopes[previous];
+    const GroupRec* g = groupRec(groupId);
+    const ItemId owner = groupItem(groupId);
+    const EnvelopeId made = g != nullptr ? g->firstEnvelope : kNone;
+    if (previous == kNone) return owner != kNone ? itemMore[owner].firstEnvelope : made;
+    const EnvelopeRec prev = envelopeRef(previous);
     if (prev.paramSlot < 0) return groupEnvelopes[prev.ref].next;
-    return prev.paramSlot + 1 < kChannelsPerItem ? previous + 1 : g.firstEnvelope;
+    return prev.paramSlot + 1 < kChannelsPerItem ? previous + 1 : made;
 }
 
-GroupId Scene::itemGroup(ItemId id) const {
-    const ItemRec* rec = impl_->item(id);
-    return rec ? rec->group : kNone;
-}
+GroupId Scene::itemGroup(ItemId id) const { return impl_->item(id) != nullptr ? impl_->itemMore[id].group : kNone; }
 
-ItemId Scene::groupItem(GroupId id) const {
-    const GroupRec* rec = impl_->group(id);
-    return rec ? rec->item : kNone;
-}
+ItemId Scene::groupItem(GroupId id) const { return impl_->groupAlive(id) ? impl_->groupItem(id) : kNone; }
 
 GroupId Scene::createGroup(GroupId parent, const std::string& name) {
-    if (parent != kNone && impl_->group(parent) == nullptr) return kNone;
+    if (parent != kNone && !impl_->groupAlive(parent)) return kNone;
     // A file holds groups only so deep (its JSON nests at most 64 levels): refuse deeper ones.
     if (parent != kNone && groupDepth(parent) >= kMaxGroupDepth) return kNone;
-    return impl_->newGroup(parent, name, kNone);
+    return impl_->newGroup(parent, name);
 }
 
 std::size_t Scene::groupDepth(GroupId id) const {
-    if (impl_->group(id) == nullptr) return 0;
+    if (!impl_->groupAlive(id)) return 0;
     std::size_t depth = 0;
-    for (GroupId up = id; up != kNone; up = impl_->groups[up].parent)
+    for (GroupId up = id; up != kNone; up = impl_->groupParentOf(up))
         ++depth;
     return depth;
 }
 
 bool Scene::destroyGroup(GroupId id) {
-    const GroupRec* rec = impl_->group(id);
-    if (rec == nullptr || rec->item != kNone) return false;
+    if (!impl_->groupAlive(id) || impl_->groupItem(id) != kNone) return false;
     impl_->dropGroup(id);
     return true;
 }
 
-bool Scene::containsGroup(GroupId id) const { return impl_->group(id) != nullptr; }
+bool Scene::containsGroup(GroupId id) const { return impl_->groupAlive(id); }
 
 const std::string& Scene::groupName(GroupId id) const {
-    const GroupRec* rec = impl_->group(id);
-    if (rec == nullptr) return kEmpty;
-    return rec->item != kNone ? impl_->items[rec->item].name : rec->name;
+    if (!impl_->groupAlive(id)) return kEmpty;
+    const ItemId owner = impl_->groupItem(id);
+    return owner != kNone ? impl_->names[owner] : impl_->groupRec(id)->name;
 }
 
-GroupId Scene::groupParent(GroupId id) const {
-    const GroupRec* rec = impl_->group(id);
-    return rec ? rec->parent : kNone;
-}
+GroupId Scene::groupParent(GroupId id) const { return impl_->groupAlive(id) ? impl_->groupParentOf(id) : kNone; }
 
 GroupId Scene::nextGroup(GroupId parent, GroupId previous) const {
     const Impl& s = *impl_;
     if (parent != kNone) {
-        const GroupRec* p = s.group(parent);
-        if (p == nullptr) return kNone;
-        if (previous == kNone) return p->firstChild;
-        const GroupRec* prev = s.group(previous);
+        if (!s.groupAlive(parent)) return kNone;
+        const GroupRec* p = s.groupRec(parent);
+        if (previous == kNone) return p != nullptr ? p->firstChild : kNone;
+        if (!s.groupAlive(previous)) return kNone;
+        const GroupRec* prev = s.groupRec(previous);
         return prev && prev->parent == parent && prev->item == kNone ? prev->next : kNone;
     }
     // The top level: items' own groups in item order, then the groups made at the top level.
     if (previous == kNone) {
-        return s.liveItems.first == kNone ? s.firstTopGroup : s.items[s.liveItems.first].group;
+        const ItemId first = s.liveFrom(1);
+        return first == kNone ? s.firstTopGroup : s.itemMore[first].group;
     }
-    const GroupRec* prev = s.group(previous);
-    if (prev == nullptr || prev->parent != kNone) return kNone;
-    if (prev->item == kNone) return prev->next;
-    const ItemId after = s.items[prev->item].live.next;
-    return after == kNone ? s.firstTopGroup : s.items[after].group;
+    if (!s.groupAlive(previous) || s.groupParentOf(previous) != kNone) return kNone;
+    const ItemId owner = s.groupItem(previous);
+    if (owner == kNone) return s.groupRec(previous)->next;
+    const ItemId after = s.liveFrom(owner + 1);
+    return after == kNone ? s.firstTopGroup : s.itemMore[after].group;
 }
 
 GroupId Scene::findGroup(GroupId parent, const std::string& name) const {
@@ -248,33 +252,33 @@ GroupId Scene::findGroup(GroupId parent, const std::string& name) const {
 }
 
 EnvelopeId Scene::createEnvelope(GroupId group, const std::string& name) {
-    if (impl_->group(group) == nullptr) return kNone;
-    return impl_->newEnvelope(group, name, -1);
+    if (!impl_->groupAlive(group)) return kNone;
+    return impl_->newEnvelope(group, name);
 }
 
 bool Scene::destroyEnvelope(EnvelopeId id) {
-    const EnvelopeRec* rec = impl_->envelope(id);
-    if (rec == nullptr || rec->paramSlot >= 0) return false;
+    const EnvelopeRec rec = impl_->envelope(id);
+    if (!rec.alive || rec.paramSlot >= 0) return false;
     impl_->dropEnvelope(id);
     return true;
 }
 
-EnvelopeId Scene::envelopeIdLimit() const { return static_cast<EnvelopeId>(impl_->envelopes.size()); }
+EnvelopeId Scene::envelopeIdLimit() const { return impl_->envelopeEnd; }
 
-bool Scene::containsEnvelope(EnvelopeId id) const { return impl_->envelope(id) != nullptr; }
+bool Scene::containsEnvelope(EnvelopeId id) const { return impl_->envelope(id).alive; }
 
 const std::string& Scene::envelopeName(EnvelopeId id) const { return impl_->envelopeNameOf(id); }
 
 GroupId Scene::envelopeGroup(EnvelopeId id) const {
-    const EnvelopeRec* rec = impl_->envelope(id);
-    return rec ? impl_->groupOf(*rec) : kNone;
+    const EnvelopeRec rec = impl_->envelope(id);
+    return rec.alive ? impl_->groupOf(rec) : kNone;
 }
 
 EnvelopeId Scene::nextEnvelope(GroupId group, EnvelopeId previous) const {
-    if (impl_->group(group) == nullptr) return kNone;
+    if (!impl_->groupAlive(group)) return kNone;
     if (previous == kNone) return impl_->nextInGroup(group, kNone);
-    const EnvelopeRec* prev = impl_->envelope(previous);
-    return prev && impl_->groupOf(*prev) == group ? impl_->nextInGroup(group, previous) : kNone;
+    const EnvelopeRec prev = impl_->envelope(previous);
+    return prev.alive && impl_->groupOf(prev) == group ? impl_->nextInGroup(group, previous) : kNone;
 }
 
 EnvelopeId Scene::findEnvelope(GroupId group, const std::string& name) const {
@@ -285,9 +289,9 @@ EnvelopeId Scene::findEnvelope(GroupId group, const std::string& name) const {
 }
 
 double Scene::defaultValue(EnvelopeId id) const {
-    const EnvelopeRec* rec = impl_->envelope(id);
+    const EnvelopeRec rec = impl_->envelope(id);
     // Scale components start at 1, every other envelope at 0.
-    return rec != nullptr && rec->paramSlot >= 0 ? paramDefault(rec->paramSlot) : 0.0;
+    return rec.alive && rec.paramSlot >= 0 ? paramDefault(rec.paramSlot) : 0.0;
 }
 
 EnvelopeId Scene::resolve(const ChannelPath& path) const { return impl_->resolvePath(path); }
@@ -295,14 +299,15 @@ EnvelopeId Scene::resolve(const ChannelPath& path) const { return impl_->resolve
 EnvelopeId Scene::Impl::resolvePath(const ChannelPath& path) const {
     const Scene::Impl& s = *this;
     auto findItemGroup = [&](const std::string& name) -> GroupId {
-        for (ItemId id = s.liveItems.first; id != kNone; id = s.items[id].live.next) {
-            if (s.items[id].name == name) return s.items[id].group;
+        for (ItemId id = s.liveFrom(1); id != kNone; id = s.liveFrom(id + 1)) {
+            if (s.names[id] == name) return s.itemMore[id].group;
         }
         return kNone;
     };
     auto findSubgroup = [&](GroupId parent, const std::string& name) -> GroupId {
-        for (GroupId g = s.groups[parent].firstChild; g != kNone; g = s.groups[g].next) {
-            if (s.groups[g].name == name) return g;
+        const GroupRec* p = s.groupRec(parent);
+        for (GroupId g = p != nullptr ? p->firstChild : kNone; g != kNone; g = s.groupRec(g)->next) {
+            if (s.groupRec(g)->name == name) return g;
         }
         return kNone;
     };
@@ -313,8 +318,8 @@ EnvelopeId Scene::Impl::resolvePath(const ChannelPath& path) const {
     } else if (!path.groups.empty()) {
         // The top level lists the items' own groups first, then the groups made there.
         group = findItemGroup(path.groups[0]);
-        for (GroupId g = s.firstTopGroup; group == kNone && g != kNone; g = s.groups[g].next) {
-            if (s.groups[g].name == path.groups[0]) group = g;
+        for (GroupId g = s.firstTopGroup; group == kNone && g != kNone; g = s.groupRec(g)->next) {
+            if (s.groupRec(g)->name == path.groups[0]) group = g;
         }
         next = 1;
     }
@@ -328,7 +333,7 @@ EnvelopeId Scene::Impl::resolvePath(const ChannelPath& path) const {
 }
 
 const std::string& Scene::Impl::envelopeNameOf(EnvelopeId id) const {
-    static const std::string names[kChannelsPerItem] = {
+    static const std::string channelNames[kChannelsPerItem] = {
         channelName(Param::Position, 0),      channelName(Param::Position, 1),
         channelName(Param::Position, 2),      channelName(Param::Rotation, 0),
         channelName(Param::Rotation, 1),      channelName(Param::Rotation, 2),
@@ -337,10 +342,10 @@ const std::string& Scene::Impl::envelopeNameOf(EnvelopeId id) const {
         channelName(Param::Pivot, 1),         channelName(Param::Pivot, 2),
         channelName(Param::PivotRotation, 0), channelName(Param::PivotRotation, 1),
         channelName(Param::PivotRotation, 2)};
-    const EnvelopeRec* rec = envelope(id);
-    if (rec == nullptr) return kEmpty;
-    if (rec->paramSlot >= 0) return names[rec->paramSlot];
-    return groupEnvelopes[rec->ref].name;
+    const EnvelopeRec rec = envelope(id);
+    if (!rec.alive) return kEmpty;
+    if (rec.paramSlot >= 0) return channelNames[rec.paramSlot];
+    return groupEnvelopes[rec.ref].name;
 }
 
 }  // namespace standin

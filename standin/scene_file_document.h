@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,9 +22,47 @@ struct KeyPair {
     double value;
 };
 
+// The items of a kind other than bone and a name, and nothing else, as most items of a large
+// scene are, by their index in /items: where the document's /items holds a discarded value, the
+// item is here, its name's bytes side by side with the others' (some 30 bytes an item with the
+// value, against 250 as an object of two texts).
+class BareItems {
+public:
+    bool empty() const { return ends_.empty(); }
+    // Item `index` of /items (those before it are given already).
+    // False when the names would take 4 GiB or more.
+    bool add(std::size_t index, ItemKind kind, std::string_view name) {
+        if (names_.size() + name.size() > std::numeric_limits<std::uint32_t>::max()) return false;
+        ends_.resize(index, static_cast<std::uint32_t>(names_.size()));
+        kinds_.resize(index, 0);
+        names_.append(name);
+        ends_.push_back(static_cast<std::uint32_t>(names_.size()));
+        kinds_.push_back(static_cast<std::uint8_t>(kind));
+        return true;
+    }
+    // For item `index`, held here.
+    ItemKind kind(std::size_t index) const { return static_cast<ItemKind>(kinds_[index]); }
+    std::string_view name(std::size_t index) const {
+        const std::size_t begin = index == 0 ? 0 : ends_[index - 1];
+        return std::string_view(names_).substr(begin, ends_[index] - begin);
+    }
+    // Spare room given back once all are in.
+    void trim() {
+        names_.shrink_to_fit();
+        ends_.shrink_to_fit();
+        kinds_.shrink_to_fit();
+    }
+
+private:
+    std::string names_;
+    std::vector<std::uint32_t> ends_;  // by index: the end of its name in names_
+    std::vector<std::uint8_t> kinds_;
+};
+
 struct Document {
     Json root;
     std::vector<std::vector<KeyPair>> keyLists;
+    BareItems bareItems;
 };
 
 // The key list a binary value of the document stands for, handed over: an empty one stays.
@@ -31,17 +70,8 @@ inline std::vector<KeyPair> takeKeyList(Document& doc, const Json& placeholder) 
     return std::exchange(doc.keyLists.at(static_cast<std::size_t>(placeholder.get_binary().subtype())), {});
 }
 
-// An item of a kind other than bone and a name, and nothing else, as most items of a large scene
-// are, stands in the document's /items as a binary value of the name's bytes whose subtype is the
-// kind: some 100 bytes against 250 as an object of two texts.
-inline Json bareItem(ItemKind kind, std::string_view name) {
-    return Json::binary(Json::binary_t::container_type(name.begin(), name.end()), static_cast<std::uint8_t>(kind));
-}
-inline ItemKind bareItemKind(const Json& item) { return static_cast<ItemKind>(item.get_binary().subtype()); }
-inline std::string_view bareItemName(const Json& item) {
-    const auto& bytes = item.get_binary();
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
+// Whether element `item` of the document's /items is held in its BareItems.
+inline bool isBareItem(const Json& item) { return item.is_discarded(); }
 
 // A key of the old layout, an object {"time": t, "value": v} of two numbers, held as the pair
 // [t, v] that the current layout writes (both parsers build the document so).

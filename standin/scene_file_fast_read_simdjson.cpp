@@ -141,6 +141,7 @@ public:
 
     void read(Document& doc) {
         lists_ = &doc.keyLists;
+        bare_ = &doc.bareItems;
         const std::size_t end = value(skipSpace(0), Place::Root, 1, doc.root);
         if (skipSpace(end) != size_) throw NotTaken{};
     }
@@ -262,6 +263,7 @@ private:
                 const Place inner = elementPlace(place);
                 for (const simdjson::dom::element child : array) {
                     elements.emplace_back();
+                    if (place == Place::Items) itemIndex_ = elements.size() - 1;
                     convert(child, inner, depth + 1, elements.back());
                 }
                 return;
@@ -322,8 +324,9 @@ private:
         throw NotTaken{};
     }
 
-    // An item of only a kind (not a bone) and a name, both texts, held as a bare item.
-    static bool bareItemOf(simdjson::dom::object object, Json& out) {
+    // An item of only a kind (not a bone) and a name, both texts, held as a bare item: to the
+    // document's, or for a piece read on another thread, to this reader's names for now.
+    bool bareItemOf(simdjson::dom::object object, Json& out) {
         if (object.size() != 2) return false;
         std::string_view kind, name;
         for (const auto field : object) {
@@ -334,7 +337,16 @@ private:
         if (kind.data() == nullptr || name.data() == nullptr) return false;
         for (const ItemKind k : {ItemKind::Object, ItemKind::Light, ItemKind::Camera}) {
             if (kind == kindName(k)) {
-                out = bareItem(k, name);
+                if (bare_ != nullptr) {
+                    if (!bare_->add(itemIndex_, k, name)) throw NotTaken{};
+                } else {
+                    found_->found = true;
+                    found_->kind = static_cast<std::uint8_t>(k);
+                    found_->offset = pieceNames_.size();
+                    found_->length = static_cast<std::uint32_t>(name.size());  // within a piece
+                    pieceNames_.append(name);
+                }
+                out = Json(Json::value_t::discarded);
                 return true;
             }
         }
@@ -458,12 +470,23 @@ private:
         for (std::size_t w = 0; w < workers; ++w)
             readers.push_back(FastReader(data_, size_, readable_));
         std::vector<KeyLists> lists(spans.size());
+        std::vector<FoundBareItem> bare(spans.size());
         runTasks(spans.size(), workers, [&](std::size_t task, std::size_t worker) {
             FastReader& reader = readers[worker];
             reader.lists_ = &lists[task];
+            bare[task].worker = static_cast<std::uint16_t>(worker);
+            reader.found_ = &bare[task];
             const Span& span = spans[task];
             reader.parsePiece(span.begin, span.end, inner, depth + 1, elements[span.element]);
         });
+        // The bare items' names join the document's in the order of the text.
+        for (std::size_t task = 0; task < spans.size(); ++task) {
+            const FoundBareItem& found = bare[task];
+            if (!found.found) continue;
+            if (bare_ == nullptr) throw NotTaken{};
+            const std::string_view name(readers[found.worker].pieceNames_.data() + found.offset, found.length);
+            if (!bare_->add(spans[task].element, static_cast<ItemKind>(found.kind), name)) throw NotTaken{};
+        }
         // The pieces' key lists join the document's in the order of the text.
         for (std::size_t task = 0; task < spans.size(); ++task) {
             if (lists[task].empty()) continue;
@@ -472,6 +495,7 @@ private:
             for (std::vector<KeyPair>& keys : lists[task])
                 lists_->push_back(std::move(keys));
         }
+        if (bare_ != nullptr) bare_->trim();
         out = Json::array();
         out.get_ref<Json::array_t&>() = std::move(elements);
         return i + 1;
@@ -492,6 +516,18 @@ private:
     std::size_t size_;
     std::size_t readable_;
     KeyLists* lists_ = nullptr;  // where the key lists found go
+    BareItems* bare_ = nullptr;  // where the bare items found go, or none for a piece's reader
+    std::size_t itemIndex_ = 0;  // the index in /items of the item read now
+    // A piece's reader: its bare item, whose name goes to pieceNames_.
+    struct FoundBareItem {
+        std::size_t offset = 0;
+        std::uint32_t length = 0;
+        std::uint16_t worker = 0;
+        std::uint8_t kind = 0;
+        bool found = false;
+    };
+    FoundBareItem* found_ = nullptr;
+    std::string pieceNames_;
     simdjson::dom::parser parser_;
 };
 

@@ -525,13 +525,15 @@ private:
             fail("/items", "more than " + std::to_string(scenefile::kMaxItems) + " items");
         }
         items_ = &items;
+        kinds_.reserve(items.size());
+        ids_.reserve(items.size());
         // First the items themselves, so that later fields can refer to any of them.
         for (std::size_t i = 0; i < items.size(); ++i) {
             const std::string p = at("/items", i);
-            if (items[i].is_binary()) {
+            if (scenefile::isBareItem(items[i])) {
                 // A bare item (scene_file_document.h): a kind that is known, a name.
-                checkText(scenefile::bareItemName(items[i]), at(p, "name"), scenefile::kMaxNameBytes);
-                kinds_.push_back(scenefile::bareItemKind(items[i]));
+                checkText(document_.bareItems.name(i), at(p, "name"), scenefile::kMaxNameBytes);
+                kinds_.push_back(static_cast<std::uint8_t>(document_.bareItems.kind(i)));
                 ids_.push_back(kNone);
                 continue;
             }
@@ -539,23 +541,25 @@ private:
                    {"kind", "name", "parent", "owner", "restLength", "motion", "drivers", "envelopes", "groups",
                     "handlers"});
             checkedText(requiredField(items[i], p, "name"), at(p, "name"), scenefile::kMaxNameBytes);
-            kinds_.push_back(readKind(requiredField(items[i], p, "kind"), at(p, "kind")));
+            kinds_.push_back(static_cast<std::uint8_t>(readKind(requiredField(items[i], p, "kind"), at(p, "kind"))));
             ids_.push_back(kNone);
         }
         scene_.reserveItems(items.size());
         for (std::size_t i = 0; i < items.size(); ++i)
             createItem(items[i], i);
-        readParents(items);
+        // Bare items have no parents.
+        if (!std::all_of(items.begin(), items.end(), scenefile::isBareItem)) readParents(items);
         for (std::size_t i = 0; i < items.size(); ++i) {
             if (progress_ && i % 64 == 0) progress_(static_cast<double>(i) / static_cast<double>(items.size()));
-            if (!items[i].is_binary()) readItemChannels(items[i], i);
+            if (!scenefile::isBareItem(items[i])) readItemChannels(items[i], i);
         }
     }
 
     // The name of item i, as the file gives it.
     std::string_view itemName(std::size_t i) const {
         const Json& j = (*items_)[i];
-        return j.is_binary() ? scenefile::bareItemName(j) : std::string_view(j["name"].get_ref<const std::string&>());
+        return scenefile::isBareItem(j) ? document_.bareItems.name(i)
+                                        : std::string_view(j["name"].get_ref<const std::string&>());
     }
 
     static ItemKind readKind(const Json& j, const std::string& path) {
@@ -569,13 +573,15 @@ private:
     void createItem(const Json& j, std::size_t i) {
         const std::string p = at("/items", i);
         const std::string name(itemName(i));
-        if (kinds_[i] != ItemKind::Bone) {
+        if (scenefile::isBareItem(j)) {
+            ids_[i] = scene_.createItem(kindOf(i), name);
+        } else if (kindOf(i) != ItemKind::Bone) {
             if (j.contains("owner")) fail(at(p, "owner"), "only bones have an owner");
             if (j.contains("restLength")) fail(at(p, "restLength"), "only bones have a rest length");
-            ids_[i] = scene_.createItem(kinds_[i], name);
+            ids_[i] = scene_.createItem(kindOf(i), name);
         } else {
             const std::size_t owner = itemRef(requiredField(j, p, "owner"), at(p, "owner"));
-            if (kinds_[owner] != ItemKind::Object) fail(at(p, "owner"), "the owner of a bone must be an object");
+            if (kindOf(owner) != ItemKind::Object) fail(at(p, "owner"), "the owner of a bone must be an object");
             if (owner >= i) fail(at(p, "owner"), "the owner must come before its bones in /items");
             const double length = finiteNumber(requiredField(j, p, "restLength"), at(p, "restLength"));
             if (length < 0.0) fail(at(p, "restLength"), "negative rest length");
@@ -584,29 +590,41 @@ private:
         if (ids_[i] == kNone) fail(p, "the scene cannot hold another item");
     }
 
+    ItemKind kindOf(std::size_t i) const { return static_cast<ItemKind>(kinds_[i]); }
+
     void readParents(const Json& items) {
+        // 32-bit indices: a file holds at most kMaxItems items, and with a million of them these
+        // tables are a good part of the reading's memory.
+        static_assert(scenefile::kMaxItems < std::numeric_limits<std::uint32_t>::max() - 1);
         const std::size_t n = items.size();
-        constexpr std::size_t kTop = std::numeric_limits<std::size_t>::max();
-        std::vector<std::size_t> parent(n, kTop);
+        constexpr std::uint32_t kTop = std::numeric_limits<std::uint32_t>::max();
+        std::vector<std::uint32_t> parent(n, kTop);
+        bool anyParent = false;
         for (std::size_t i = 0; i < n; ++i) {
+            // A bare item is no bone and has no parent.
+            if (scenefile::isBareItem(items[i])) continue;
             const std::string p = at("/items", i);
             const Json* pj = optionalField(items[i], "parent");
-            if (pj != nullptr && !pj->is_null()) parent[i] = itemRef(*pj, at(p, "parent"));
-            if (kinds_[i] != ItemKind::Bone) continue;
-            const std::size_t owner = itemRef(items[i]["owner"], at(p, "owner"));
-            if (parent[i] == kTop) {
-                parent[i] = owner;
-            } else if (parent[i] != owner &&
-                       (kinds_[parent[i]] != ItemKind::Bone || itemRef(items[parent[i]]["owner"], "") != owner)) {
-                fail(at(p, "parent"), "a bone's parent must be its owner or another bone of its owner");
+            if (pj != nullptr && !pj->is_null()) parent[i] = static_cast<std::uint32_t>(itemRef(*pj, at(p, "parent")));
+            if (kindOf(i) == ItemKind::Bone) {
+                const auto owner = static_cast<std::uint32_t>(itemRef(items[i]["owner"], at(p, "owner")));
+                if (parent[i] == kTop) {
+                    parent[i] = owner;
+                } else if (parent[i] != owner &&
+                           (kindOf(parent[i]) != ItemKind::Bone || itemRef(items[parent[i]]["owner"], "") != owner)) {
+                    fail(at(p, "parent"), "a bone's parent must be its owner or another bone of its owner");
+                }
             }
+            anyParent = anyParent || parent[i] != kTop;
         }
+        if (!anyParent) return;
         // Depths without recursion; a walk that meets itself is a loop of parents.
-        std::vector<std::size_t> depth(n, kTop);
-        constexpr std::size_t kWalking = kTop - 1;
+        std::vector<std::uint32_t> depth(n, kTop);
+        constexpr std::uint32_t kWalking = kTop - 1;
+        std::vector<std::uint32_t> walk;
         for (std::size_t i = 0; i < n; ++i) {
-            std::vector<std::size_t> walk;
-            std::size_t cur = i;
+            walk.clear();
+            std::uint32_t cur = static_cast<std::uint32_t>(i);
             while (cur != kTop && depth[cur] == kTop) {
                 depth[cur] = kWalking;
                 walk.push_back(cur);
@@ -616,16 +634,17 @@ private:
                 fail(at(at("/items", walk.back()), "parent"),
                      "parent links loop back to " + quoted(std::string(itemName(cur))));
             }
-            std::size_t d = cur == kTop ? 0 : depth[cur] + 1;
+            std::uint32_t d = cur == kTop ? 0 : depth[cur] + 1;
             for (auto it = walk.rbegin(); it != walk.rend(); ++it)
                 depth[*it] = d++;
         }
         // Deepest first, so that each new parent's own chain is still short when it is checked.
-        std::vector<std::size_t> order(n);
+        std::vector<std::uint32_t> order(n);
         for (std::size_t i = 0; i < n; ++i)
-            order[i] = i;
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return depth[a] > depth[b]; });
-        for (const std::size_t i : order) {
+            order[i] = static_cast<std::uint32_t>(i);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::uint32_t a, std::uint32_t b) { return depth[a] > depth[b]; });
+        for (const std::uint32_t i : order) {
             if (parent[i] == kTop) continue;
             if (!scene_.setParent(ids_[i], ids_[parent[i]])) fail(at(at("/items", i), "parent"), "refused");
         }
@@ -748,7 +767,7 @@ private:
     std::vector<StoredInstance> instances_;
     const Json* items_ = nullptr;
     mutable std::vector<NamedItem> byName_;
-    std::vector<ItemKind> kinds_;
+    std::vector<std::uint8_t> kinds_;  // by index in /items, a byte each
     std::vector<ItemId> ids_;
 };
 

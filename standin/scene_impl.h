@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "standin/envelope_curve.h"
+#include "standin/handles.h"
 #include "standin/key_list.h"
 #include "standin/scene.h"
 #include "standin/speed/huge_page_allocator.h"
@@ -20,43 +21,100 @@
 
 namespace standin {
 
-// The links of an item in one list of items kept in creation (id) order: its children, the
-// top-level items, the items of a kind, the bones of an object or every live item. Each step of a
-// walk along such a list is a read of the next id.
-struct ItemLinks {
-    ItemId prev = kNone, next = kNone;
-};
+// The first and last item of a list of items kept in creation (id) order: the top-level items
+// or the items of a kind.
 struct ItemList {
     ItemId first = kNone, last = kNone;
 };
 
-struct ItemRec {
-    // What an evaluation reads of every item comes first, in one cache line.
-    bool alive = false;
+// What the plug-in's walks of the hierarchy and an evaluation read of every item, two records to
+// a cache line. The lists walked (an item's children, the top-level items, an object's bones) are
+// links in id order, so each step of a walk is one read. The rest of an item is in ItemMore, and
+// its name in Scene::Impl::names.
+struct alignas(32) ItemRec {
     ItemKind kind = ItemKind::Object;
-    ItemId parent = kNone;
-    EnvelopeId firstEnvelope = kNone;  // the 15 parameter envelopes follow one another
+    bool alive = false;
     std::uint16_t drivenMask = 0;  // bit i: parameter channel i has a driver
     std::uint16_t keyedMask = 0;  // bit i: parameter channel i has keys
     // bit i: parameter channel i has exactly one key, whose value is in the item's ChannelState
     std::uint16_t steadyMask = 0;
+    ItemId parent = kNone;
+    ItemId firstChild = kNone;
+    ItemId nextSibling = kNone;  // among the parent's children, or the top-level items
+    ItemId boneLink = kNone;  // an object's first bone; a bone's next among its owner's bones
     // Into Scene::Impl::channelStates, none until a parameter channel of the item gets keys.
     std::uint32_t channelState = kNone;
-    GroupId group = kNone;
+};
+static_assert(sizeof(ItemRec) == 32);
+
+// The rest of an item: the links back that changes of the lists need, and what only a few
+// queries ask.
+struct ItemMore {
+    ItemId prevSibling = kNone;
+    ItemId lastChild = kNone;
     ItemId owner = kNone;  // bones only
-    double restLength = 0.0;
-    ItemList children;
-    ItemList bones;  // objects only
-    ItemLinks sibling;  // among the parent's children, or the top-level items
-    ItemLinks ofKind;  // among the scene's items of the same kind
-    ItemLinks ofOwner;  // bones only: among the owner's bones
-    ItemLinks live;  // among all live items
-    std::string name;
+    ItemId boneBack = kNone;  // an object's last bone; a bone's previous among its owner's bones
+    GroupId group = kNone;
+    EnvelopeId firstEnvelope = kNone;  // the 15 parameter envelopes follow one another
+    // An item other than a bone is listed among the scene's items of its kind; a bone is listed
+    // among its owner's bones instead, and keeps its rest length here.
+    struct KindLinks {
+        ItemId prev, next;
+    };
+    union {
+        KindLinks ofKind = {kNone, kNone};
+        double restLength;
+    };
+};
+static_assert(sizeof(ItemMore) == 32);
+
+// The items' names by id, in blocks that are never moved: the text of a name (inside its string
+// when it is short) stays where it is while items are added.
+class ItemNames {
+public:
+    std::string& operator[](ItemId id) { return blocks_[id >> kShift]->names[id & kMask]; }
+    const std::string& operator[](ItemId id) const { return blocks_[id >> kShift]->names[id & kMask]; }
+    // Room for the names of ids below count.
+    void cover(std::size_t count) {
+        while (blocks_.size() << kShift < count)
+            blocks_.push_back(std::make_unique<Block>());
+    }
+
+private:
+    static constexpr unsigned kShift = 10;
+    static constexpr std::size_t kBlockNames = std::size_t{1} << kShift;
+    static constexpr ItemId kMask = kBlockNames - 1;
+    // Aligned, so that no name's string (and the text of a short one) straddles two cache lines.
+    struct alignas(64) Block {
+        std::string names[kBlockNames];
+    };
+    std::vector<std::unique_ptr<Block>> blocks_;
+};
+
+// Envelope ids come in runs: an item's fifteen parameter envelopes take fifteen ids in a row, and
+// the next item's follow; envelopes made in groups take one each, in the order of
+// Scene::Impl::groupEnvelopes. A run maps its ids to those items or those envelopes, so an
+// envelope id has no record of its own (most of a large scene's envelopes are parameter
+// envelopes that never get a key).
+struct EnvelopeRun {
+    EnvelopeId first = kNone;  // the run holds the ids from here to the next run's first
+    std::uint32_t ref = kNone;  // the item of `first`, or its index in groupEnvelopes
+    bool params = false;
+};
+
+// What an envelope id stands for.
+struct EnvelopeRec {
+    bool alive = false;
+    std::int8_t paramSlot = -1;  // 0..14 for an item's parameter channel
+    // The item of a parameter envelope; for another, its index in Scene::Impl::groupEnvelopes.
+    std::uint32_t ref = kNone;
 };
 
 // The value of parameter channel `slot` without keys: 1 for scale components, 0 otherwise.
 inline double paramDefault(int slot) { return slot / 3 == static_cast<int>(Param::Scale) ? 1.0 : 0.0; }
 
+// A group made by createGroup, or an item's own group once a group or an envelope is made in it
+// (until then it has no record: Scene::Impl::groupSlots).
 struct GroupRec {
     bool alive = false;
     std::string name;  // unused for an item's own group, which takes the item's name
@@ -76,21 +134,10 @@ struct EnvelopeKeys {
     KeyList keys;
 };
 
-// 8 bytes for every envelope id: each item has fifteen parameter envelopes, and most of them
-// never get a key, so what else an envelope has is kept elsewhere: a parameter envelope's keys in
-// its item's ChannelState once the item has keys, an envelope made in a group in a GroupEnvelope.
-struct EnvelopeRec {
-    bool alive = false;
-    std::int8_t paramSlot = -1;  // 0..14 for an item's parameter channel
-    // The item of a parameter envelope; for another, its index in Scene::Impl::groupEnvelopes.
-    std::uint32_t ref = kNone;
-};
-static_assert(sizeof(EnvelopeRec) == 8);
-
 // An envelope made in a group. A group lists its items' parameter envelopes first (they are the
 // item's, and follow one another by id), then those made in it, linked in order.
 struct GroupEnvelope {
-    GroupId group = kNone;
+    GroupId group = kNone;  // none once the envelope is gone
     EnvelopeId prev = kNone, next = kNone;
     std::string name;
     EnvelopeKeys keys;
@@ -184,8 +231,17 @@ struct Scene::Impl {
     std::optional<BakedSpan> bakedSpan;
 
     HugePageVector<ItemRec> items{1};
-    std::vector<GroupRec> groups{1};
-    HugePageVector<EnvelopeRec> envelopes{1};
+    HugePageVector<ItemMore> itemMore{1};
+    ItemNames names;
+    // By GroupId: none for a group that is gone, kItemGroup | item for an item's own group
+    // without a record, else the group's index in groupRecs.
+    HugePageVector<std::uint32_t> groupSlots{1};
+    static constexpr std::uint32_t kItemGroup = 0x80000000u;
+    static_assert(kMaxHandleId < kItemGroup);
+    std::vector<GroupRec> groupRecs{1};
+    std::vector<EnvelopeRun> envelopeRuns;
+    EnvelopeRun lastRun;  // envelopeRuns.back(), kept beside it
+    EnvelopeId envelopeEnd = 1;  // the id the next envelope takes
     // By ItemRec::channelState; only parameter channels keep spans (other envelopes, such as a
     // handler's outputs written every frame, would only pay for them). States given up are
     // listed in freeChannelStates to be taken again.
@@ -197,10 +253,9 @@ struct Scene::Impl {
     std::atomic<KeyId> lastKeyId{kNone};
     KeyWeightTable keyWeights;  // by key id, for the weighted keys only
 
-    ItemList liveItems;
     std::size_t liveCount = 0;
     ItemList topItems;
-    ItemList itemsOfKind[4];
+    ItemList itemsOfKind[3];  // objects, lights and cameras
     GroupId firstTopGroup = kNone, lastTopGroup = kNone;  // top-level groups of no item
 
     std::unordered_map<std::uint64_t, DriverRec> drivers;
@@ -222,30 +277,38 @@ struct Scene::Impl {
         return id != kNone && id < items.size() && items[id].alive ? &items[id] : nullptr;
     }
     ItemRec* item(ItemId id) { return id != kNone && id < items.size() && items[id].alive ? &items[id] : nullptr; }
+    // The first live item at or after `id`, or none: the live items in creation order.
+    ItemId liveFrom(ItemId id) const {
+        for (; id < items.size(); ++id) {
+            if (items[id].alive) return id;
+        }
+        return kNone;
+    }
     // The walk of the hierarchy, each step one lookup of the item: Scene's queries, and the item
     // service's, inline.
     ItemId firstChildOf(ItemId parent) const {
         if (parent == kNone) return topItems.first;
         const ItemRec* rec = item(parent);
-        return rec ? rec->children.first : kNone;
+        return rec ? rec->firstChild : kNone;
     }
     // Only a previous item that really is a child of parent continues the list (a live item's
     // parent is live, so an unknown parent continues nothing).
     ItemId nextChildOf(ItemId parent, ItemId previous) const {
         if (previous == kNone) return firstChildOf(parent);
         const ItemRec* prev = item(previous);
-        return prev && prev->parent == parent ? prev->sibling.next : kNone;
+        return prev && prev->parent == parent ? prev->nextSibling : kNone;
     }
-    // The next item of the same kind; for a bone, the next bone of its object while that lives.
+    // The next item of the same kind; for a bone, the next bone of its object (a live bone's
+    // object is live: removing it removes the bones below it).
     ItemId nextOfKindOf(ItemId id) const {
         const ItemRec* rec = item(id);
         if (rec == nullptr) return kNone;
-        if (rec->kind != ItemKind::Bone) return rec->ofKind.next;
-        return item(rec->owner) != nullptr ? rec->ofOwner.next : kNone;
+        return rec->kind != ItemKind::Bone ? itemMore[id].ofKind.next : rec->boneLink;
     }
+    // A bone's link is to its object's next bone.
     ItemId firstBoneOf(ItemId object) const {
         const ItemRec* rec = item(object);
-        return rec ? rec->bones.first : kNone;
+        return rec && rec->kind != ItemKind::Bone ? rec->boneLink : kNone;
     }
     ItemId parentOf(ItemId id) const {
         const ItemRec* rec = item(id);
@@ -256,21 +319,63 @@ struct Scene::Impl {
         return rec ? std::optional<ItemKind>(rec->kind) : std::nullopt;
     }
     // The item's name as a C text, none for an unknown id.
-    const char* nameTextOf(ItemId id) const {
-        const ItemRec* rec = item(id);
-        return rec ? rec->name.c_str() : nullptr;
+    const char* nameTextOf(ItemId id) const { return item(id) != nullptr ? names[id].c_str() : nullptr; }
+
+    bool groupAlive(GroupId id) const { return id != kNone && id < groupSlots.size() && groupSlots[id] != kNone; }
+    // The record of live group `id`, none for an item's own group that has none.
+    const GroupRec* groupRec(GroupId id) const {
+        const std::uint32_t slot = groupSlots[id];
+        return slot & kItemGroup ? nullptr : &groupRecs[slot];
     }
-    const GroupRec* group(GroupId id) const {
-        return id != kNone && id < groups.size() && groups[id].alive ? &groups[id] : nullptr;
+    // The item whose own group live group `id` is, or none.
+    ItemId groupItem(GroupId id) const {
+        const std::uint32_t slot = groupSlots[id];
+        return slot & kItemGroup ? slot & ~kItemGroup : groupRecs[slot].item;
     }
-    GroupRec* group(GroupId id) {
-        return id != kNone && id < groups.size() && groups[id].alive ? &groups[id] : nullptr;
+    GroupId groupParentOf(GroupId id) const {
+        const GroupRec* rec = groupRec(id);
+        return rec != nullptr ? rec->parent : kNone;
     }
-    const EnvelopeRec* envelope(EnvelopeId id) const {
-        return id != kNone && id < envelopes.size() && envelopes[id].alive ? &envelopes[id] : nullptr;
+    // The record of live group `id` to change, made first for an item's own group.
+    GroupRec& groupToChange(GroupId id);
+
+    // What envelope `id` stands for; not alive when unknown or gone.
+    EnvelopeRec envelope(EnvelopeId id) const {
+        EnvelopeRec out = envelopeRef(id);
+        if (out.ref == kNone) return out;
+        out.alive = out.paramSlot >= 0 ? items[out.ref].alive : groupEnvelopes[out.ref].group != kNone;
+        return out;
     }
-    EnvelopeRec* envelope(EnvelopeId id) {
-        return id != kNone && id < envelopes.size() && envelopes[id].alive ? &envelopes[id] : nullptr;
+    // The same without the look at its item or made envelope that tells whether it is alive:
+    // its ref none when the id was never handed out.
+    EnvelopeRec envelopeRef(EnvelopeId id) const {
+        EnvelopeRec out;
+        if (id - 1u >= envelopeEnd - 1u) return out;  // none, or never handed out
+        // Envelopes are mostly asked for in the last run, where the newest ones are.
+        const EnvelopeRun& run = id >= lastRun.first ? lastRun : runOf(id);
+        const std::uint32_t offset = id - run.first;
+        if (!run.params) {
+            out.ref = run.ref + offset;
+            return out;
+        }
+        out.ref = run.ref + offset / kChannelsPerItem;
+        out.paramSlot = static_cast<std::int8_t>(offset % kChannelsPerItem);
+        return out;
+    }
+    // The run of an id that was handed out.
+    const EnvelopeRun& runOf(EnvelopeId id) const;
+    // Takes the next envelope id for the parameter envelopes of `item` (slot 0 of them) or for
+    // groupEnvelopes[index].
+    EnvelopeId takeEnvelopeId(bool params, std::uint32_t ref) {
+        const EnvelopeId id = envelopeEnd;
+        envelopeEnd += params ? kChannelsPerItem : 1;
+        // Items and made envelopes are numbered in step with the ids they take: a run goes on
+        // while the ids go to one of the two.
+        if (envelopeRuns.empty() || lastRun.params != params) {
+            lastRun = {id, ref, params};
+            envelopeRuns.push_back(lastRun);
+        }
+        return id;
     }
     // The keys of live envelope `rec`: for a parameter envelope of an item without keys, an empty
     // list that is never changed.
@@ -284,11 +389,16 @@ struct Scene::Impl {
     EnvelopeKeys& keysToChange(const EnvelopeRec& rec);
     // The keys of envelope `id`, none when unknown.
     const EnvelopeKeys* keysOf(EnvelopeId id) const {
-        const EnvelopeRec* rec = envelope(id);
-        return rec != nullptr ? &keysOf(*rec) : nullptr;
+        // The envelopes an evaluation keys are made ones, mostly of the last run.
+        if (id >= lastRun.first && id < envelopeEnd && !lastRun.params) {
+            const GroupEnvelope& made = groupEnvelopes[lastRun.ref + (id - lastRun.first)];
+            return made.group != kNone ? &made.keys : nullptr;
+        }
+        const EnvelopeRec rec = envelope(id);
+        return rec.alive ? &keysOf(rec) : nullptr;
     }
     GroupId groupOf(const EnvelopeRec& rec) const {
-        return rec.paramSlot >= 0 ? items[rec.ref].group : groupEnvelopes[rec.ref].group;
+        return rec.paramSlot >= 0 ? itemMore[rec.ref].group : groupEnvelopes[rec.ref].group;
     }
     // The envelope of live group `group` after `previous` (its first for none), or none.
     EnvelopeId nextInGroup(GroupId group, EnvelopeId previous) const;
@@ -319,15 +429,40 @@ struct Scene::Impl {
         return keys != nullptr ? &keys->keys[index] : nullptr;
     }
 
-    // Puts `id` into `list` by id order through the links `member` of the records: at the end,
-    // as a new item goes, in one step; further in, as an older item moved under a new parent,
-    // past the newer items at the end.
-    void linkItem(ItemList& list, ItemLinks ItemRec::*member, ItemId id);
-    void unlinkItem(ItemList& list, ItemLinks ItemRec::*member, ItemId id);
-    // The list of the item's siblings (the top-level items for an item without a parent).
-    ItemList& siblingsOf(ItemId id) {
+    // The lists of items kept in id order, and an item's links in one of them.
+    enum class Links { Siblings, OfKind, Bones };
+    ItemId& nextIn(Links links, ItemId id) {
+        switch (links) {
+            case Links::Siblings:
+                return items[id].nextSibling;
+            case Links::OfKind:
+                return itemMore[id].ofKind.next;
+            case Links::Bones:
+                break;
+        }
+        return items[id].boneLink;
+    }
+    ItemId& prevIn(Links links, ItemId id) {
+        switch (links) {
+            case Links::Siblings:
+                return itemMore[id].prevSibling;
+            case Links::OfKind:
+                return itemMore[id].ofKind.prev;
+            case Links::Bones:
+                break;
+        }
+        return itemMore[id].boneBack;
+    }
+    // Puts `id` into the list from `first` to `last` by id order: at the end, as a new item goes,
+    // in one step; further in, as an older item moved under a new parent, past the newer items at
+    // the end.
+    void linkItem(ItemId& first, ItemId& last, Links links, ItemId id);
+    void unlinkItem(ItemId& first, ItemId& last, Links links, ItemId id);
+    // The item's siblings (the top-level items for an item without a parent), by their ends.
+    std::pair<ItemId&, ItemId&> siblingsOf(ItemId id) {
         const ItemId up = items[id].parent;
-        return up != kNone ? items[up].children : topItems;
+        if (up == kNone) return {topItems.first, topItems.last};
+        return {items[up].firstChild, itemMore[up].lastChild};
     }
 
     KeyData keyData(const KeyEntry& key) const { return keyDataOf(key, keyWeights); }
@@ -360,8 +495,9 @@ struct Scene::Impl {
     // A new live item at the top level with its group and parameter envelopes, listed among all
     // items and those of its kind; none when the ids ran out.
     ItemId newItem(ItemKind kind, const std::string& name);
-    GroupId newGroup(GroupId parent, const std::string& name, ItemId owner);
-    EnvelopeId newEnvelope(GroupId group, const std::string& name, std::int8_t slot);
+    // A new group made by createGroup.
+    GroupId newGroup(GroupId parent, const std::string& name);
+    EnvelopeId newEnvelope(GroupId group, const std::string& name);
     // Gives up the item's ChannelState, if it has one.
     void dropChannelState(ItemRec& rec);
     void dropEnvelope(EnvelopeId id);
@@ -372,7 +508,12 @@ struct Scene::Impl {
     void appendKeys(EnvelopeId id, const KeyData* added, std::size_t count);
     // Keeps the envelope's span, its item's masks and its steady value in step after its keys, or
     // a key's value or shape, changed.
-    void keysChanged(EnvelopeId id);
+    void keysChanged(EnvelopeId id) {
+        // Only parameter envelopes keep anything of their keys; an evaluation keys made ones.
+        if (id >= lastRun.first && !lastRun.params) return;
+        paramKeysChanged(id);
+    }
+    void paramKeysChanged(EnvelopeId id);
     double value(EnvelopeId id, double time) const;
     // The value of the keys `env` of an envelope of parameter slot `paramSlot` (-1: another
     // envelope), from the span `kept` when that holds the time (kept none: one that keeps none).

@@ -55,34 +55,36 @@ bool Scene::setBakedSpan(const std::optional<BakedSpan>& span) {
     return true;
 }
 
-void Scene::Impl::linkItem(ItemList& list, ItemLinks ItemRec::*member, ItemId id) {
-    ItemId before = list.last;
+void Scene::Impl::linkItem(ItemId& first, ItemId& last, Links links, ItemId id) {
+    ItemId before = last;
     while (before != kNone && before > id)
-        before = (items[before].*member).prev;
-    ItemLinks& links = items[id].*member;
-    links.prev = before;
-    links.next = before != kNone ? (items[before].*member).next : list.first;
-    if (links.next != kNone)
-        (items[links.next].*member).prev = id;
+        before = prevIn(links, before);
+    const ItemId after = before != kNone ? nextIn(links, before) : first;
+    prevIn(links, id) = before;
+    nextIn(links, id) = after;
+    if (after != kNone)
+        prevIn(links, after) = id;
     else
-        list.last = id;
+        last = id;
     if (before != kNone)
-        (items[before].*member).next = id;
+        nextIn(links, before) = id;
     else
-        list.first = id;
+        first = id;
 }
 
-void Scene::Impl::unlinkItem(ItemList& list, ItemLinks ItemRec::*member, ItemId id) {
-    ItemLinks& links = items[id].*member;
-    if (links.prev != kNone)
-        (items[links.prev].*member).next = links.next;
+void Scene::Impl::unlinkItem(ItemId& first, ItemId& last, Links links, ItemId id) {
+    const ItemId before = prevIn(links, id);
+    const ItemId after = nextIn(links, id);
+    if (before != kNone)
+        nextIn(links, before) = after;
     else
-        list.first = links.next;
-    if (links.next != kNone)
-        (items[links.next].*member).prev = links.prev;
+        first = after;
+    if (after != kNone)
+        prevIn(links, after) = before;
     else
-        list.last = links.prev;
-    links = ItemLinks{};
+        last = before;
+    prevIn(links, id) = kNone;
+    nextIn(links, id) = kNone;
 }
 
 ItemId Scene::createItem(ItemKind kind, const std::string& name, ItemId parent) {
@@ -99,27 +101,33 @@ void Scene::reserveItems(std::size_t count) {
     Impl& s = *impl_;
     count = std::min<std::size_t>(count, kMaxHandleId);
     s.items.reserve(s.items.size() + count);
-    s.groups.reserve(s.groups.size() + count);
-    s.envelopes.reserve(s.envelopes.size() + count * kChannelsPerItem);
+    s.itemMore.reserve(s.itemMore.size() + count);
+    s.names.cover(s.items.size() + count);
+    s.groupSlots.reserve(s.groupSlots.size() + count);
 }
 
 ItemId Scene::Impl::newItem(ItemKind kind, const std::string& name) {
-    if (items.size() > kMaxHandleId) return kNone;
+    // An item takes an id, a group id and fifteen envelope ids.
+    if (items.size() > kMaxHandleId || groupSlots.size() > kMaxHandleId ||
+        envelopeEnd > kMaxHandleId - (kChannelsPerItem - 1)) {
+        return kNone;
+    }
     const auto id = static_cast<ItemId>(items.size());
-    items.emplace_back();
-    ItemRec& rec = items.back();
+    ItemRec& rec = items.emplace_back();
+    ItemMore& more = itemMore.emplace_back();
+    names.cover(items.size());
     rec.alive = true;
     rec.kind = kind;
-    rec.name = cleanName(name);
-    rec.group = newGroup(kNone, std::string(), id);
-    for (int slot = 0; slot < kChannelsPerItem; ++slot) {
-        const EnvelopeId env = newEnvelope(items[id].group, std::string(), static_cast<std::int8_t>(slot));
-        if (slot == 0) items[id].firstEnvelope = env;
-    }
-    linkItem(liveItems, &ItemRec::live, id);
+    names[id] = cleanName(name);
+    more.group = static_cast<GroupId>(groupSlots.size());
+    groupSlots.push_back(kItemGroup | id);
+    more.firstEnvelope = takeEnvelopeId(true, id);
     ++liveCount;
-    linkItem(itemsOfKind[static_cast<int>(kind)], &ItemRec::ofKind, id);
-    linkItem(topItems, &ItemRec::sibling, id);
+    if (kind != ItemKind::Bone) {
+        ItemList& ofKind = itemsOfKind[static_cast<int>(kind)];
+        linkItem(ofKind.first, ofKind.last, Links::OfKind, id);
+    }
+    linkItem(topItems.first, topItems.last, Links::Siblings, id);
     restructured();
     return id;
 }
@@ -132,13 +140,13 @@ ItemId Scene::createBone(ItemId owner, const std::string& name, ItemId parent, d
     if (parent == kNone) parent = owner;
     const ItemRec* parentRec = s.item(parent);
     if (parentRec == nullptr) return kNone;
-    if (parent != owner && (parentRec->kind != ItemKind::Bone || parentRec->owner != owner)) return kNone;
+    if (parent != owner && (parentRec->kind != ItemKind::Bone || s.itemMore[parent].owner != owner)) return kNone;
     const ItemId id = s.newItem(ItemKind::Bone, name);
     if (id == kNone) return kNone;
-    ItemRec& rec = s.items[id];
-    rec.owner = owner;
-    rec.restLength = restLength;
-    s.linkItem(s.items[owner].bones, &ItemRec::ofOwner, id);
+    ItemMore& more = s.itemMore[id];
+    more.owner = owner;
+    more.restLength = restLength;
+    s.linkItem(s.items[owner].boneLink, s.itemMore[owner].boneBack, Impl::Links::Bones, id);
     setParent(id, parent);
     return id;
 }
@@ -153,30 +161,38 @@ bool Scene::removeItem(ItemId id) {
         const ItemId cur = stack.back();
         stack.pop_back();
         removed.push_back(cur);
-        for (ItemId c = s.items[cur].children.last; c != kNone; c = s.items[c].sibling.prev)
+        for (ItemId c = s.itemMore[cur].lastChild; c != kNone; c = s.itemMore[c].prevSibling)
             stack.push_back(c);
     }
     // Only the top of the removed items leaves a list of siblings that stays: the others' lists
-    // go with them. The lists of every item of a kind, of all items and of a staying owner's
-    // bones keep the items that stay.
-    s.unlinkItem(s.siblingsOf(id), &ItemRec::sibling, id);
+    // go with them. The lists of every item of a kind and of a staying owner's bones keep the
+    // items that stay.
+    const auto siblings = s.siblingsOf(id);
+    s.unlinkItem(siblings.first, siblings.second, Impl::Links::Siblings, id);
     for (const ItemId cur : removed) {
         ItemRec& rec = s.items[cur];
-        if (rec.kind == ItemKind::Bone && s.item(rec.owner) != nullptr)
-            s.unlinkItem(s.items[rec.owner].bones, &ItemRec::ofOwner, cur);
-        s.unlinkItem(s.itemsOfKind[static_cast<int>(rec.kind)], &ItemRec::ofKind, cur);
-        s.unlinkItem(s.liveItems, &ItemRec::live, cur);
+        const ItemMore& more = s.itemMore[cur];
+        if (rec.kind != ItemKind::Bone) {
+            ItemList& ofKind = s.itemsOfKind[static_cast<int>(rec.kind)];
+            s.unlinkItem(ofKind.first, ofKind.last, Impl::Links::OfKind, cur);
+        } else if (s.item(more.owner) != nullptr) {
+            s.unlinkItem(s.items[more.owner].boneLink, s.itemMore[more.owner].boneBack, Impl::Links::Bones, cur);
+        }
         --s.liveCount;
         for (int slot = 0; slot < kChannelsPerItem; ++slot) {
             if (rec.drivenMask & (1u << slot)) s.drivers.erase(driverKey(cur, slot));
         }
-        s.dropGroup(rec.group);
+        s.dropGroup(more.group);
         s.dropChannelState(rec);
         // Marked gone at once, so that a bone further on sees that its owner went as well.
         rec.alive = false;
     }
-    for (const ItemId cur : removed)
+    for (const ItemId cur : removed) {
+        // The ids stay taken; the item's envelope ids read as gone with it.
         s.items[cur] = ItemRec{};
+        s.itemMore[cur] = ItemMore{};
+        std::string().swap(s.names[cur]);
+    }
     std::erase_if(s.selection, [&](ItemId sel) { return s.item(sel) == nullptr; });
     s.restructured();
     if (s.removalObserver) s.removalObserver(removed);
@@ -190,14 +206,15 @@ bool Scene::setParent(ItemId id, ItemId parent) {
     if (parent != kNone) {
         const ItemRec* p = s.item(parent);
         if (p == nullptr) return false;
-        if (rec->kind == ItemKind::Bone && parent != rec->owner &&
-            (p->kind != ItemKind::Bone || p->owner != rec->owner)) {
+        const ItemId owner = s.itemMore[id].owner;
+        if (rec->kind == ItemKind::Bone && parent != owner &&
+            (p->kind != ItemKind::Bone || s.itemMore[parent].owner != owner)) {
             return false;
         }
         // Only an item with children can end up above its new parent; without any, the walk
         // up would find nothing but is what makes building a deep hierarchy top-down quadratic.
         if (parent == id) return false;
-        if (rec->children.first != kNone) {
+        if (rec->firstChild != kNone) {
             for (ItemId up = parent; up != kNone; up = s.items[up].parent) {
                 if (up == id) return false;
             }
@@ -206,9 +223,11 @@ bool Scene::setParent(ItemId id, ItemId parent) {
         return false;
     }
     if (rec->parent == parent) return true;
-    s.unlinkItem(s.siblingsOf(id), &ItemRec::sibling, id);
+    const auto before = s.siblingsOf(id);
+    s.unlinkItem(before.first, before.second, Impl::Links::Siblings, id);
     rec->parent = parent;
-    s.linkItem(s.siblingsOf(id), &ItemRec::sibling, id);
+    const auto after = s.siblingsOf(id);
+    s.linkItem(after.first, after.second, Impl::Links::Siblings, id);
     s.restructured();
     return true;
 }
@@ -216,7 +235,7 @@ bool Scene::setParent(ItemId id, ItemId parent) {
 bool Scene::rename(ItemId id, const std::string& name) {
     ItemRec* rec = impl_->item(id);
     if (rec == nullptr) return false;
-    rec->name = cleanName(name);
+    impl_->names[id] = cleanName(name);
     impl_->restructured();
     return true;
 }
@@ -226,7 +245,7 @@ bool Scene::setRestLength(ItemId bone, double length) {
     if (rec == nullptr || rec->kind != ItemKind::Bone || !std::isfinite(length) || length < 0.0) {
         return false;
     }
-    rec->restLength = length;
+    impl_->itemMore[bone].restLength = length;
     impl_->changed();
     return true;
 }
@@ -237,7 +256,7 @@ std::size_t Scene::itemCount() const { return impl_->liveCount; }
 std::vector<ItemId> Scene::items() const {
     std::vector<ItemId> out;
     out.reserve(impl_->liveCount);
-    for (ItemId id = impl_->liveItems.first; id != kNone; id = impl_->items[id].live.next)
+    for (ItemId id = impl_->liveFrom(1); id != kNone; id = impl_->liveFrom(id + 1))
         out.push_back(id);
     return out;
 }
@@ -247,21 +266,15 @@ ItemKind Scene::kind(ItemId id) const {
     return rec ? rec->kind : ItemKind::Object;
 }
 
-const std::string& Scene::name(ItemId id) const {
-    const ItemRec* rec = impl_->item(id);
-    return rec ? rec->name : kEmpty;
-}
+const std::string& Scene::name(ItemId id) const { return impl_->item(id) != nullptr ? impl_->names[id] : kEmpty; }
 
 ItemId Scene::parent(ItemId id) const { return impl_->parentOf(id); }
 
-ItemId Scene::owner(ItemId id) const {
-    const ItemRec* rec = impl_->item(id);
-    return rec ? rec->owner : kNone;
-}
+ItemId Scene::owner(ItemId id) const { return impl_->item(id) != nullptr ? impl_->itemMore[id].owner : kNone; }
 
 double Scene::restLength(ItemId id) const {
     const ItemRec* rec = impl_->item(id);
-    return rec ? rec->restLength : 0.0;
+    return rec && rec->kind == ItemKind::Bone ? impl_->itemMore[id].restLength : 0.0;
 }
 
 ItemId Scene::firstChild(ItemId parent) const { return impl_->firstChildOf(parent); }
@@ -269,7 +282,7 @@ ItemId Scene::nextChild(ItemId parent, ItemId previous) const { return impl_->ne
 
 std::vector<ItemId> Scene::children(ItemId parent) const {
     std::vector<ItemId> out;
-    for (ItemId c = firstChild(parent); c != kNone; c = impl_->items[c].sibling.next)
+    for (ItemId c = firstChild(parent); c != kNone; c = impl_->items[c].nextSibling)
         out.push_back(c);
     return out;
 }
@@ -277,15 +290,20 @@ std::vector<ItemId> Scene::children(ItemId parent) const {
 ItemId Scene::firstOfKind(ItemKind kind) const {
     const int k = static_cast<int>(kind);
     if (k < 0 || k > 3) return kNone;
-    return impl_->itemsOfKind[k].first;
+    if (kind != ItemKind::Bone) return impl_->itemsOfKind[k].first;
+    // Bones are listed by their owners only: the first is looked for.
+    for (ItemId id = impl_->liveFrom(1); id != kNone; id = impl_->liveFrom(id + 1)) {
+        if (impl_->items[id].kind == ItemKind::Bone) return id;
+    }
+    return kNone;
 }
 
 ItemId Scene::nextOfKind(ItemId id) const { return impl_->nextOfKindOf(id); }
 ItemId Scene::firstBone(ItemId object) const { return impl_->firstBoneOf(object); }
 
 ItemId Scene::findItem(const std::string& name) const {
-    for (ItemId id = impl_->liveItems.first; id != kNone; id = impl_->items[id].live.next) {
-        if (impl_->items[id].name == name) return id;
+    for (ItemId id = impl_->liveFrom(1); id != kNone; id = impl_->liveFrom(id + 1)) {
+        if (impl_->names[id] == name) return id;
     }
     return kNone;
 }
@@ -301,7 +319,7 @@ std::size_t Scene::depth(ItemId id) const {
 EnvelopeId Scene::paramEnvelope(ItemId id, Param param, int component) const {
     const ItemRec* rec = impl_->item(id);
     if (rec == nullptr || !validComponent(param, component)) return kNone;
-    return rec->firstEnvelope + static_cast<EnvelopeId>(static_cast<int>(param) * 3 + component);
+    return impl_->itemMore[id].firstEnvelope + static_cast<EnvelopeId>(static_cast<int>(param) * 3 + component);
 }
 
 Vec3 Scene::keyedParam(ItemId id, Param param, double time) const {

@@ -125,14 +125,19 @@ KeyId Scene::Impl::newKeyId() {
 }
 
 double Scene::Impl::value(EnvelopeId id, double time) const {
-    const EnvelopeRec* env = envelope(id);
-    if (env == nullptr) return 0.0;
-    if (env->paramSlot < 0) return valueOf(groupEnvelopes[env->ref].keys, nullptr, -1, time);
+    if (id >= lastRun.first && id < envelopeEnd && !lastRun.params) {
+        // A made envelope of the last run, as the solver's inputs mostly are.
+        const GroupEnvelope& made = groupEnvelopes[lastRun.ref + (id - lastRun.first)];
+        return made.group != kNone ? valueOf(made.keys, nullptr, -1, time) : 0.0;
+    }
+    const EnvelopeRec env = envelope(id);
+    if (!env.alive) return 0.0;
+    if (env.paramSlot < 0) return valueOf(groupEnvelopes[env.ref].keys, nullptr, -1, time);
     // Only parameter channels keep a span, and only those of an item with keys have one.
-    const std::uint32_t state = items[env->ref].channelState;
-    if (state == kNone) return paramDefault(env->paramSlot);
+    const std::uint32_t state = items[env.ref].channelState;
+    if (state == kNone) return paramDefault(env.paramSlot);
     ChannelState& kept = channelStates[state];
-    return valueOf(kept.channels[env->paramSlot], &kept.spans[env->paramSlot], env->paramSlot, time);
+    return valueOf(kept.channels[env.paramSlot], &kept.spans[env.paramSlot], env.paramSlot, time);
 }
 
 double Scene::Impl::valueOf(const EnvelopeKeys& env, EnvelopeSpan* kept, int paramSlot, double time) const {
@@ -196,7 +201,7 @@ bool Scene::hasAnimatedChannels(ItemId id) const {
 
 EnvelopeId Scene::Impl::driverSource(const DriverRec& rec) const {
     // The answer holds while no item, group or envelope has come, gone or been renamed.
-    if (rec.cachedAt != structure || (rec.cached != kNone && envelope(rec.cached) == nullptr)) {
+    if (rec.cachedAt != structure || (rec.cached != kNone && !envelope(rec.cached).alive)) {
         rec.cached = resolvePath(rec.driver.source);
         rec.cachedAt = structure;
     }
@@ -240,9 +245,9 @@ KeyId Scene::createKey(EnvelopeId id, double time, double value) {
 
 KeyId Scene::createKey(EnvelopeId id, const KeyData& key) {
     Impl& s = *impl_;
-    const EnvelopeRec* rec = s.envelope(id);
-    if (rec == nullptr || !validKey(key)) return kNone;
-    EnvelopeKeys* env = &s.keysToChange(*rec);
+    const EnvelopeRec rec = s.envelope(id);
+    if (!rec.alive || !validKey(key)) return kNone;
+    EnvelopeKeys* env = &s.keysToChange(rec);
     KeyList& keys = env->keys;
     const std::size_t count = keys.size();
     // Keys mostly come after the last one.
@@ -356,13 +361,13 @@ std::vector<KeyData> Scene::keys(EnvelopeId envelope) const {
 }
 
 bool Scene::setKeys(EnvelopeId envelope, const std::vector<KeyData>& keys) {
-    const EnvelopeRec* env = impl_->envelope(envelope);
-    if (env == nullptr) return false;
+    const EnvelopeRec env = impl_->envelope(envelope);
+    if (!env.alive) return false;
     for (const KeyData& k : keys) {
         if (!validKey(k)) return false;
     }
     impl_->dropKeys(envelope);
-    if (!keys.empty()) impl_->keysToChange(*env).keys.reserve(keys.size());
+    if (!keys.empty()) impl_->keysToChange(env).keys.reserve(keys.size());
     const auto earlier = [](const KeyData& a, const KeyData& b) { return a.time < b.time; };
     const auto notEarlier = [&](const KeyData& a, const KeyData& b) { return !earlier(a, b); };
     if (std::adjacent_find(keys.begin(), keys.end(), notEarlier) == keys.end()) {
@@ -386,7 +391,7 @@ bool Scene::setKeys(EnvelopeId envelope, const std::vector<KeyData>& keys) {
 
 void Scene::Impl::appendKeys(EnvelopeId id, const KeyData* added, std::size_t count) {
     // What createKey does for each of them, once for all: the same ids, cursor, masks and revision.
-    EnvelopeKeys& env = keysToChange(envelopes[id]);
+    EnvelopeKeys& env = keysToChange(envelopeRef(id));
     KeyList& keys = env.keys;
     std::size_t made = 0;
     for (; made < count && lastKeyId < kMaxHandleId; ++made) {

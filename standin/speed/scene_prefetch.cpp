@@ -9,12 +9,9 @@ namespace standin {
 
 namespace {
 
-// The lines of an item's record that an evaluation reads: its first fields, which may straddle
-// two lines since the records are not aligned.
-void prefetchItemRecord(const ItemRec& rec) {
-    __builtin_prefetch(&rec);
-    __builtin_prefetch(reinterpret_cast<const char*>(&rec.steadyMask) + sizeof rec.steadyMask - 1);
-}
+// The line of an item's record, which an evaluation reads whole (records are aligned and share
+// no line with another's halves).
+void prefetchItemRecord(const ItemRec& rec) { __builtin_prefetch(&rec); }
 
 }  // namespace
 
@@ -51,7 +48,14 @@ void Scene::prefetchItemKeys(ItemId id, double time) const {
 }
 
 void Scene::prefetchEnvelope(EnvelopeId id) const {
-    if (id != kNone && id < impl_->envelopes.size()) __builtin_prefetch(&impl_->envelopes[id]);
+    // An envelope id has no record: what it stands for is its item's record or its own, which
+    // is not read here to see whether it is alive.
+    const EnvelopeRec rec = impl_->envelopeRef(id);
+    if (rec.ref == kNone) return;
+    if (rec.paramSlot >= 0)
+        prefetchItemRecord(impl_->items[rec.ref]);
+    else
+        __builtin_prefetch(&impl_->groupEnvelopes[rec.ref]);
 }
 
 void Scene::prefetchEnvelopeKeys(EnvelopeId id) const {
