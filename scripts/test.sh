@@ -30,10 +30,12 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 echo "== rigs and scene files on several threads under ThreadSanitizer (the parallel tests only)"
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$jobs" --target quellomark quellomark_module qm_cli_jobs_tests standin_lanes_test \
-    standin_tasks_test
+    standin_tasks_test qm_cli_stream_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/tsan/tests/standin/standin_lanes_test --gtest_brief=1
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/tsan/tests/standin/standin_tasks_test --gtest_brief=1
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/tsan/tests/cli/qm_cli_jobs_tests --gtest_brief=1
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/tsan/tests/cli/qm_cli_stream_tests --gtest_brief=1 \
+    --gtest_filter='CliRunText*:CliTaskPool*'
 
 if [ -f scripts/fuzz.sh ]; then
     echo "== fuzz targets"
