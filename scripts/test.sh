@@ -35,7 +35,7 @@ TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/tsan/tests/standin/st
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/tsan/tests/standin/standin_tasks_test --gtest_brief=1
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/tsan/tests/cli/qm_cli_jobs_tests --gtest_brief=1
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/tsan/tests/cli/qm_cli_stream_tests --gtest_brief=1 \
-    --gtest_filter='CliRunText*:CliTaskPool*'
+    --gtest_filter='*CliRunText*:*CliTaskPool*'
 
 if [ -f scripts/fuzz.sh ]; then
     echo "== fuzz targets"

@@ -34,8 +34,9 @@ void RunTextOutputs::Pieces::flush() {
     held_.clear();
 }
 
-RunTextOutputs::RunTextOutputs(RunTextTargets targets, const std::vector<double>& times, unsigned threads)
-    : targets_(std::move(targets)), times_(times), threads_(threads) {
+RunTextOutputs::RunTextOutputs(RunTextTargets targets, const std::vector<double>& times, unsigned threads,
+                               std::size_t heldText)
+    : targets_(std::move(targets)), times_(times), threads_(threads), heldText_(heldText) {
     if (targets_.csv) csv_.emplace(targets_.csv);
     if (targets_.json) json_.emplace(targets_.json);
 }
@@ -70,6 +71,14 @@ void RunTextOutputs::makeTable(const RunRecord& record, const TimeSample& sample
 
 void RunTextOutputs::add(const RunRecord& record, std::span<const TimeSample> samples) {
     begin(record);
+    while (!samples.empty()) {
+        const std::size_t part = partSamples_ > 0 ? std::min(partSamples_, samples.size()) : samples.size();
+        addPart(record, samples.first(part));
+        samples = samples.subspan(part);
+    }
+}
+
+void RunTextOutputs::addPart(const RunRecord& record, std::span<const TimeSample> samples) {
     std::vector<SampleText>& made = made_[turn_];
     if (made.size() < samples.size()) made.resize(samples.size());
     // A copy: the rows made on the threads do not see the table change under them.
@@ -95,6 +104,14 @@ void RunTextOutputs::add(const RunRecord& record, std::span<const TimeSample> sa
     batch.wait();
     const std::size_t tableFrom = table_ ? settleTable(record, samples, made) : 0;
     samplesMade_ += samples.size();
+    if (partSamples_ == 0) {
+        // The first part tells how much text a sample makes; the parts after hold about heldText.
+        std::size_t bytes = 0;
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            bytes += made[i].table.size() + made[i].csv.size() + made[i].json.size();
+        const std::size_t perSample = std::max<std::size_t>(bytes / samples.size(), 1);
+        partSamples_ = std::max<std::size_t>(heldText_ / perSample, pool_->workers());
+    }
     held_ = {turn_, samples.size(), tableFrom};
     // Without threads of its own the pool makes nothing while the text is written: holding it
     // would only take memory.
@@ -128,11 +145,16 @@ std::size_t RunTextOutputs::settleTable(const RunRecord& record, std::span<const
 }
 
 void RunTextOutputs::writeHeld() {
-    const std::vector<SampleText>& made = made_[held_.turn];
+    std::vector<SampleText>& made = made_[held_.turn];
     for (std::size_t i = 0; i < held_.count; ++i) {
         if (table_ && i >= held_.tableFrom) table_->printMade(made[i].table);
         if (csv_) csv_->add(made[i].csv);
         if (json_) json_->add(made[i].json);
+    }
+    // What a first part larger than the later ones took goes, rather than stay for the whole run.
+    if (partSamples_ > 0 && made.size() > partSamples_) {
+        made.resize(partSamples_);
+        made.shrink_to_fit();
     }
     held_ = {};
 }

@@ -30,7 +30,12 @@ class RunTextOutputs {
 public:
     // `times` are the run's, for the table's widths; `threads` the most that help the calling
     // thread, fewer for a run of few instances or where memory is short.
-    RunTextOutputs(RunTextTargets targets, const std::vector<double>& times, unsigned threads);
+    // `heldText` bounds the text of the samples made at once, in bytes: a block is made in parts
+    // of fewer samples where its samples' text is large (the JSON of many rigs), but never of fewer
+    // than the pool has workers.
+    RunTextOutputs(RunTextTargets targets, const std::vector<double>& times, unsigned threads,
+                   std::size_t heldText = kHeldTextBytes);
+    static constexpr std::size_t kHeldTextBytes = std::size_t{8} << 20;
     ~RunTextOutputs();
     RunTextOutputs(const RunTextOutputs&) = delete;
     RunTextOutputs& operator=(const RunTextOutputs&) = delete;
@@ -65,6 +70,8 @@ private:
     };
 
     void begin(const RunRecord& record);
+    // Makes the samples' text while the part before is written, and holds it to be written.
+    void addPart(const RunRecord& record, std::span<const TimeSample> samples);
     void makeTable(const RunRecord& record, const TimeSample& sample, const TableLayout* layout, SampleText& made,
                    Scratch& scratch) const;
     // The table's part of the block, in order: the rows made in the table's layout are held for
@@ -77,6 +84,8 @@ private:
     RunTextTargets targets_;
     const std::vector<double>& times_;
     unsigned threads_;  // the most the pool may have
+    std::size_t heldText_;
+    std::size_t partSamples_ = 0;  // the samples of a part, none until a part's text is measured
     std::optional<TaskPool> pool_;  // made once the record tells how much text a block makes
     bool begun_ = false;
     std::unique_ptr<StreamedTable> table_;

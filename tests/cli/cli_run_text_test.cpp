@@ -102,7 +102,8 @@ Texts oneAfterAnother(const RunRecord& record) {
     return texts;
 }
 
-Texts inBlocks(const RunRecord& record, std::size_t blockSize, unsigned threads) {
+Texts inBlocks(const RunRecord& record, std::size_t blockSize, unsigned threads,
+               std::size_t heldText = RunTextOutputs::kHeldTextBytes) {
     Texts texts;
     std::FILE* file = std::tmpfile();
     EXPECT_NE(file, nullptr);
@@ -115,7 +116,7 @@ Texts inBlocks(const RunRecord& record, std::size_t blockSize, unsigned threads)
         ++texts.csvWrites;
     };
     targets.json = [&texts](std::string_view bytes) { texts.json += bytes; };
-    RunTextOutputs outputs(targets, times, threads);
+    RunTextOutputs outputs(targets, times, threads, heldText);
     const std::span<const TimeSample> all(record.samples);
     for (std::size_t first = 0; first < all.size(); first += blockSize)
         outputs.add(record, all.subspan(first, std::min(blockSize, all.size() - first)));
@@ -150,14 +151,18 @@ TEST_P(CliRunTextTest, EveryOutputIsItsSamplesOneAfterAnother) {
     const RunRecord record = recordOf(c.items, c.tracked, c.sampleCount, c.growth, c.spike);
     const Texts expected = oneAfterAnother(record);
     ASSERT_FALSE(expected.table.empty());
-    for (const std::size_t blockSize : {std::size_t{1}, std::size_t{7}, std::size_t{32}})
-        for (const unsigned threads : {0u, 3u}) {
-            SCOPED_TRACE("blocks of " + std::to_string(blockSize) + ", " + std::to_string(threads) + " threads");
-            const Texts made = inBlocks(record, blockSize, threads);
-            EXPECT_TRUE(made.table == expected.table) << "the table differs";
-            EXPECT_TRUE(made.csv == expected.csv) << "the CSV differs";
-            EXPECT_TRUE(made.json == expected.json) << "the JSON differs";
-        }
+    // A held text of one byte cuts every block after the first into parts of as many samples as
+    // the pool has workers (1, or 4), none of which lines up with the blocks.
+    for (const std::size_t heldText : {RunTextOutputs::kHeldTextBytes, std::size_t{1}})
+        for (const std::size_t blockSize : {std::size_t{1}, std::size_t{7}, std::size_t{32}})
+            for (const unsigned threads : {0u, 3u}) {
+                SCOPED_TRACE("blocks of " + std::to_string(blockSize) + ", " + std::to_string(threads) +
+                             " threads, held text " + std::to_string(heldText));
+                const Texts made = inBlocks(record, blockSize, threads, heldText);
+                EXPECT_TRUE(made.table == expected.table) << "the table differs";
+                EXPECT_TRUE(made.csv == expected.csv) << "the CSV differs";
+                EXPECT_TRUE(made.json == expected.json) << "the JSON differs";
+            }
 }
 
 INSTANTIATE_TEST_SUITE_P(
