@@ -15,6 +15,26 @@
 
 namespace standin {
 
+namespace {
+
+// Starts work(1) .. work(workers - 1) on threads of their own; where the system starts no more,
+// those started so far share the tasks with the calling thread, which is worker 0.
+template <typename Work>
+std::vector<std::thread> startWorkers(std::size_t workers, const Work& work) {
+    std::vector<std::thread> threads;
+    threads.reserve(workers > 0 ? workers - 1 : 0);
+    for (std::size_t worker = 1; worker < workers; ++worker) {
+        try {
+            threads.emplace_back(work, worker);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    return threads;
+}
+
+}  // namespace
+
 std::size_t fileThreadsFor(std::size_t tasks) {
     const std::size_t cores = std::max<std::size_t>(1, std::thread::hardware_concurrency());
     return std::max<std::size_t>(1, std::min({cores, kMaxFileThreads, fileThreadMemoryLimit(), tasks}));
@@ -36,15 +56,7 @@ void runTasks(std::size_t count, std::size_t workers, const std::function<void(s
             }
         }
     };
-    std::vector<std::thread> threads;
-    threads.reserve(workers > 0 ? workers - 1 : 0);
-    for (std::size_t worker = 1; worker < workers; ++worker) {
-        try {
-            threads.emplace_back(work, worker);
-        } catch (const std::system_error&) {
-            break;  // the threads started so far and this one share the tasks
-        }
-    }
+    std::vector<std::thread> threads = startWorkers(workers, work);
     work(0);
     for (std::thread& thread : threads)
         thread.join();
@@ -99,15 +111,7 @@ void runInOrder(std::size_t count, std::size_t workers, std::size_t ahead,
             makeNext(lock, worker);
         }
     };
-    std::vector<std::thread> threads;
-    threads.reserve(workers > 0 ? workers - 1 : 0);
-    for (std::size_t worker = 1; worker < workers; ++worker) {
-        try {
-            threads.emplace_back(work, worker);
-        } catch (const std::system_error&) {
-            break;  // the threads started so far and this one make the tasks
-        }
-    }
+    std::vector<std::thread> threads = startWorkers(workers, work);
     {
         std::unique_lock<std::mutex> lock(mutex);
         while (used < count && !stopped) {
